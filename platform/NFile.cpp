@@ -1,0 +1,34 @@
+#include "platform/NFile.h"
+
+#include <sys/types.h>
+
+static_assert (sizeof (off_t) == 8, "64-bit file offsets are required");
+
+NFile openFileUtf8 (const std::string& path)
+{
+    // Linux file names are UTF-8 bytes already.
+    return NFile (std::fopen (path.c_str(), "rb"));
+}
+
+bool seekFile (std::FILE* file, uint64_t offset)
+{
+    if (offset > static_cast<uint64_t> (INT64_MAX))
+        return false;
+    return fseeko (file, static_cast<off_t> (offset), SEEK_SET) == 0;
+}
+
+uint64_t tellFile (std::FILE* file)
+{
+    const off_t position = ftello (file);
+    return position < 0 ? 0 : static_cast<uint64_t> (position);
+}
+
+uint64_t fileLength (std::FILE* file)
+{
+    const off_t position = ftello (file);
+    if (position < 0 || fseeko (file, 0, SEEK_END) != 0)
+        return 0;
+    const off_t length = ftello (file);
+    fseeko (file, position, SEEK_SET);
+    return length < 0 ? 0 : static_cast<uint64_t> (length);
+}

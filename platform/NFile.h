@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Binary file access shared by the instrument file reader and the sound files.
+// Offsets are 64-bit so that instrument files of 4 GiB and more are addressed whole.
+
+struct NFileCloser
+{
+    void operator() (std::FILE* file) const { std::fclose (file); }
+};
+
+// An open C runtime file that closes itself.
+using NFile = std::unique_ptr<std::FILE, NFileCloser>;
+
+// Any thread; blocks on I/O. Opens a UTF-8 path for binary reading ("rb"); null when it
+// cannot be opened. Paths of any length are accepted.
+NFile openFileUtf8 (const std::string& path);
+
+// Any thread; blocks on I/O. Sets the file position; false when the file refuses it.
+bool seekFile (std::FILE* file, uint64_t offset);
+
+// Any thread; blocks on I/O. The current file position.
+uint64_t tellFile (std::FILE* file);
+
+// Any thread; blocks on I/O. The length of the file in bytes; the file position is kept.
+uint64_t fileLength (std::FILE* file);
