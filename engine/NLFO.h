@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The instrument-wide table LFO. Advanced only on the audio thread; rate, shape and
@@ -10,23 +11,26 @@ public:
     NLFO();
     virtual ~NLFO() = default;
 
-    void setSampleRate (float rate);   // rate <= 0 means 44100
-    void setRate (float hertz);        // increment = trunc(hertz * 256 / sampleRate * 2^24)
-    void setShape (int shape);         // 0..4; any other value keeps the table
+    void setSampleRate (float rate);   // any thread, no allocation; rate <= 0 means 44100
+    void setRate (float hertz);        // any thread, no allocation; increment = trunc(hertz * 256 / sampleRate * 2^24), limited to int32
+    void setShape (int shape);         // any thread, no allocation; 0..4, any other value keeps the table
     float nextValue();                 // audio thread
 
-    float sampleRate() const;
-    int32_t increment() const;
-    uint32_t phase() const;
-    float tableEntry (int index) const;  // 0..256, for tests and drawing
+    float sampleRate() const;          // any thread
+    int32_t increment() const;         // any thread
+    uint32_t phase() const;            // audio thread (tests)
+    float tableEntry (int index) const;  // any thread; 0..256, for tests and drawing
 
     float output = 0.0f;               // the latest value, written by the render loop
 
+    static constexpr int tableSize = 256;
+
 private:
-    // Relaxed atomics via std::atomic_ref in the implementation: rate and table are
-    // rewritten by other threads while the audio thread reads them.
-    float rate = 44100.0f;
+    // Relaxed atomics: rate, increment and table are rewritten by other threads while
+    // the audio thread reads them. A table read during a rebuild may mix two shapes for
+    // a few samples, which stays within -1..+1.
+    std::atomic<float> rate { 44100.0f };
     uint32_t currentPhase = 0;
-    int32_t phaseIncrement = 0;
-    float table[257] = {};
+    std::atomic<int32_t> phaseIncrement { 0 };
+    std::atomic<float> table[tableSize + 1] = {};
 };
