@@ -1,21 +1,40 @@
 #pragma once
 
+#include "engine/NAllPassFilter.h"
+#include "engine/NCombFilter.h"
+
+#include <array>
+
 // The master reverb: a Schroeder-Moorer network of 8 parallel combs and 4 series
 // all-passes per channel, with fixed delay lengths. All memory lives inside the object,
 // so processing never allocates. Audio thread only, except construction and setters.
 class NReverb
 {
 public:
-    NReverb();
+    NReverb();   // any thread; clears all delay memory
 
+    // Owner's thread, before processing; each takes effect at the next update().
     void setWet (float value);
     void setWidth (float value);
     void setDamp (float value);
     void setRoomSize (float value);
     void update();   // recompute wet gains and comb coefficients after a setter
 
-    // One sample: returns the wet signal only.
+    // Audio thread, no allocation. One sample: returns the wet signal only.
     void process (float leftIn, float rightIn, float& leftWet, float& rightWet);
 
-    // internals defined by the implementation
+    static constexpr int combCount = 8;
+    static constexpr int allPassCount = 4;
+
+private:
+    static constexpr float gain = 0.015f;   // input gain
+    float roomSize = 0.84f;
+    float damp = 0.2f;
+    float wet = 1.0f;
+    float width = 1.0f;
+    float wet1 = 0.0f;
+    float wet2 = 0.0f;
+
+    std::array<NCombFilter, combCount> combsLeft, combsRight;
+    std::array<NAllPassFilter, allPassCount> allPassesLeft, allPassesRight;
 };

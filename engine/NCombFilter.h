@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/NDelayLine.h"
+#include "engine/NDenormal.h"
+
+// A feedback comb filter with a one-pole low pass in its loop (the reverb's building
+// block). Its delay memory lives inside the object; nothing allocates.
+class NCombFilter
+{
+public:
+    static constexpr int maxLength = 1640;
+
+    // Construction of the owner only: sets the delay (1..maxLength) and clears the
+    // memory and the low pass.
+    void setLength (int samples)
+    {
+        delay.setLength (samples);
+        store = 0.0f;
+    }
+
+    void setFeedback (float value) { feedback = value; }   // the owner's update step only
+
+    void setDamp (float value)   // the owner's update step only
+    {
+        damp1 = value;
+        damp2 = 1.0f - value;
+    }
+
+    float process (float input)   // audio thread
+    {
+        const float y = flushDenormal (delay.oldest());
+        store = flushDenormal (y * damp2 + store * damp1);
+        delay.replaceOldest (input + store * feedback);
+        return y;
+    }
+
+private:
+    NDelayLine<maxLength> delay;
+    float feedback = 0.0f;
+    float store = 0.0f;
+    float damp1 = 0.0f;
+    float damp2 = 1.0f;
+};

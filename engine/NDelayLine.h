@@ -1,0 +1,34 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+// A circular delay of up to maxLength samples held inside the object, so a filter built
+// on it never allocates. The reverb's combs and all-passes read the oldest sample, then
+// replace it with the newest.
+template <int maxLength>
+class NDelayLine
+{
+public:
+    // Construction of the owner only: sets the delay (1..maxLength) and clears the memory.
+    void setLength (int samples)
+    {
+        length = std::clamp (samples, 1, maxLength);
+        index = 0;
+        buffer.fill (0.0f);
+    }
+
+    float oldest() const { return buffer[index]; }   // audio thread
+
+    void replaceOldest (float value)   // audio thread
+    {
+        buffer[index] = value;
+        if (++index >= length)
+            index = 0;
+    }
+
+private:
+    std::array<float, maxLength> buffer {};
+    int length = maxLength;
+    int index = 0;
+};
