@@ -8,7 +8,7 @@
 namespace
 {
 // Frames moved per write; keeps the scratch buffer small for sounds of any length.
-constexpr uint64_t framesPerPiece = 16384;
+constexpr uint64_t framesPerPiece = 4096;
 
 // Writes every frame of the sound from frame 0. A sound that delivers fewer frames than
 // its header promises is padded with silence so the block keeps its declared length.

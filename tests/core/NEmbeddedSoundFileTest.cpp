@@ -39,7 +39,8 @@ class EmbeddedSoundFileTest : public ::testing::Test
 {
 protected:
     // Writes the bytes after a prefix of odd length, as blocks sit inside instrument files,
-    // and opens the result; returns the position of the bytes.
+    // and opens the result as file; returns the position of the bytes. Call it before
+    // file.get() is evaluated.
     uint64_t store (const riff::Bytes& bytes, const riff::Bytes& after = {})
     {
         riff::Bytes contents (37, 0xaa);
@@ -61,8 +62,9 @@ protected:
 TEST_F (EmbeddedSoundFileTest, delivers16BitDataOnlyAsInt16)
 {
     const std::vector<int16_t> values { 1, -1, 300, -300, 32767, -32768 };
+    const uint64_t position = store (embeddedBlock (48000, 2, values));
     NEmbeddedSoundFile sound;
-    ASSERT_TRUE (sound.open ("ignored.wav", file.get(), store (embeddedBlock (48000, 2, values))));
+    ASSERT_TRUE (sound.open ("ignored.wav", file.get(), position));
     EXPECT_EQ (sound.sampleRate(), 48000);
     EXPECT_EQ (sound.channelCount(), 2);
     EXPECT_EQ (sound.frameCount(), 3u);
@@ -82,8 +84,9 @@ TEST_F (EmbeddedSoundFileTest, delivers16BitDataOnlyAsInt16)
 TEST_F (EmbeddedSoundFileTest, deliversFloatDataOnlyAsFloat)
 {
     const std::vector<float> values { 0.5f, -0.25f, 1.0f };
+    const uint64_t position = store (embeddedBlock (22050, 1, values));
     NEmbeddedSoundFile sound;
-    ASSERT_TRUE (sound.open ("", file.get(), store (embeddedBlock (22050, 1, values))));
+    ASSERT_TRUE (sound.open ("", file.get(), position));
     EXPECT_EQ (sound.sampleRate(), 22050);
     EXPECT_EQ (sound.channelCount(), 1);
     EXPECT_EQ (sound.bytesPerSample(), 4);
@@ -155,8 +158,9 @@ TEST_F (EmbeddedSoundFileTest, refusesHeadersItCannotRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const uint64_t position = store (c.bytes);
         NEmbeddedSoundFile sound;
-        EXPECT_EQ (sound.open ("", file.get(), store (c.bytes)), c.opens);
+        EXPECT_EQ (sound.open ("", file.get(), position), c.opens);
         EXPECT_EQ (sound.isOpen(), c.opens);
     }
 

@@ -56,7 +56,7 @@ void expectSameFrames (NSoundFile& copy, NSoundFile& source)
 TEST (SoundFileWriteEmbedded, copyReadsBackEqualSampleForSample)
 {
     TempFolder temp;
-    const uint64_t frames = 20000;   // more than one piece of the writer
+    const uint64_t frames = 10000;   // more than two pieces of the writer
     int file = 0;
     for (uint16_t bits : { 8, 16, 24, 32 })
         for (uint16_t channels : { 1, 2 })
