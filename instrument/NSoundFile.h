@@ -33,11 +33,12 @@ public:
     // Loader or streaming thread. Releases what open or reopen took; the header values stay.
     virtual void close() = 0;
 
-    // Loader thread. Writes the sound as an embedded-sample block (header, then every frame)
-    // in format16 or formatFloat to the file's current position. Opens the sound for the
-    // write when it is closed and closes it again. False when the format is neither, the
-    // sound cannot be opened, or the file refuses a write; nothing is written when the
-    // format is refused or the sound cannot be opened.
+    // Loader or message thread; allocates a scratch buffer. Writes the sound as an
+    // embedded-sample block (header, then every frame) in format16 or formatFloat at the
+    // file's current position. Opens the sound for the write when it is closed and closes
+    // it again. False when the format is neither, the sound cannot be opened, or the file
+    // refuses a write; nothing is written when the format is refused or the sound cannot
+    // be opened.
     virtual bool writeEmbedded (std::FILE* file, int32_t format);
 
     // Loader or streaming thread. The next frames from the read position; frames read.
