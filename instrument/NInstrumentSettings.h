@@ -1,0 +1,80 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+static_assert (std::endian::native == std::endian::little, "the settings records are little-endian byte images");
+
+// The instrument's global settings, stored byte for byte in instrument files and in the
+// session state. The pairs at offsets 0 to 28 hold the value in force and the value the
+// instrument asks for.
+struct NInstrumentSettings
+{
+    int32_t streamBufferFrames;
+    int32_t requestedStreamBufferFrames;
+    int32_t sixteenBitSamples;
+    int32_t requestedSixteenBitSamples;
+    int32_t diskStreaming;
+    int32_t requestedDiskStreaming;
+    int32_t voiceCount;
+    int32_t requestedVoiceCount;
+    int32_t interpolation;
+    int32_t velocityCurve;
+    int32_t voiceMode;
+    float glideTime;
+    float volume;
+    float pan;
+    int32_t lfoShape;
+    int32_t lfoTarget;
+    int32_t modSource;
+    float lfoRate;
+    float lfoDepth;
+    float reverbAmount;
+    int32_t velocityRangeLow;
+    int32_t velocityRangeHigh;
+    uint8_t reserved88[4];
+    int32_t filterType;
+    float filterCutoff;
+    uint32_t instrumentColour;
+    int32_t clipOutput;
+    uint8_t reserved108[484];
+};
+
+static_assert (sizeof (NInstrumentSettings) == 592);
+static_assert (std::is_trivially_copyable_v<NInstrumentSettings> && std::is_standard_layout_v<NInstrumentSettings>);
+static_assert (offsetof (NInstrumentSettings, streamBufferFrames) == 0);
+static_assert (offsetof (NInstrumentSettings, requestedStreamBufferFrames) == 4);
+static_assert (offsetof (NInstrumentSettings, sixteenBitSamples) == 8);
+static_assert (offsetof (NInstrumentSettings, requestedSixteenBitSamples) == 12);
+static_assert (offsetof (NInstrumentSettings, diskStreaming) == 16);
+static_assert (offsetof (NInstrumentSettings, requestedDiskStreaming) == 20);
+static_assert (offsetof (NInstrumentSettings, voiceCount) == 24);
+static_assert (offsetof (NInstrumentSettings, requestedVoiceCount) == 28);
+static_assert (offsetof (NInstrumentSettings, interpolation) == 32);
+static_assert (offsetof (NInstrumentSettings, velocityCurve) == 36);
+static_assert (offsetof (NInstrumentSettings, voiceMode) == 40);
+static_assert (offsetof (NInstrumentSettings, glideTime) == 44);
+static_assert (offsetof (NInstrumentSettings, volume) == 48);
+static_assert (offsetof (NInstrumentSettings, pan) == 52);
+static_assert (offsetof (NInstrumentSettings, lfoShape) == 56);
+static_assert (offsetof (NInstrumentSettings, lfoTarget) == 60);
+static_assert (offsetof (NInstrumentSettings, modSource) == 64);
+static_assert (offsetof (NInstrumentSettings, lfoRate) == 68);
+static_assert (offsetof (NInstrumentSettings, lfoDepth) == 72);
+static_assert (offsetof (NInstrumentSettings, reverbAmount) == 76);
+static_assert (offsetof (NInstrumentSettings, velocityRangeLow) == 80);
+static_assert (offsetof (NInstrumentSettings, velocityRangeHigh) == 84);
+static_assert (offsetof (NInstrumentSettings, reserved88) == 88);
+static_assert (offsetof (NInstrumentSettings, filterType) == 92);
+static_assert (offsetof (NInstrumentSettings, filterCutoff) == 96);
+static_assert (offsetof (NInstrumentSettings, instrumentColour) == 100);
+static_assert (offsetof (NInstrumentSettings, clipOutput) == 104);
+static_assert (offsetof (NInstrumentSettings, reserved108) == 108);
+
+// The sizing values come from instrument files and are checked where they are used: a
+// value outside its range is replaced by the default, the stored bytes stay as they are.
+// Any thread.
+int32_t usableVoiceCount (const NInstrumentSettings& settings);          // 1..256, else 32
+int32_t usableStreamBufferFrames (const NInstrumentSettings& settings);  // 64..441000, else 44100
