@@ -1,0 +1,232 @@
+#include "engine/NInstrument.h"
+
+#include "engine/NDSVoice.h"
+#include "engine/NSEDelegate.h"
+#include "engine/NStreamingThread.h"
+#include "instrument/NDefaultLayout.h"
+#include "instrument/NSettingsField.h"
+#include "instrument/NZone.h"
+
+#include <algorithm>
+
+namespace
+{
+// Room for the events of many blocks, so posting from the audio thread does not allocate.
+constexpr size_t eventReserve = 4096;
+}
+
+NInstrument::NInstrument()
+{
+    settings.streamBufferFrames = settings.requestedStreamBufferFrames = 44100;
+    settings.sixteenBitSamples = settings.requestedSixteenBitSamples = 1;
+    settings.diskStreaming = settings.requestedDiskStreaming = 1;
+    settings.voiceCount = settings.requestedVoiceCount = 32;
+    resetSettings();
+
+    pendingEvents.reserve (eventReserve);
+    blockEvents.reserve (eventReserve);
+    blockStartTime.store (now());
+
+    reverb.setWet (1.5f);
+    reverb.update();
+    reverb.setWidth (0.7f);
+    reverb.update();
+    reverb.setDamp (0.4f);
+    reverb.update();
+    reverb.setRoomSize (0.868f);
+    reverb.update();
+
+    std::fill (std::begin (noteVelocity), std::end (noteVelocity), uint8_t { 127 });
+
+    createVoices();
+    clearInstrument();
+    activateGroup (createGroup ("Default Group"));
+    resetSettings();
+    updateSettings();
+
+    if (NStreamingThread::registerClient (*this))
+        nsp::seedLibraryRandomFromCalendar();
+}
+
+NInstrument::~NInstrument()
+{
+    busy.store (true);
+    NStreamingThread::unregisterClient (*this);
+    clearInstrument();
+    destroyVoices();
+}
+
+void NInstrument::resetSettings()
+{
+    storeField (settings.interpolation, 2);
+    storeField (settings.velocityCurve, 0);
+    storeField (settings.volume, 0.0f);
+    storeField (settings.pan, 0.0f);
+    storeField (settings.lfoShape, 0);
+    storeField (settings.lfoTarget, 1);
+    storeField (settings.modSource, 1);
+    storeField (settings.lfoRate, 3.0f);
+    storeField (settings.lfoDepth, 0.0f);
+    storeField (settings.reverbAmount, 0.0f);
+    storeField (settings.velocityRangeLow, -48);
+    storeField (settings.velocityRangeHigh, 0);
+    storeField (settings.clipOutput, 1);
+    name = "Untitled";
+    vendor = "Nelvarosoft";
+    panelImage.clear();
+    layoutXml = defaultLayoutXml;
+}
+
+void NInstrument::clearInstrument()
+{
+    currentGroupPointer.store (nullptr);
+    activeGroups.clear();
+    for (auto& group : groups)
+        group->removeAllZones();
+    groups.clear();
+    panelImage.clear();
+    panelImage.shrink_to_fit();
+    description.clear();
+}
+
+NGroup* NInstrument::createGroup (std::string groupName)
+{
+    groups.push_back (std::make_unique<NGroup> (std::move (groupName)));
+    activeGroups.reserve (groups.size());
+    NGroup* group = groups.back().get();
+    currentGroupPointer.store (group);
+    return group;
+}
+
+int NInstrument::groupCount() const
+{
+    return static_cast<int> (groups.size());
+}
+
+NGroup* NInstrument::groupAt (int index) const
+{
+    return index >= 0 && index < groupCount() ? groups[index].get() : nullptr;
+}
+
+int NInstrument::currentGroupIndex() const
+{
+    const NGroup* current = currentGroupPointer.load();
+    for (int i = 0; i < groupCount(); ++i)
+        if (groups[i].get() == current)
+            return i;
+    return -1;
+}
+
+NGroup* NInstrument::currentGroup() const
+{
+    return currentGroupPointer.load();
+}
+
+void NInstrument::activateGroup (NGroup* group)
+{
+    if (group == nullptr || std::find (activeGroups.begin(), activeGroups.end(), group) != activeGroups.end())
+        return;
+    activeGroups.push_back (group);
+    storeField (group->settings.active, 1);
+    if (auto* d = delegate.load())
+        d->groupsChanged();
+}
+
+void NInstrument::deactivateGroup (NGroup* group)
+{
+    const auto found = std::find (activeGroups.begin(), activeGroups.end(), group);
+    if (found == activeGroups.end())
+        return;
+    activeGroups.erase (found);
+    storeField (group->settings.active, 0);
+    if (auto* d = delegate.load())
+        d->groupsChanged();
+}
+
+void NInstrument::deactivateAllGroups()
+{
+    for (auto* group : activeGroups)
+        storeField (group->settings.active, 0);
+    activeGroups.clear();
+}
+
+bool NInstrument::isGroupActive (const NGroup* group) const
+{
+    return group != nullptr && loadField (group->settings.active) != 0;
+}
+
+void NInstrument::createVoices()
+{
+    destroyVoices();
+    const int32_t count = usableVoiceCount (settings);
+    const int32_t halfFrames = usableStreamBufferFrames (settings);
+    const bool sixteenBit = loadField (settings.sixteenBitSamples) != 0;
+    const bool diskStreaming = loadField (settings.diskStreaming) != 0;
+    voices.reserve (static_cast<size_t> (count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (diskStreaming)
+            voices.push_back (std::make_unique<NDSVoice> (halfFrames, sixteenBit));
+        else
+            voices.push_back (std::make_unique<NVoice>());
+    }
+}
+
+void NInstrument::destroyVoices()
+{
+    stopAllVoicesNow();
+    voices.clear();
+    voices.shrink_to_fit();
+}
+
+NVoice* NInstrument::voiceAt (int index) const
+{
+    return index >= 0 && index < builtVoiceCount() ? voices[index].get() : nullptr;
+}
+
+void NInstrument::stopAllVoicesNow()
+{
+    for (auto& voice : voices)
+    {
+        voice->cancelPending();
+        voice->finish();
+    }
+}
+
+void NInstrument::setBusy (bool isBusy)
+{
+    busy.store (isBusy);
+}
+
+void NInstrument::setDelegate (NSEDelegate* newDelegate)
+{
+    delegate.store (newDelegate);
+}
+
+void NInstrument::setClock (nsp::MillisecondClock newClock)
+{
+    clock = std::move (newClock);
+    blockStartTime.store (now());
+}
+
+void NInstrument::setRandomSource (nsp::RandomSource newSource)
+{
+    randomSource = std::move (newSource);
+}
+
+int NInstrument::nextRandom()
+{
+    return randomSource();
+}
+
+double NInstrument::now() const
+{
+    return clock();
+}
+
+void NInstrument::serviceStreams()
+{
+    if (loadField (settings.diskStreaming) == 0 || isBusy())
+        return;
+    // The disk voices' refills are served here once streaming playback exists.
+}

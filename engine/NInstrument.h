@@ -1,0 +1,221 @@
+#pragma once
+
+#include "engine/NBiquad.h"
+#include "engine/NLFO.h"
+#include "engine/NMidiEvent.h"
+#include "engine/NReverb.h"
+#include "engine/NSEThreadClient.h"
+#include "instrument/NGroup.h"
+#include "instrument/NInstrumentSettings.h"
+#include "platform/NClock.h"
+#include "platform/NRandom.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class NSEDelegate;
+class NVoice;
+
+// The engine: one loaded instrument (settings, groups, zones), the voices that play it,
+// the queue of incoming MIDI events and the controller state.
+//
+// Threads: the audio thread renders and executes events; any thread posts events; the
+// message thread writes settings and group fields (through storeField) and then calls
+// updateSettings or recomputeGroup; the loader thread replaces groups, zones and voices
+// while busy is set and the host's processing is suspended; the process-wide streaming
+// thread calls serviceStreams.
+class NInstrument final : public NSEThreadClient
+{
+public:
+    // Message thread; allocates. One empty active group "Default Group", default settings,
+    // the default voices; the first engine of the process starts the streaming thread.
+    NInstrument();
+
+    // Message thread, audio stopped. The last engine of the process stops the streaming thread.
+    ~NInstrument() override;
+
+    NInstrument (const NInstrument&) = delete;
+    NInstrument& operator= (const NInstrument&) = delete;
+
+    // Model
+
+    // Loader or message thread, audio stopped; allocates. Default values of the settings
+    // a new instrument starts from, default texts and the default layout; the sizing values,
+    // voice mode, glide, filter and colour are left alone.
+    void resetSettings();
+
+    // Loader thread, audio stopped. Removes every group and zone, the panel image and the
+    // description; name, vendor, layout and settings stay.
+    void clearInstrument();
+
+    // Loader thread, audio stopped; allocates. Appends a group with the default settings
+    // and makes it the current group; it is not activated.
+    NGroup* createGroup (std::string groupName);
+
+    // Any thread while no load runs.
+    int groupCount() const;
+    NGroup* groupAt (int index) const;     // none outside 0..count - 1
+    int currentGroupIndex() const;        // -1 when there is no current group
+    NGroup* currentGroup() const;
+
+    // Audio thread, or any thread while the audio thread is not rendering (construction,
+    // loading). No allocation for groups of this instrument. Both call the delegate's
+    // groupsChanged when the set changes.
+    void activateGroup (NGroup* group);
+    void deactivateGroup (NGroup* group);
+    // Same threads. Empties the set without calling the delegate.
+    void deactivateAllGroups();
+    // Any thread; answers from the group's active field, which is 1 exactly while the
+    // group is in the active set.
+    bool isGroupActive (const NGroup* group) const;
+    // Audio thread, or while the audio thread is not rendering: the active groups in
+    // order of activation.
+    const std::vector<NGroup*>& activeGroupList() const { return activeGroups; }
+
+    // Loader or message thread, audio stopped; allocates. Rebuilds the voices from the
+    // settings: voiceCount voices (32 when outside 1..256), disk voices with halves of
+    // streamBufferFrames frames (44100 when outside 64..441000) when diskStreaming is set.
+    void createVoices();
+    // Same threads. Stops and deletes every voice.
+    void destroyVoices();
+    // Audio thread, or while it is not rendering: the voices actually built, in order.
+    int builtVoiceCount() const { return static_cast<int> (voices.size()); }
+    NVoice* voiceAt (int index) const;
+
+    static constexpr int32_t engineVersionNumber = 284;
+    int32_t engineVersion() const { return engineVersionNumber; }
+
+    // Events
+
+    // Any thread; locks the event queue briefly; allocates only when the queue outgrows
+    // its reserve. Queues an event for the audio thread. The status's high four bits and
+    // the channel's low four bits are kept, data bytes are limited to 0..127. A negative
+    // offset means "now": the first sample of the next block.
+    void postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset = -1);
+
+    // Audio thread, no allocation. Clears the outputs (null channel pointers are skipped)
+    // and, unless busy or the block is empty, executes the queued events at their offsets.
+    void render (float* const* outputs, int channelCount, int sampleCount);
+
+    // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the
+    // queued events; the block's last sample (flush) executes all that remain.
+    void processEvents (uint32_t sampleIndex, bool flush);
+
+    // Any thread. Posts value 0 for every controller a reset concerns; they take effect
+    // in the next block.
+    void resetControllers();
+
+    // Audio thread, no allocation. Unless busy, starts the release of every sounding voice.
+    void releaseActiveVoices();
+
+    // Audio thread, or loader thread with audio stopped. Ends every voice at once and
+    // drops the notes stolen voices were to start.
+    void stopAllVoicesNow();
+
+    // Settings
+
+    // Any thread, no allocation. Applies the settings record: output gain, balance, LFO,
+    // filters; then the delegate's valuesChanged.
+    void updateSettings();
+
+    // Any thread while no load runs, no allocation. Recomputes every zone of the group.
+    void recomputeGroup (NGroup& group);
+
+    // Audio or message thread. Unless busy, recomputes every group's zones.
+    void setSampleRate (float rate);
+
+    // Message thread. Bend position -1..+1, applied over the current bend range.
+    void setPitchBend (float position);
+
+    // Loader thread. While busy the engine renders silence and executes no events.
+    void setBusy (bool isBusy);
+
+    // Any thread; the delegate must outlive the engine or be replaced first.
+    void setDelegate (NSEDelegate* newDelegate);
+
+    // Not while the audio thread renders or events are posted. The millisecond tick for
+    // event times (restarts the block time from it) and the random numbers of zone picks.
+    void setClock (nsp::MillisecondClock newClock);
+    void setRandomSource (nsp::RandomSource newSource);
+    // Audio thread: the next number of the random source.
+    int nextRandom();
+
+    // Streaming thread.
+    void serviceStreams() override;
+
+    // Any thread
+    float getSampleRate() const { return sampleRate.load (std::memory_order_relaxed); }
+    bool isBusy() const { return busy.load (std::memory_order_relaxed); }
+    float getPitchBend() const { return pitchBend.load (std::memory_order_relaxed); }
+    float getPitchBendRatio() const { return pitchBendRatio.load (std::memory_order_relaxed); }
+    int32_t getPitchBendRange() const { return pitchBendRange.load (std::memory_order_relaxed); }
+    float getGainTarget() const { return gainTarget.load (std::memory_order_relaxed); }
+    float getPanLeftGain() const { return panLeftGain.load (std::memory_order_relaxed); }
+    float getPanRightGain() const { return panRightGain.load (std::memory_order_relaxed); }
+    const NLFO& getLfo() const { return lfo; }
+    const NBiquad& getLeftFilter() const { return leftFilter; }
+    const NBiquad& getRightFilter() const { return rightFilter; }
+
+    // Audio thread, or while it is not rendering
+    uint8_t controllerValue (int controller) const { return controllerValues[controller & 0x7F]; }
+    uint8_t getProgram() const { return program; }
+    bool isSustainPedalDown() const { return sustainPedal; }
+
+    // The instrument, written by the loader while busy and by the message thread (settings
+    // fields through storeField), read by every thread.
+    NInstrumentSettings settings {};
+    std::string name;
+    std::string vendor;
+    std::string description;
+    std::vector<uint8_t> panelImage;   // a whole picture file; empty for none
+    std::string layoutXml;
+
+private:
+    void executeEvent (const MidiEvent& event);
+    void executeController (uint8_t controller, uint8_t value);
+    void scaleEveryGroup (float NGroupSettings::*scale, float value);
+    // Unless busy, applies the action to every sounding voice.
+    template <class Action>
+    void forEachSoundingVoice (Action action);
+    double now() const;
+
+    std::vector<std::unique_ptr<NGroup>> groups;
+    std::vector<std::unique_ptr<NVoice>> voices;
+    std::vector<MidiEvent> pendingEvents;   // guarded by engineMutex
+    std::vector<MidiEvent> blockEvents;     // audio thread
+    // Audio thread (loader while busy). Capacity is kept at the group count, so changes
+    // never allocate; other threads ask isGroupActive instead of walking it.
+    std::vector<NGroup*> activeGroups;
+    uint8_t noteVelocity[128];
+    double noteOnTime[128] = {};
+    uint8_t controllerValues[128] = {};
+    uint8_t program = 0;
+    size_t blockEventIndex = 0;
+    std::atomic<NGroup*> currentGroupPointer { nullptr };
+    std::atomic<bool> busy { false };
+    bool sustainPedal = false;
+    std::atomic<double> blockStartTime { 0.0 };
+    int32_t lastNote = 60;
+    std::mutex engineMutex;
+    std::atomic<NSEDelegate*> delegate { nullptr };
+    NLFO lfo;
+    NReverb reverb;
+    NBiquad leftFilter;
+    NBiquad rightFilter;
+    float smoothedPitchRatio = 1.0f;
+    std::atomic<float> pitchBendRatio { 1.0f };
+    int32_t pitchChanging = 0;
+    std::atomic<float> pitchBend { 0.0f };
+    std::atomic<int32_t> pitchBendRange { 2 };
+    std::atomic<float> panLeftGain { 1.0f };
+    std::atomic<float> panRightGain { 1.0f };
+    float smoothedGain = 1.0f;
+    std::atomic<float> gainTarget { 1.0f };
+    std::atomic<float> sampleRate { 44100.0f };
+    nsp::MillisecondClock clock { nsp::monotonicMilliseconds };
+    nsp::RandomSource randomSource { nsp::libraryRandom };
+};

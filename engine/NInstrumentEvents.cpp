@@ -1,0 +1,203 @@
+#include "engine/NInstrument.h"
+
+#include "engine/NTables.h"
+#include "engine/NVoice.h"
+#include "instrument/NSettingsField.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// "Now" in samples since the current block began, in the engine's historical units
+// (milliseconds over hertz): 0 unless a whole sampleRate of milliseconds has passed.
+uint32_t offsetSinceBlockStart (double elapsedMilliseconds, float sampleRate)
+{
+    const double offset = std::trunc (elapsedMilliseconds / sampleRate);
+    if (!(offset > 0.0))
+        return 0;
+    return offset >= std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                           : static_cast<uint32_t> (offset);
+}
+
+// The controllers a reset leaves alone: volume, pan, balance, expression, the sound
+// controllers, data entry, effects depth and the reset itself.
+bool keptByReset (int controller)
+{
+    switch (controller)
+    {
+        case 6: case 7: case 8: case 10: case 11: case 40: case 43:
+        case 72: case 73: case 74: case 75: case 76: case 89: case 91: case 121:
+            return true;
+        default:
+            return false;
+    }
+}
+
+float sevenBitFraction (uint8_t value)
+{
+    return static_cast<float> (value) / 127.0f;
+}
+}
+
+template <class Action>
+void NInstrument::forEachSoundingVoice (Action action)
+{
+    if (isBusy())
+        return;
+    for (auto& voice : voices)
+        if (voice->isActive())
+            action (*voice);
+}
+
+void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset)
+{
+    MidiEvent event {};
+    event.status = static_cast<uint8_t> ((status & 0xF0) | (channel & 0x0F));
+    event.data1 = data1 & 0x7F;
+    event.data2 = data2 & 0x7F;
+    event.offset = offset >= 0 ? static_cast<uint32_t> (offset)
+                               : offsetSinceBlockStart (now() - blockStartTime.load(), getSampleRate());
+
+    std::lock_guard lock (engineMutex);
+    pendingEvents.push_back (event);
+}
+
+void NInstrument::processEvents (uint32_t sampleIndex, bool flush)
+{
+    if (sampleIndex == 0)
+    {
+        std::lock_guard lock (engineMutex);
+        blockStartTime.store (now());
+        // Swapping keeps both reserves, so the take-over never allocates.
+        blockEvents.clear();
+        std::swap (blockEvents, pendingEvents);
+        blockEventIndex = 0;
+    }
+
+    while (blockEventIndex < blockEvents.size() && (flush || blockEvents[blockEventIndex].offset <= sampleIndex))
+    {
+        executeEvent (blockEvents[blockEventIndex]);
+        ++blockEventIndex;
+    }
+    if (blockEventIndex == blockEvents.size())
+    {
+        blockEvents.clear();
+        blockEventIndex = 0;
+    }
+}
+
+void NInstrument::executeEvent (const MidiEvent& event)
+{
+    switch (event.statusNibble())
+    {
+        case 0xA0:
+            if (loadField (settings.modSource) == 2)
+                storeField (settings.lfoDepth, sevenBitFraction (event.data2));
+            break;
+        case 0xB0:
+            controllerValues[event.data1] = event.data2;
+            executeController (event.data1, event.data2);
+            break;
+        case 0xC0:
+            program = event.data1;
+            break;
+        case 0xE0:
+        {
+            const float semitones = static_cast<float> (getPitchBendRange()) * pitchBendPosition (event.data1, event.data2);
+            pitchBendRatio.store (semitoneRatio (semitones), std::memory_order_relaxed);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void NInstrument::executeController (uint8_t controller, uint8_t value)
+{
+    switch (controller)
+    {
+        case 1:
+            if (loadField (settings.modSource) == 1)
+                storeField (settings.lfoDepth, sevenBitFraction (value));
+            break;
+        case 6:
+            if (value > 0)
+                pitchBendRange.store (value, std::memory_order_relaxed);
+            break;
+        case 7:
+            storeField (settings.volume, static_cast<float> (127 - value) / 127.0f * -60.0f);
+            updateSettings();
+            break;
+        case 8:
+        case 10:
+            storeField (settings.pan, static_cast<float> (value - 64) / 64.0f);
+            updateSettings();
+            break;
+        case 11:
+        {
+            const double decibels = static_cast<double> (127 - value) / 127.0 * -30.0;
+            gainTarget.store (static_cast<float> (std::pow (10.0, decibels / 20.0)), std::memory_order_relaxed);
+            break;
+        }
+        case 64:
+            sustainPedal = value >= 64;
+            if (!sustainPedal)
+                forEachSoundingVoice ([] (NVoice& voice) {
+                    if (voice.isSustained())
+                        voice.release();
+                });
+            break;
+        case 72:
+            scaleEveryGroup (&NGroupSettings::releaseScale, static_cast<float> (value) / 63.5f);
+            break;
+        case 73:
+            scaleEveryGroup (&NGroupSettings::attackScale, static_cast<float> (value) / 63.5f);
+            break;
+        case 74:
+            storeField (settings.filterCutoff, value == 0 ? 0.0f : static_cast<float> (std::pow (value / 127.0, 5.0)));
+            updateSettings();
+            break;
+        case 75:
+            scaleEveryGroup (&NGroupSettings::decayScale, static_cast<float> (value) / 63.5f);
+            break;
+        case 76:
+            scaleEveryGroup (&NGroupSettings::sustainScale, 2.0f * static_cast<float> (value) / 127.0f);
+            break;
+        case 91:
+            storeField (settings.reverbAmount, sevenBitFraction (value));
+            updateSettings();
+            break;
+        case 120:
+        case 123:
+            forEachSoundingVoice ([] (NVoice& voice) { voice.kill(); });
+            break;
+        case 121:
+            resetControllers();
+            break;
+        default:
+            break;
+    }
+}
+
+void NInstrument::scaleEveryGroup (float NGroupSettings::*scale, float value)
+{
+    for (auto& group : groups)
+    {
+        storeField (group->settings.*scale, value);
+        recomputeGroup (*group);
+    }
+    updateSettings();
+}
+
+void NInstrument::releaseActiveVoices()
+{
+    forEachSoundingVoice ([] (NVoice& voice) { voice.release(); });
+}
+
+void NInstrument::resetControllers()
+{
+    for (int controller = 0; controller < 128; ++controller)
+        if (!keptByReset (controller))
+            postEvent (0xB0, 0, static_cast<uint8_t> (controller), 0);
+}
