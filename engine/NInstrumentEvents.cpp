@@ -9,8 +9,9 @@
 
 namespace
 {
-// "Now" in samples since the current block began, in the engine's historical units
-// (milliseconds over hertz): 0 unless a whole sampleRate of milliseconds has passed.
+// The offset of an event posted "now": milliseconds since the block began divided by
+// the sample rate, so 0 (the next block's first sample) unless sampleRate milliseconds
+// have passed without a block.
 uint32_t offsetSinceBlockStart (double elapsedMilliseconds, float sampleRate)
 {
     const double offset = std::trunc (elapsedMilliseconds / sampleRate);
@@ -20,8 +21,8 @@ uint32_t offsetSinceBlockStart (double elapsedMilliseconds, float sampleRate)
                                                            : static_cast<uint32_t> (offset);
 }
 
-// The controllers a reset leaves alone: volume, pan, balance, expression, the sound
-// controllers, data entry, effects depth and the reset itself.
+// The controllers a reset leaves alone: data entry, volume, balance, pan, expression and
+// two of their low bytes, the sound controllers 72 to 76, 89, reverb depth and the reset.
 bool keptByReset (int controller)
 {
     switch (controller)
