@@ -1,0 +1,169 @@
+#include "processor/CNSP.h"
+
+#include "editor/CNSPGUI.h"
+#include "platform/ProcessLimits.h"
+
+namespace
+{
+bool isDisplayedStatus (uint8_t statusNibble)
+{
+    return statusNibble == 0x80 || statusNibble == 0x90 || statusNibble == 0xB0 || statusNibble == 0xE0;
+}
+}
+
+CNSP::BusesProperties CNSP::makeBusesProperties()
+{
+    BusesProperties buses;
+    for (int i = 1; i <= outputBusCount; ++i)
+        buses = buses.withOutput ("Output " + juce::String (i), juce::AudioChannelSet::stereo(), true);
+    return buses;
+}
+
+CNSP::CNSP()
+    : juce::AudioProcessor (makeBusesProperties())
+{
+    for (auto& level : levels)
+        level.store (0.0f);
+
+    // Flush denormals on the constructing thread too; some hosts run first blocks there.
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
+
+    vendorName = "Qarsten Instrument Sounds";
+    pluginName = "Demo - Velmora";
+
+    engine.setDelegate (this);
+}
+
+CNSP::~CNSP()
+{
+    engine.setDelegate (nullptr);
+}
+
+const juce::String CNSP::getName() const { return pluginName; }
+
+void CNSP::prepareToPlay (double sampleRate, int)
+{
+    engine.setSampleRate (static_cast<float> (sampleRate));
+}
+
+void CNSP::releaseResources() {}
+
+void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const bool realtime = ! isNonRealtime();
+    const bool feedEditor = realtime && editorVisible.load (std::memory_order_relaxed);
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes > 3 || event.numBytes < 1)
+            continue;
+
+        // Bytes a short message does not have are not data: they read as 0.
+        const uint8_t status = event.data[0];
+        const uint8_t data1 = event.numBytes > 1 ? event.data[1] : 0;
+        const uint8_t data2 = event.numBytes > 2 ? event.data[2] : 0;
+
+        if (feedEditor && isDisplayedStatus (status & 0xF0))
+        {
+            onScreenKeyboardState.processNextMidiEvent (juce::MidiMessage (event.data, event.numBytes, event.samplePosition));
+            noteFifo.push (event.data, event.numBytes, event.samplePosition);
+        }
+
+        engine.postEvent (status & 0xF0, status & 0x0F, data1, data2, event.samplePosition);
+    }
+
+    midi.clear();
+    engine.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+
+    if (realtime)
+        updateLevels (buffer);
+}
+
+void CNSP::updateLevels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = std::min (buffer.getNumChannels(), 32);
+    float evenPeak = 0.0f, oddPeak = 0.0f;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float peak = buffer.getMagnitude (c, 0, buffer.getNumSamples());
+        auto& slot = levels[(size_t) c];
+        if (peak > slot.load (std::memory_order_relaxed))
+            slot.store (peak, std::memory_order_relaxed);
+        float& sidePeak = (c % 2 == 0) ? evenPeak : oddPeak;
+        sidePeak = std::max (sidePeak, peak);
+    }
+
+    if (evenPeak > levels[32].load (std::memory_order_relaxed))
+        levels[32].store (evenPeak, std::memory_order_relaxed);
+    if (oddPeak > levels[33].load (std::memory_order_relaxed))
+        levels[33].store (oddPeak, std::memory_order_relaxed);
+}
+
+double CNSP::getTailLengthSeconds() const { return 0.0; }
+bool CNSP::acceptsMidi() const { return true; }
+bool CNSP::producesMidi() const { return false; }
+
+void CNSP::reset()
+{
+    engine.releaseActiveVoices();
+}
+
+juce::AudioProcessorEditor* CNSP::createEditor() { return new CNSPGUI (*this); }
+bool CNSP::hasEditor() const { return true; }
+
+int CNSP::getNumPrograms() { return instrumentFiles.size(); }
+
+int CNSP::getCurrentProgram()
+{
+    const int index = instrumentFiles.indexOf (loadedPath);
+    return index < 0 ? 0 : index;
+}
+
+void CNSP::setCurrentProgram (int) {}
+
+const juce::String CNSP::getProgramName (int index)
+{
+    if (! juce::isPositiveAndBelow (index, instrumentFiles.size()))
+        return {};
+    return instrumentNames[instrumentFiles[index]];
+}
+
+void CNSP::changeProgramName (int, const juce::String&) {}
+
+void CNSP::getStateInformation (juce::MemoryBlock&) {}
+void CNSP::setStateInformation (const void*, int) {}
+
+bool CNSP::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+bool CNSP::progress (float fraction, const std::string&, const std::string&)
+{
+    loadFraction.store (fraction, std::memory_order_relaxed);
+    return true;
+}
+
+void CNSP::groupsChanged()
+{
+    panelRefreshRequested.store (true);
+}
+
+std::string CNSP::sampleFileMissing (const std::string&)
+{
+    return {};
+}
+
+void CNSP::valuesChanged()
+{
+    panelRefreshRequested.store (true);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    nsp::raiseOpenFileLimit (2048);
+    return new CNSP();
+}
