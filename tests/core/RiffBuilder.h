@@ -141,7 +141,8 @@ inline bool writeFile (const std::filesystem::path& path, const Bytes& bytes)
     std::FILE* out = std::fopen (path.c_str(), "wb");
     if (out == nullptr)
         return false;
-    const bool written = std::fwrite (bytes.data(), 1, bytes.size(), out) == bytes.size();
+    // An empty vector's data() may be null, which fwrite must not be given.
+    const bool written = bytes.empty() || std::fwrite (bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose (out) == 0 && written;
 }
 } // namespace riff
