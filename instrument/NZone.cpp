@@ -2,8 +2,11 @@
 
 #include "engine/NBalance.h"
 #include "engine/NInstrument.h"
+#include "instrument/NEmbeddedSoundFile.h"
 #include "instrument/NGroup.h"
+#include "instrument/NInstrumentSettings.h"
 #include "instrument/NSettingsField.h"
+#include "instrument/NWaveFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,16 +40,276 @@ float envelopeCoefficient (double milliseconds, double sampleRate, float otherwi
         return otherwise;
     return static_cast<float> (1.0 - std::exp (-1.0 / (milliseconds * sampleRate / 1000.0)));
 }
+
+uint64_t readFrames (NSoundFile& sound, int16_t* destination, uint64_t frames)
+{
+    return sound.readFrames16 (destination, frames);
+}
+
+uint64_t readFrames (NSoundFile& sound, float* destination, uint64_t frames)
+{
+    return sound.readFramesFloat (destination, frames);
+}
 }
 
 NZone::NZone (NInstrument& owner)
-    : instrument (owner)
+    : instrument (owner),
+      streaming (loadField (owner.settings.diskStreaming) != 0),
+      sixteenBit (loadField (owner.settings.sixteenBitSamples) != 0),
+      preloadFrames (usableStreamBufferFrames (owner.settings))
 {
+}
+
+NZone::NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)
+    : NZone (owner)
+{
+    loadSound (path, std::move (file), position);
 }
 
 NZone::~NZone()
 {
     instrument.stopAllVoicesNow();
+}
+
+bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)
+{
+    const bool hadSound = sound != nullptr;
+    sound.reset();
+    freeData();
+    loaded = false;
+    sharedFile = std::move (file);
+    if (sharedFile != nullptr)
+        sound = std::make_unique<NEmbeddedSoundFile>();
+    else
+        sound = std::make_unique<NWaveFile>();
+
+    bool opened = false;
+    {
+        const auto lock = lockSharedFile();
+        opened = sound->open (path, sharedFile != nullptr ? sharedFile->file.get() : nullptr, position);
+    }
+    mono = sound->channelCount() == 1;
+    // A sound without frames has no last frame for sampleEnd: it is refused like one that
+    // cannot be read.
+    if (! opened || sound->frameCount() == 0)
+    {
+        sound->close();
+        return false;
+    }
+
+    NZoneSettings& s = settings;
+    s.sampleEnd = sound->frameCount() - 1;
+    if (! hadSound)
+    {
+        s.loopMode = 0;
+        s.attackTime = 0.0f;
+        s.decayTime = 0.0f;
+        s.sustainLevel = 0.0f;
+        s.releaseTime = 100.0f;
+    }
+    if (sound->hasLoop())
+    {
+        if (! hadSound)
+            s.loopMode = 2;
+        s.loopStart = sound->soundLoopStart();
+        s.loopEnd = sound->soundLoopEnd();
+    }
+    else
+    {
+        s.loopStart = 0;
+        s.loopEnd = s.sampleEnd;
+    }
+    if (sound->hasRootKey() && ! hadSound)
+        s.rootKey = sound->soundRootKey();
+
+    if (streaming)
+        preload();
+    else
+        loadWhole();
+    recomputeZone();
+    loaded = true;
+    return true;
+}
+
+void NZone::preload()
+{
+    if (sound == nullptr)
+        return;
+    sound->reopen();
+    if (! sound->isOpen())
+        return;
+    allocateData (static_cast<uint64_t> (preloadFrames));
+    const uint64_t start = settings.sampleStart;
+    withData ([this, start] (auto data) { fill (start, data); });
+    sound->close();
+}
+
+void NZone::loadWhole()
+{
+    if (sound == nullptr)
+        return;
+    sound->reopen();
+    if (! sound->isOpen())
+        return;
+    allocateData (sound->frameCount());
+    {
+        const auto lock = lockSharedFile();
+        sound->seekFrame (0);
+        withData ([this] (auto data) { readIntoBuffer (data, heldFrames, 0); });
+    }
+    sound->close();
+}
+
+void NZone::clampPositions()
+{
+    const uint64_t frames = sound != nullptr ? sound->frameCount() : 0;
+    if (frames == 0)
+        return;
+
+    NZoneSettings& s = settings;
+    if (s.sampleEnd >= frames)
+        s.sampleEnd = frames - 1;
+    if (s.sampleStart >= frames)
+        s.sampleStart = frames - 1;
+    if (s.sampleEnd == 0)
+        s.sampleEnd = 1;
+    if (s.sampleStart >= s.sampleEnd)
+        s.sampleStart = s.sampleEnd - 1;
+    if (s.loopEnd > s.sampleEnd)
+        s.loopEnd = s.sampleEnd;
+    if (s.loopStart < s.sampleStart)
+        s.loopStart = s.sampleStart;
+    if (s.loopEnd == 0)
+        s.loopEnd = 1;
+    if (s.loopStart >= s.loopEnd)
+        s.loopStart = s.loopEnd - 1;
+
+    // The preload starts at sampleStart and unrolls the loop, both of which may have moved.
+    if (streaming)
+        preload();
+}
+
+uint64_t NZone::fillStreamBuffer (uint64_t position, std::span<int16_t> destination)
+{
+    return fill (position, destination);
+}
+
+uint64_t NZone::fillStreamBuffer (uint64_t position, std::span<float> destination)
+{
+    return fill (position, destination);
+}
+
+template <class Sample>
+uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
+{
+    if (sound == nullptr)
+        return position;
+    const auto lock = lockSharedFile();
+    sound->reopen();
+    if (! sound->isOpen())
+        return position;
+
+    const auto channels = static_cast<uint64_t> (sound->channelCount());
+    const uint64_t frames = std::min (static_cast<uint64_t> (preloadFrames), destination.size() / channels);
+    const int32_t loopMode = loadField (settings.loopMode);
+    const uint64_t loopStart = loadField (settings.loopStart);
+    const uint64_t loopEnd = loadField (settings.loopEnd);
+    // A loop that ends where it starts, or before, has no frames to repeat: not unrolled.
+    const bool looping = loopMode >= 2 && loopStart < loopEnd;
+    const uint64_t loopLength = loopEnd - loopStart;
+
+    // A position past the loop's end continues where the loop would have brought it.
+    if (looping && position > loopEnd)
+        position = loopStart + (position - loopEnd) % loopLength;
+
+    uint64_t next = 0;
+    sound->seekFrame (position);
+    if (looping && frames > loopEnd - position)
+    {
+        // The frames up to loopEnd, then whole loops, then the start of one more.
+        const uint64_t first = loopEnd - position;
+        const uint64_t rest = frames - first;
+        const uint64_t count = rest / loopLength;
+        const uint64_t remainder = rest % loopLength;
+        readIntoBuffer (destination, first, 0);
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            sound->seekFrame (loopStart);
+            readIntoBuffer (destination, loopLength, first + i * loopLength);
+        }
+        sound->seekFrame (loopStart);
+        next = loopStart + readIntoBuffer (destination, remainder, first + count * loopLength);
+    }
+    else
+    {
+        next = position + readIntoBuffer (destination, frames, 0);
+    }
+    sound->close();
+    return next;
+}
+
+template <class Sample>
+uint64_t NZone::readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset)
+{
+    const auto channels = static_cast<uint64_t> (sound->channelCount());
+    return readFrames (*sound, destination.data() + offset * channels, frames);
+}
+
+template <class Action>
+void NZone::withData (Action action)
+{
+    if (sixteenBit)
+        action (std::span<int16_t> (data16));
+    else
+        action (std::span<float> (dataFloat));
+}
+
+void NZone::readZoneFrame (uint64_t index, float& left, float& right) const
+{
+    if (heldFrames == 0)
+    {
+        left = right = 0.0f;
+        return;
+    }
+    const uint64_t first = std::min (index, heldFrames - 1) * valuesPerFrame;
+    const uint64_t second = first + valuesPerFrame - 1;   // the same value again for mono
+    if (sixteenBit)
+    {
+        constexpr float scale = 1.0f / 32768.0f;
+        left = static_cast<float> (data16[first]) * scale;
+        right = static_cast<float> (data16[second]) * scale;
+    }
+    else
+    {
+        left = dataFloat[first];
+        right = dataFloat[second];
+    }
+}
+
+void NZone::allocateData (uint64_t frames)
+{
+    freeData();
+    valuesPerFrame = static_cast<uint32_t> (sound->channelCount());
+    heldFrames = frames;
+    const uint64_t values = frames * valuesPerFrame;
+    if (sixteenBit)
+        data16 = std::vector<int16_t> (values);
+    else
+        dataFloat = std::vector<float> (values);
+}
+
+void NZone::freeData()
+{
+    data16 = {};
+    dataFloat = {};
+    heldFrames = 0;
+}
+
+std::unique_lock<std::mutex> NZone::lockSharedFile() const
+{
+    if (sharedFile == nullptr)
+        return {};
+    return std::unique_lock<std::mutex> (sharedFile->mutex);
 }
 
 void NZone::recomputeZone()

@@ -1,19 +1,40 @@
 #pragma once
 
+#include "instrument/NSharedInstrumentFile.h"
+#include "instrument/NSoundFile.h"
 #include "instrument/NZoneSettings.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
 
 class NGroup;
 class NInstrument;
 
-// One sample placed in a group: its settings record and the values derived from it and
-// from its group's settings, which the voices read on every sample.
+// One sample placed in a group: its settings record, the sound it reads, the sample data
+// it holds and the values derived from its settings and its group's settings, which the
+// voices read on every sample. In memory mode the data is the whole sound; when the
+// instrument streams from disk it is a preload of preloadFrames frames from sampleStart,
+// and the zone refills the disk voices' stream buffers from the sound on request.
+//
+// Sample data is interleaved (one value per channel and frame) as 16-bit integers or as
+// floats, as sixteenBit says. It changes only on the loader thread while the engine is
+// busy, so the audio thread reads it without a lock.
 class NZone
 {
 public:
-    // Loader thread. An empty zone of the instrument: record zeroed, no group, not loaded.
+    // Loader thread. An empty zone of the instrument: record zeroed, no group, no sound,
+    // no data, not loaded.
     explicit NZone (NInstrument& owner);
+
+    // Loader thread, engine busy; allocates and reads the sound. A zone of the WAV file at
+    // path, or, when file is given, of the sample stored at position in that open
+    // instrument file (path unused). loaded tells whether the sound could be read.
+    NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
 
     // Loader thread, audio stopped. Stops every sounding voice of the instrument first,
     // so no voice keeps reading the zone.
@@ -22,10 +43,56 @@ public:
     NZone (const NZone&) = delete;
     NZone& operator= (const NZone&) = delete;
 
+    // Loader thread, engine busy; allocates and reads the sound. Replaces the sound and its
+    // data. A zone's first sound also resets its envelope and loop mode; every sound sets
+    // sampleEnd and the loop points and is preloaded (streaming) or read whole. A sound that
+    // cannot be opened or has no frames leaves the zone not loaded and without data.
+    bool loadSound (const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
+
+    // Loader thread, engine busy; allocates and reads the sound. Replaces the data with
+    // preloadFrames frames from sampleStart, the loop unrolled as a fill unrolls it;
+    // nothing when the sound cannot be opened.
+    void preload();
+
+    // Loader thread, engine busy; allocates and reads the sound. Replaces the data with
+    // every frame of the sound; nothing when the sound cannot be opened.
+    void loadWhole();
+
+    // Loader thread, engine busy. Fits sampleStart, sampleEnd, loopStart and loopEnd to the
+    // sound so that sampleStart < sampleEnd and loopStart < loopEnd; a streaming zone is
+    // preloaded again from the new sampleStart. Nothing for a zone without frames.
+    void clampPositions();
+
+    // Streaming thread (or loader thread); blocks on file I/O and on the shared instrument
+    // file's mutex; a WAV file is opened and closed again. Writes preloadFrames frames of the sound from position
+    // into the destination, which holds at least that many frames in the sound's channel
+    // count (fewer frames are written when it is shorter). A looping zone (loopMode 2 or
+    // more) continues at loopStart whenever it reaches loopEnd, so the buffer plays straight
+    // through; a position beyond loopEnd is first wrapped into the loop. Returns the
+    // position at which the next fill continues. Frames the sound does not deliver (the end
+    // of the file) are left untouched.
+    uint64_t fillStreamBuffer (uint64_t position, std::span<int16_t> destination);
+    uint64_t fillStreamBuffer (uint64_t position, std::span<float> destination);
+
+    // Audio thread; no allocation, no lock, no file access. The frame at index, limited to
+    // the last frame held (of the whole sound, or of the preload); 16-bit data is scaled by
+    // 1/32768 and a mono zone gives the same value left and right. Silence without data.
+    void readZoneFrame (uint64_t index, float& left, float& right) const;
+
     // Any thread, no allocation, no lock. Recomputes the derived values from the record,
     // the group's scales, volume and pan and the engine's sample rate; each value is
     // written whole, so a voice may see some old and some new values for a sample.
     void recomputeZone();
+
+    // Any thread while no load runs: the sound (sample rate, channel count, frames), none
+    // before the first loadSound.
+    const NSoundFile* soundFile() const { return sound.get(); }
+
+    // Any thread while no load runs: the data held, in the zone's sample type (the span of
+    // the other type is empty), and its length in frames.
+    std::span<const int16_t> int16Data() const { return data16; }
+    std::span<const float> floatData() const { return dataFloat; }
+    uint64_t heldFrameCount() const { return heldFrames; }
 
     NZoneSettings settings {};
 
@@ -41,4 +108,33 @@ public:
     NInstrument& instrument;
     NGroup* group = nullptr;   // set by NGroup::addZone
     bool loaded = false;
+    bool mono = false;         // the sound has one channel
+
+    // The instrument's settings when the zone was made.
+    const bool streaming;          // diskStreaming: hold a preload, refill stream buffers
+    const bool sixteenBit;         // sixteenBitSamples: data as 16-bit integers, else floats
+    const int32_t preloadFrames;   // the stream buffer length the voices use
+
+private:
+    template <class Sample>
+    uint64_t fill (uint64_t position, std::span<Sample> destination);
+    template <class Sample>
+    uint64_t readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset);
+    // Calls action with the data of the zone's sample type.
+    template <class Action>
+    void withData (Action action);
+
+    // Zero-filled data for frames frames of the open sound, replacing (and freeing) the old.
+    void allocateData (uint64_t frames);
+    void freeData();
+    // Locked while the zone reads from a shared instrument file, else not locked.
+    std::unique_lock<std::mutex> lockSharedFile() const;
+
+    // Declared before the sound so the sound goes first: it reads from the shared file.
+    std::shared_ptr<NSharedInstrumentFile> sharedFile;
+    std::unique_ptr<NSoundFile> sound;
+    std::vector<int16_t> data16;
+    std::vector<float> dataFloat;
+    uint64_t heldFrames = 0;
+    uint32_t valuesPerFrame = 1;
 };
