@@ -3,10 +3,16 @@
 #include <atomic>
 #include <cstdint>
 
+class NInstrument;
 class NZone;
 
-// One voice of the engine: plays one zone at one pitch from sample data in memory.
-// Every operation runs on the audio thread unless it says otherwise; none allocates.
+// One voice of the engine: plays one zone at one pitch from sample data in memory, with
+// interpolation, an attack-decay-sustain-release envelope, velocity, zone and group gains,
+// glide, loops and a pending note to start after a steal. The engine state it follows
+// (settings, sample rate, pitch bend, LFO) is read through the zone's instrument.
+//
+// Every operation runs on the audio thread and neither allocates nor locks, unless it
+// says otherwise.
 class NVoice
 {
 public:
@@ -15,6 +21,15 @@ public:
 
     NVoice (const NVoice&) = delete;
     NVoice& operator= (const NVoice&) = delete;
+
+    // Starts the zone on an idle voice (a full start), or moves a sounding voice to the
+    // new key without restarting its sample (a legato transition). While the voice fades
+    // for a steal the note is only recorded as pending. False for no zone and while stealing.
+    virtual bool start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag);
+
+    // One output sample. False, with the outputs untouched, when the voice is idle or this
+    // sample ended it.
+    virtual bool render (float& left, float& right);
 
     virtual NZone* zone() const { return currentZone; }
 
@@ -28,15 +43,51 @@ public:
     // Starts the fast release of a sounding voice.
     virtual void kill();
 
-    // Ends the voice at once.
+    // Ends the voice at once; a stolen voice then starts its pending note.
     virtual void finish();
 
-    // Forgets the note a stolen voice was to start, so its fade ends in silence.
+    // Fades a sounding voice out fast so that the note given to start next plays after
+    // the fade. Stealing a voice that is already fading ends it at once.
+    virtual void steal();
+
+    // Whether the voice fades for a steal (not a slot of its own: a plain query).
+    bool isStealing() const { return stealing; }
+
+    // Forgets the note a stolen voice was to start; the fade goes on at the zone's
+    // release rate.
     virtual void cancelPending();
 
+    virtual uint8_t key() const { return currentKey; }
+    virtual uint8_t channelTag() const { return currentChannelTag; }
+
+    // Milliseconds; the oldest voice is stolen first.
+    virtual double startTime() const { return startTimeMs; }
+    virtual void setStartTime (double milliseconds) { startTimeMs = milliseconds; }
+
+    // Set when a note-off arrives while the sustain pedal is down.
     virtual bool isSustained() const { return sustained; }
+    virtual void setSustained (bool isSustained) { sustained = isSustained; }
+
+    // Whether the voice fades for a steal and its pending note is this key, with this
+    // channel tag or the tag 0.
+    virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
 protected:
+    // One envelope step; ends the voice when the release reaches silence.
+    virtual void updateEnvelope();
+
+    // The interpolated stereo value at a fractional frame position.
+    virtual void readInterpolated (double position, float& left, float& right);
+
+    // One stereo frame of the zone's data, the index limited to the frames held. A disk
+    // voice reads its stream buffers instead, the other one when otherBuffer is set.
+    virtual void readFrame (int64_t index, float& left, float& right, bool otherBuffer);
+
+    NInstrument& engine() const;
+
+    // Frames advanced per output sample from the base ratio, pitch bend, glide and LFO.
+    void updateIncrement();
+
     NZone* currentZone = nullptr;
     bool mono = false;
     bool streaming = false;
@@ -69,4 +120,10 @@ protected:
     float glideStep = 0.0f;
     float glideTime = 0.0f;
     float previousFrame[2] = { 0.0f, 0.0f };
+
+private:
+    void fullStart (NZone* zone, uint8_t key, uint8_t velocity);
+    void startGlide (uint8_t key, bool legato);
+    void advanceGlide();
+    void advancePosition();
 };
