@@ -164,6 +164,10 @@ public:
     uint8_t controllerValue (int controller) const { return controllerValues[controller & 0x7F]; }
     uint8_t getProgram() const { return program; }
     bool isSustainPedalDown() const { return sustainPedal; }
+    // Audio thread: the render state the voices follow.
+    int32_t getLastNote() const { return lastNote; }
+    float getSmoothedPitchRatio() const { return smoothedPitchRatio; }
+    bool isPitchChanging() const { return pitchChanging != 0; }
 
     // The instrument, written by the loader while busy and by the message thread (settings
     // fields through storeField), read by every thread.
@@ -182,6 +186,12 @@ private:
     template <class Action>
     void forEachSoundingVoice (Action action);
     double now() const;
+
+    // Render steps of one sample; audio thread, no allocation. Pairs whose channels are
+    // missing are neither mixed into nor processed.
+    void advanceSmoothingAndLfo();
+    void mixVoices (float* const* outputs, int pairCount, int sample);
+    void runMasterSection (float* const* outputs, int pairCount, int sample);
 
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;

@@ -1,5 +1,309 @@
 #include "engine/NVoice.h"
 
+#include "engine/NInstrument.h"
+#include "engine/NInterpolation.h"
+#include "engine/NSmoothing.h"
+#include "engine/NTables.h"
+#include "instrument/NGroup.h"
+#include "instrument/NSettingsField.h"
+#include "instrument/NSoundFile.h"
+#include "instrument/NZone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// Attack and release aim beyond their end points so that the exponential curve crosses
+// 1 (attack) or 0 (release) after one time constant.
+constexpr float attackTarget = 1.5873016f;
+constexpr float releaseFloorOffset = 0.5873016f;
+// The fade of a killed or stolen voice: about 44 samples.
+constexpr float fastReleaseCoefficient = 0.02242f;
+
+// Velocity ranges come from instrument files. Limiting them keeps the sum of the two
+// from overflowing and the gain finite: 144 dB is the range of 24-bit audio.
+constexpr double velocityRangeLimit = 144.0;
+
+float velocityDecibels (const NInstrumentSettings& settings, uint8_t velocity)
+{
+    const double low = std::clamp<double> (loadField (settings.velocityRangeLow), -velocityRangeLimit, velocityRangeLimit);
+    const double high = std::clamp<double> (loadField (settings.velocityRangeHigh), -velocityRangeLimit, velocityRangeLimit);
+    const float curve = velocityCurveRow (loadField (settings.velocityCurve))[std::min<uint8_t> (velocity, 127)];
+    return static_cast<float> (curve * std::abs (high + low) + low);
+}
+
+// A zone without a sound plays silence; it is read at the output rate.
+double soundSampleRate (const NZone& zone)
+{
+    const NSoundFile* sound = zone.soundFile();
+    return sound != nullptr ? sound->sampleRate() : zone.instrument.getSampleRate();
+}
+
+float groupTranspose (const NZone& zone)
+{
+    return zone.group != nullptr ? loadField (zone.group->settings.groupTranspose) : 0.0f;
+}
+
+// The zone's gain on one side for the voice's velocity gain.
+double sideGain (float balance, const NZone& zone, float velocityGain)
+{
+    return static_cast<double> (balance) * zone.zoneGain.load (std::memory_order_relaxed) * velocityGain;
+}
+}
+
+NInstrument& NVoice::engine() const
+{
+    return currentZone->instrument;
+}
+
+bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
+{
+    if (zone == nullptr)
+        return false;
+    if (stealing)
+    {
+        pendingZone = zone;
+        pendingKey = key;
+        pendingVelocity = velocity;
+        pendingChannelTag = channelTag;
+        return false;
+    }
+
+    previousFrame[0] = previousFrame[1] = 0.0f;
+    const bool legato = isActive();
+    if (! legato)
+        fullStart (zone, key, velocity);
+    startGlide (key, legato);
+    updateIncrement();
+
+    currentChannelTag = channelTag;
+    active.store (true, std::memory_order_relaxed);
+    sustained = false;
+    return true;
+}
+
+void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
+{
+    currentZone = zone;
+    const NInstrumentSettings& settings = engine().settings;
+    const NZoneSettings& zoneSettings = zone->settings;
+
+    mono = zone->mono;
+    streaming = loadField (settings.diskStreaming) != 0;
+    sixteenBit = loadField (settings.sixteenBitSamples) != 0;
+    bufferFrames = usableStreamBufferFrames (settings);
+    interpolationMode = loadField (settings.interpolation);
+
+    position = static_cast<double> (zoneSettings.sampleStart);
+    level = 0.0f;
+    killed = false;
+    increment = 1.0;
+    releasing = false;
+    attacking = true;
+    currentKey = startKey = key;
+    glideRatio = 1.0f;
+
+    const double rateRatio = soundSampleRate (*zone) / engine().getSampleRate();
+
+    velocityGain = decibelGain (velocityDecibels (settings, velocity));
+    leftGain = sideGain (zone->leftPanGain.load (std::memory_order_relaxed), *zone, velocityGain);
+    rightGain = sideGain (zone->rightPanGain.load (std::memory_order_relaxed), *zone, velocityGain);
+
+    float semitones = (groupTranspose (*zone) * 100.0f + zoneSettings.fineTune) / 100.0f;
+    if (zoneSettings.fixedPitch == 0)
+        semitones += static_cast<float> (key - zoneSettings.rootKey);
+    baseRatio = semitoneRatio (semitones) * rateRatio;
+
+    // The gains above keep the velocity; render's smoothing moves them to the unscaled values.
+    if (zoneSettings.ignoreVelocity != 0)
+        velocityGain = 1.0f;
+}
+
+void NVoice::startGlide (uint8_t key, bool legato)
+{
+    const NInstrument& instrument = engine();
+    const int32_t voiceMode = loadField (instrument.settings.voiceMode);
+    glideTime = voiceMode != 0 ? loadField (instrument.settings.glideTime) : 0.0f;
+
+    if (legato)
+    {
+        glideTarget = semitoneRatio (static_cast<float> (key - startKey));
+        currentKey = key;
+    }
+    else
+    {
+        glideRatio = semitoneRatio (static_cast<float> (instrument.getLastNote() - key));
+        glideTarget = 1.0f;
+    }
+
+    if (glideTime > 0.0f)
+        glideStep = (glideTarget - glideRatio) / (glideTime * instrument.getSampleRate() / 1000.0f);
+    else
+        glideRatio = glideTarget;
+
+    if (voiceMode == 0)
+        glideRatio = glideTarget = 1.0f;
+}
+
+void NVoice::updateIncrement()
+{
+    const NInstrument& instrument = engine();
+    float lfoRatio = 1.0f;
+    if (loadField (instrument.settings.lfoTarget) == 1)
+        lfoRatio = semitoneRatio (instrument.getLfo().output * loadField (instrument.settings.lfoDepth));
+    increment = baseRatio * (instrument.getSmoothedPitchRatio() * glideRatio * lfoRatio);
+}
+
+bool NVoice::render (float& left, float& right)
+{
+    if (! isActive())
+        return false;
+
+    // The read position is rounded to single precision first.
+    float l = 0.0f;
+    float r = 0.0f;
+    readInterpolated (static_cast<float> (position), l, r);
+
+    updateEnvelope();
+    l *= level;
+    r *= level;
+
+    // A finished steal may have started another zone above.
+    const NZone& zone = *currentZone;
+    leftGain = smoothTowards (leftGain, sideGain (zone.leftPanGain.load (std::memory_order_relaxed), zone, velocityGain));
+    rightGain = smoothTowards (rightGain, sideGain (zone.rightPanGain.load (std::memory_order_relaxed), zone, velocityGain));
+    l = static_cast<float> (l * leftGain);
+    r = static_cast<float> (r * rightGain);
+
+    bool pitchMoves = engine().isPitchChanging() || loadField (engine().settings.lfoDepth) > 0.0f;
+    if (glideTime > 0.0f)
+    {
+        advanceGlide();
+        pitchMoves = true;
+    }
+    if (pitchMoves)
+        updateIncrement();
+
+    advancePosition();
+    if (! isActive())
+        return false;
+    left = l;
+    right = r;
+    return true;
+}
+
+void NVoice::advanceGlide()
+{
+    if (std::abs (glideStep) > std::abs (glideTarget - glideRatio))
+        glideRatio = glideTarget;
+    else
+        glideRatio += glideStep;
+}
+
+void NVoice::advancePosition()
+{
+    const NZoneSettings& zoneSettings = currentZone->settings;
+    double next = position + increment;
+
+    if (zoneSettings.loopMode == 2 && next >= static_cast<double> (zoneSettings.loopEnd)
+        && zoneSettings.loopEnd > zoneSettings.loopStart)
+    {
+        // The remainder keeps the position inside the loop even when one step is longer
+        // than the loop.
+        const double loopLength = static_cast<double> (zoneSettings.loopEnd - zoneSettings.loopStart);
+        next = static_cast<double> (zoneSettings.loopStart) + std::fmod (next - static_cast<double> (zoneSettings.loopEnd), loopLength);
+    }
+    position = next;
+
+    // Written so that a position that is not a number ends the voice too.
+    if (! (position < static_cast<double> (zoneSettings.sampleEnd)))
+        finish();
+}
+
+void NVoice::updateEnvelope()
+{
+    const NZone& zone = *currentZone;
+    if (releasing)
+    {
+        const float releaseCoefficient = zone.releaseCoefficient.load (std::memory_order_relaxed);
+        if (releaseCoefficient == 0.0f)
+            level = 0.0f;
+        const float c = stealing || killed ? fastReleaseCoefficient : releaseCoefficient;
+        level -= (level + releaseFloorOffset) * c;
+        if (level <= 0.0f)
+            finish();
+    }
+    else if (attacking)
+    {
+        level += (attackTarget - level) * zone.attackCoefficient.load (std::memory_order_relaxed);
+        if (level > 1.0f)
+        {
+            level = 1.0f;
+            attacking = false;
+        }
+    }
+    else if (const float decayCoefficient = zone.decayCoefficient.load (std::memory_order_relaxed); decayCoefficient != 0.0f)
+    {
+        level += (zone.sustainGain.load (std::memory_order_relaxed) - level) * decayCoefficient;
+    }
+}
+
+void NVoice::readInterpolated (double framePosition, float& left, float& right)
+{
+    if (! isInterpolationMode (interpolationMode))
+    {
+        left = right = 0.0f;
+        return;
+    }
+
+    auto index = static_cast<int64_t> (framePosition);
+    const auto fraction = static_cast<float> (framePosition - static_cast<double> (index));
+    if (streaming)
+        index %= bufferFrames;
+
+    if (fraction == 0.0f)
+    {
+        readFrame (index, left, right, false);
+        return;
+    }
+
+    float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
+    if (index - 1 >= 0)
+        readFrame (index - 1, p[0], p[1], false);
+    readFrame (index, a[0], a[1], false);
+    readFrame (index + 1, b[0], b[1], false);
+    readFrame (index + 2, c[0], c[1], false);
+
+    if (streaming)
+    {
+        // Neighbours across a buffer boundary come from the buffer played before or after.
+        if (index == 0)
+        {
+            p[0] = previousFrame[0];
+            p[1] = previousFrame[1];
+        }
+        else if (index == bufferFrames - 1)
+        {
+            readFrame (0, b[0], b[1], true);
+            readFrame (1, c[0], c[1], true);
+        }
+        else if (index == bufferFrames - 2)
+        {
+            readFrame (0, c[0], c[1], true);
+        }
+    }
+
+    left = interpolate (interpolationMode, fraction, p[0], a[0], b[0], c[0]);
+    right = mono ? left : interpolate (interpolationMode, fraction, p[1], a[1], b[1], c[1]);
+}
+
+void NVoice::readFrame (int64_t index, float& left, float& right, bool)
+{
+    currentZone->readZoneFrame (static_cast<uint64_t> (index), left, right);
+}
+
 void NVoice::release()
 {
     if (isActive())
@@ -19,11 +323,37 @@ void NVoice::finish()
 {
     active.store (false, std::memory_order_relaxed);
     killed = false;
+    if (! stealing)
+        return;
     stealing = false;
+    if (NZone* next = pendingZone)
+    {
+        pendingZone = nullptr;
+        start (next, pendingKey, pendingVelocity, pendingChannelTag);
+    }
+}
+
+void NVoice::steal()
+{
+    if (stealing)
+    {
+        finish();
+        return;
+    }
+    // An idle voice has no fade that could end, so it is left free to start the note itself.
+    if (! isActive())
+        return;
+    stealing = true;
+    release();
 }
 
 void NVoice::cancelPending()
 {
     stealing = false;
     pendingZone = nullptr;
+}
+
+bool NVoice::matchesPending (uint8_t key, uint8_t channelTag) const
+{
+    return stealing && pendingZone != nullptr && pendingKey == key && (pendingChannelTag == channelTag || pendingChannelTag == 0);
 }

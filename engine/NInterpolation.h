@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// The voices' resampling kernels over four neighbouring values, y-1 (p), y0 (a), y1 (b)
+// and y2 (c), at a fraction x between y0 and y1. Any thread, no allocation.
+
+enum class NInterpolationMode : int32_t
+{
+    low = 0,    // linear
+    mid = 1,    // 4-point cubic Hermite (Catmull-Rom)
+    high = 2,   // optimal 4-point 3rd-order polynomial for 2x oversampled input
+};
+
+// Whether a stored interpolation setting names a kernel; other values play silence.
+inline bool isInterpolationMode (int32_t mode)
+{
+    return mode >= static_cast<int32_t> (NInterpolationMode::low) && mode <= static_cast<int32_t> (NInterpolationMode::high);
+}
+
+inline float interpolateLinear (float x, float a, float b)
+{
+    return a + (b - a) * x;
+}
+
+inline float interpolateHermite (float x, float p, float a, float b, float c)
+{
+    const float c1 = 0.5f * (b - p);
+    const float c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
+    const float c3 = 1.5f * (a - b) + 0.5f * (c - p);
+    return ((c3 * x + c2) * x + c1) * x + a;
+}
+
+inline float interpolateOptimal (float x, float p, float a, float b, float c)
+{
+    const float z = x - 0.5f;
+    const float even1 = b + a, odd1 = b - a;
+    const float even2 = c + p, odd2 = c - p;
+    const float k0 = 0.45868972f * even1 + 0.04131402f * even2;
+    const float k1 = 0.48068026f * odd1 + 0.17577925f * odd2;
+    const float k2 = 0.24614027f * even2 - 0.246185f * even1;
+    const float k3 = 0.10174986f * odd2 - 0.36030924f * odd1;
+    return ((k3 * z + k2) * z + k1) * z + k0;
+}
+
+// The kernel of a mode; 0 for a mode that names none.
+inline float interpolate (int32_t mode, float x, float p, float a, float b, float c)
+{
+    switch (static_cast<NInterpolationMode> (mode))
+    {
+        case NInterpolationMode::low: return interpolateLinear (x, a, b);
+        case NInterpolationMode::mid: return interpolateHermite (x, p, a, b, c);
+        case NInterpolationMode::high: return interpolateOptimal (x, p, a, b, c);
+    }
+    return 0.0f;
+}
