@@ -193,6 +193,20 @@ private:
     void mixVoices (float* const* outputs, int pairCount, int sample);
     void runMasterSection (float* const* outputs, int pairCount, int sample);
 
+    // Note dispatch, audio thread, no allocation: the first step of every executed event
+    // (group selection, then notes to the active groups, then the note-off release).
+    void dispatchEvent (const MidiEvent& event);
+    void updateGroupSelection (const MidiEvent& event);
+    void noteOnGroup (NGroup& group, uint8_t key, uint8_t velocity);
+    NZone* pickZone (NGroup& group, int key, int velocity);
+    NZone* nextStackedZone (NGroup& group, int key, int velocity);
+    void startZone (NZone& zone, uint8_t key, uint8_t velocity, uint8_t channelTag);
+    void chokeExclusiveGroup (int32_t exclusiveGroup);
+    NVoice* allocateVoice();
+    // The index of the first voice from fromIndex on that a note-off releases, or -1;
+    // with the pedal down it marks them sustained instead. Cancels matching pending notes.
+    int findVoiceForNoteOff (uint8_t key, uint8_t channelTag, int fromIndex);
+
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<MidiEvent> pendingEvents;   // guarded by engineMutex

@@ -90,6 +90,10 @@ void NInstrument::processEvents (uint32_t sampleIndex, bool flush)
 
 void NInstrument::executeEvent (const MidiEvent& event)
 {
+    // Before the event's own controller value or program is stored: group selection
+    // sees the state the event arrived in.
+    dispatchEvent (event);
+
     switch (event.statusNibble())
     {
         case 0xA0:

@@ -124,6 +124,7 @@ TEST (Controllers, ScalesRecomputeTheZonesOfEveryGroupAndNotifyOnce)
 {
     NInstrument engine;
     NGroup* second = engine.createGroup ("Second");
+    engine.activateGroup (second);   // an "Always" group, active from the first event on
     auto zone = std::make_unique<NZone> (engine);
     zone->settings.releaseTime = 50.0f;
     NZone& z = *zone;
