@@ -97,8 +97,12 @@ public:
     // offset means "now": the first sample of the next block.
     void postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset = -1);
 
-    // Audio thread, no allocation. Clears the outputs (null channel pointers are skipped)
-    // and, unless busy or the block is empty, executes the queued events at their offsets.
+    // Audio thread, no allocation; locks the event queue only at the block's first sample.
+    // Clears the outputs (null channel pointers are skipped) and, unless busy or the block
+    // is empty, renders it sample by sample: the events due, the pitch-bend and gain
+    // smoothing, the LFO, every voice into its group's output pair (pair 0 when the host
+    // does not give that pair), the filter and reverb on pair 0 and clipping on every pair.
+    // With fewer than two channels the voices play on but nothing is mixed.
     void render (float* const* outputs, int channelCount, int sampleCount);
 
     // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the

@@ -96,7 +96,7 @@ void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
     bufferFrames = usableStreamBufferFrames (settings);
     interpolationMode = loadField (settings.interpolation);
 
-    position = static_cast<double> (zoneSettings.sampleStart);
+    position = static_cast<double> (loadField (zoneSettings.sampleStart));
     level = 0.0f;
     killed = false;
     increment = 1.0;
@@ -111,13 +111,13 @@ void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
     leftGain = sideGain (zone->leftPanGain.load (std::memory_order_relaxed), *zone, velocityGain);
     rightGain = sideGain (zone->rightPanGain.load (std::memory_order_relaxed), *zone, velocityGain);
 
-    float semitones = (groupTranspose (*zone) * 100.0f + zoneSettings.fineTune) / 100.0f;
-    if (zoneSettings.fixedPitch == 0)
-        semitones += static_cast<float> (key - zoneSettings.rootKey);
+    float semitones = (groupTranspose (*zone) * 100.0f + loadField (zoneSettings.fineTune)) / 100.0f;
+    if (loadField (zoneSettings.fixedPitch) == 0)
+        semitones += static_cast<float> (key - loadField (zoneSettings.rootKey));
     baseRatio = semitoneRatio (semitones) * rateRatio;
 
     // The gains above keep the velocity; render's smoothing moves them to the unscaled values.
-    if (zoneSettings.ignoreVelocity != 0)
+    if (loadField (zoneSettings.ignoreVelocity) != 0)
         velocityGain = 1.0f;
 }
 
@@ -205,20 +205,20 @@ void NVoice::advanceGlide()
 void NVoice::advancePosition()
 {
     const NZoneSettings& zoneSettings = currentZone->settings;
+    const uint64_t loopStart = loadField (zoneSettings.loopStart);
+    const uint64_t loopEnd = loadField (zoneSettings.loopEnd);
     double next = position + increment;
 
-    if (zoneSettings.loopMode == 2 && next >= static_cast<double> (zoneSettings.loopEnd)
-        && zoneSettings.loopEnd > zoneSettings.loopStart)
+    if (loadField (zoneSettings.loopMode) == 2 && next >= static_cast<double> (loopEnd) && loopEnd > loopStart)
     {
         // The remainder keeps the position inside the loop even when one step is longer
         // than the loop.
-        const double loopLength = static_cast<double> (zoneSettings.loopEnd - zoneSettings.loopStart);
-        next = static_cast<double> (zoneSettings.loopStart) + std::fmod (next - static_cast<double> (zoneSettings.loopEnd), loopLength);
+        next = static_cast<double> (loopStart) + std::fmod (next - static_cast<double> (loopEnd), static_cast<double> (loopEnd - loopStart));
     }
     position = next;
 
     // Written so that a position that is not a number ends the voice too.
-    if (! (position < static_cast<double> (zoneSettings.sampleEnd)))
+    if (! (position < static_cast<double> (loadField (zoneSettings.sampleEnd))))
         finish();
 }
 
