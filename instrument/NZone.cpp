@@ -133,10 +133,7 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
 
 void NZone::preload()
 {
-    if (sound == nullptr)
-        return;
-    sound->reopen();
-    if (! sound->isOpen())
+    if (! reopenSound())
         return;
     allocateData (static_cast<uint64_t> (preloadFrames));
     const uint64_t start = settings.sampleStart;
@@ -146,10 +143,7 @@ void NZone::preload()
 
 void NZone::loadWhole()
 {
-    if (sound == nullptr)
-        return;
-    sound->reopen();
-    if (! sound->isOpen())
+    if (! reopenSound())
         return;
     allocateData (sound->frameCount());
     {
@@ -202,11 +196,8 @@ uint64_t NZone::fillStreamBuffer (uint64_t position, std::span<float> destinatio
 template <class Sample>
 uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
 {
-    if (sound == nullptr)
-        return position;
     const auto lock = lockSharedFile();
-    sound->reopen();
-    if (! sound->isOpen())
+    if (! reopenSound())
         return position;
 
     const auto channels = static_cast<uint64_t> (sound->channelCount());
@@ -303,6 +294,14 @@ void NZone::freeData()
     data16 = {};
     dataFloat = {};
     heldFrames = 0;
+}
+
+bool NZone::reopenSound()
+{
+    if (sound == nullptr)
+        return false;
+    sound->reopen();
+    return sound->isOpen();
 }
 
 std::unique_lock<std::mutex> NZone::lockSharedFile() const

@@ -127,6 +127,8 @@ private:
     // Zero-filled data for frames frames of the open sound, replacing (and freeing) the old.
     void allocateData (uint64_t frames);
     void freeData();
+    // Opens the sound again after a close; false when there is none or it cannot be read.
+    bool reopenSound();
     // Locked while the zone reads from a shared instrument file, else not locked.
     std::unique_lock<std::mutex> lockSharedFile() const;
 

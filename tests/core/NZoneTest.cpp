@@ -1,5 +1,6 @@
 #include "NZoneTestSupport.h"
 
+#include "engine/NVoice.h"
 #include "instrument/NGroup.h"
 
 #include <gtest/gtest.h>
@@ -344,4 +345,19 @@ TEST_F (ZoneTest, ClampPositionsLeavesAZoneWithoutFramesAlone)
     setPositions (silent->settings, stored);
     silent->clampPositions();
     EXPECT_EQ (positionsOf (silent->settings), stored);
+}
+
+TEST_F (ZoneTest, DestroyingAZoneStopsEveryVoiceOfTheInstrument)
+{
+    engine.createVoices();
+    auto played = makeZone (writeSound (loopedWave()));
+    auto other = makeZone (writeSound (loopedWave()));
+    NVoice& first = *engine.voiceAt (0);
+    NVoice& second = *engine.voiceAt (1);
+    ASSERT_TRUE (first.start (played.get(), 60, 100, 0));
+    ASSERT_TRUE (second.start (other.get(), 64, 100, 0));
+
+    played.reset();
+    EXPECT_FALSE (first.isActive());
+    EXPECT_FALSE (second.isActive());
 }

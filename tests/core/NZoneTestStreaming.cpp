@@ -165,3 +165,11 @@ TEST_F (ZoneStreaming, FillOfASoundThatCannotBeReopenedLeavesTheBuffer)
     EXPECT_EQ (zone->fillStreamBuffer (2000, std::span<int16_t> (buffer)), 2000u);
     EXPECT_EQ (storedValues (buffer), expectedValues ({ { std::nullopt, 1000 } }, 1));
 }
+
+TEST_F (ZoneStreaming, EmptySamplerLoopDoesNotDivideByZeroInThePreload)
+{
+    zone = makeZone (writeSound (countingWave (1, soundFrames, { riff::sampler (60, { { 500, 500 } }) })));
+    ASSERT_TRUE (zone->loaded);
+    ASSERT_EQ (zone->settings.loopMode, 2);
+    EXPECT_EQ (preloadValues(), expectedValues ({ { 0, 1000 } }, 1));
+}
