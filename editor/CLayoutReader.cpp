@@ -217,7 +217,7 @@ std::optional<CPlayerLayout> CLayoutReader::read (const juce::String& text, CLay
     return layout;
 }
 
-std::optional<CPlayerLayout> CLayoutReader::read (std::string_view bytes, CLayoutErrorReporter& reporter)
+std::optional<CPlayerLayout> CLayoutReader::readBytes (std::string_view bytes, CLayoutErrorReporter& reporter)
 {
     if (const auto problem = CLayoutTextGuard::checkSize (bytes.size()); problem.isNotEmpty())
     {

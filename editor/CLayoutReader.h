@@ -23,5 +23,5 @@ public:
 
     // The same for a layout as the engine holds it: UTF-8 bytes (other bytes are taken
     // as Latin-1 characters).
-    static std::optional<CPlayerLayout> read (std::string_view bytes, CLayoutErrorReporter& reporter);
+    static std::optional<CPlayerLayout> readBytes (std::string_view bytes, CLayoutErrorReporter& reporter);
 };

@@ -137,7 +137,7 @@ const std::vector<ExpectedControl> defaultControls {
 TEST (LayoutReader, defaultLayoutReadsAsTheBuiltInPanel)
 {
     RecordingReporter reporter;
-    const auto layout = CLayoutReader::read (defaultLayoutXml, reporter);
+    const auto layout = CLayoutReader::readBytes (defaultLayoutXml, reporter);
     ASSERT_TRUE (layout.has_value());
     EXPECT_TRUE (reporter.reports.empty());
 
@@ -417,7 +417,7 @@ TEST (LayoutReader, engineBytesReadAsUtf8OrElseLatin1)
     for (const auto& bytes : { utf8, latin1 })
     {
         RecordingReporter reporter;
-        const auto layout = CLayoutReader::read (std::string_view (bytes), reporter);
+        const auto layout = CLayoutReader::readBytes (bytes, reporter);
         ASSERT_TRUE (layout.has_value());
         ASSERT_EQ (layout->controls.size(), 1u);
         EXPECT_EQ (layout->controls[0].properties["8"].toString(), expected);
@@ -428,7 +428,7 @@ TEST (LayoutReader, oversizedEngineTextIsRefusedBeforeItIsConverted)
 {
     const std::string huge (layoutLimits::maximumTextBytes + 1, ' ');
     RecordingReporter reporter;
-    EXPECT_FALSE (CLayoutReader::read (std::string_view (huge), reporter).has_value());
+    EXPECT_FALSE (CLayoutReader::readBytes (huge, reporter).has_value());
     ASSERT_EQ (reporter.reports.size(), 1u);
     EXPECT_EQ (reporter.reports[0].first, CLayoutReader::formatErrorTitle);
 }

@@ -24,7 +24,7 @@ juce::String repeated (const juce::String& text, int times)
 std::optional<CPlayerLayout> readWithinLimits (const std::string& bytes)
 {
     RecordingReporter reporter;
-    auto layout = CLayoutReader::read (std::string_view (bytes), reporter);
+    auto layout = CLayoutReader::readBytes (bytes, reporter);
     EXPECT_EQ (reporter.reports.size(), layout ? 0u : 1u);
     if (! layout)
         return layout;
