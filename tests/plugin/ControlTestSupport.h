@@ -38,11 +38,10 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
     return mouseEvent (component, position, position);
 }
 
-// Puts a component in a window of its own on the (virtual) display. The test display
-// runs without a window manager, so the window-manager properties the framework sets
-// refer to atoms that do not exist; X reports that as an error, which a plug-in leaves
-// to its host and which would otherwise end the test program.
-inline void showOnDesktop (juce::Component& component)
+// The test display runs without a window manager, so the window-manager properties the
+// framework sets on new windows refer to atoms that do not exist; X reports that as an
+// error, which a plug-in leaves to its host and which would otherwise end the test program.
+inline void ignoreXErrors()
 {
     static const bool quiet = []
     {
@@ -54,7 +53,12 @@ inline void showOnDesktop (juce::Component& component)
         return true;
     }();
     juce::ignoreUnused (quiet);
+}
 
+// Puts a component in a window of its own on the (virtual) display.
+inline void showOnDesktop (juce::Component& component)
+{
+    ignoreXErrors();
     component.setVisible (true);
     component.addToDesktop (0);
 }
