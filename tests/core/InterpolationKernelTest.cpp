@@ -1,4 +1,5 @@
 #include "engine/NInterpolation.h"
+#include "NamedCases.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,6 @@ struct KernelCase
     double maxError;
 };
 
-void PrintTo (const KernelCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const KernelCase kernelCases[] = {
     { "LowReproducesLines", 0, [] (double n) { return 0.001 * n - 0.1; }, 1e-6 },
     { "MidReproducesLines", 1, [] (double n) { return 0.001 * n - 0.1; }, 1e-6 },
@@ -73,8 +69,7 @@ TEST_P (Kernel, StaysWithinItsErrorOfTheSampledCurve)
     EXPECT_LT (worstError (c.mode, c.curve), c.maxError);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, Kernel, ::testing::ValuesIn (kernelCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, Kernel, ::testing::ValuesIn (kernelCases), CaseName());
 
 TEST (Kernel, LowAndMidPassThroughTheirSamples)
 {

@@ -1,3 +1,4 @@
+#include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,6 @@ struct ExpressionCase
     double highest;
 };
 
-void PrintTo (const ExpressionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const ExpressionCase expressionCases[] = {
     { "FullDepthSwingsFromSilenceToFullGain", 1.0f, -20.0f, 0.0, 1.0 },
     { "HalfDepth", 0.5f, 0.0f, 0.25, 0.75 },
@@ -120,8 +116,7 @@ TEST_P (ExpressionLfo, DrivesTheOutputGain)
     EXPECT_NEAR (*highest / dc, c.highest, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ExpressionLfo, ::testing::ValuesIn (expressionCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, ExpressionLfo, ::testing::ValuesIn (expressionCases), CaseName());
 
 TEST (PanLfo, WritesThePanSettingAndTheBalance)
 {
@@ -154,11 +149,6 @@ struct ClipCase
     float value;
     float expected;
 };
-
-void PrintTo (const ClipCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // The zone plays 12 dB up, so 0.5 becomes about 1.99.
 const ClipCase clipCases[] = {
@@ -194,8 +184,7 @@ TEST_P (RenderClipping, LimitsEveryPairOrNone)
         EXPECT_NEAR (channel[50], c.expected, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, RenderClipping, ::testing::ValuesIn (clipCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, RenderClipping, ::testing::ValuesIn (clipCases), CaseName());
 
 TEST (RenderReverb, WetSignalStaysSilentForTheShortestCombDelay)
 {
@@ -237,11 +226,6 @@ struct RouteCase
     int expectedPair;
 };
 
-void PrintTo (const RouteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const RouteCase routeCases[] = {
     { "PairTheHostGives", 3, 8, 3 },
     { "PairFiveWithEightChannelsSoundsOnPairZero", 5, 8, 0 },
@@ -271,8 +255,7 @@ TEST_P (RenderRouting, MixesIntoTheGroupsPair)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, RenderRouting, ::testing::ValuesIn (routeCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, RenderRouting, ::testing::ValuesIn (routeCases), CaseName());
 
 TEST (RenderRouting, VoicesOfOnePairAdd)
 {

@@ -1,3 +1,4 @@
+#include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +78,6 @@ struct ReleaseCase
     int expectedSamples;   // samples that still sound after the release starts
 };
 
-void PrintTo (const ReleaseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const ReleaseCase releaseCases[] = {
     { "ReleaseTakesTheReleaseTime", 10.0f, 0, Ending::release, 441 },
     { "LongRelease", 100.0f, 2, Ending::release, 4410 },
@@ -127,8 +123,7 @@ TEST_P (VoiceRelease, EndsInTheReleaseTime)
         ASSERT_LT (played.left[static_cast<size_t> (n)], played.left[static_cast<size_t> (n - 1)]) << "sample " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceRelease, ::testing::ValuesIn (releaseCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRelease, ::testing::ValuesIn (releaseCases), CaseName());
 
 TEST (VoiceDecay, ApproachesTheSustainLevelWithTheDecayTimeAsTimeConstant)
 {
@@ -176,11 +171,6 @@ struct VelocityCase
     double expectedDb;
 };
 
-void PrintTo (const VelocityCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 constexpr int32_t int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t int32Max = std::numeric_limits<int32_t>::max();
 
@@ -226,8 +216,7 @@ TEST_P (VoiceVelocity, GainFollowsTheCurveAndRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceVelocity, ::testing::ValuesIn (velocityCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceVelocity, ::testing::ValuesIn (velocityCases), CaseName());
 
 TEST (VoiceVelocity, IgnoredVelocityStartsScaledAndSmoothsToFullGain)
 {
@@ -258,11 +247,6 @@ struct GainCase
     double expectedLeft;
     double expectedRight;
 };
-
-void PrintTo (const GainCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const GainCase gainCases[] = {
     { "Unity", 0, 0, 0, 0, 1.0, 1.0 },
@@ -296,8 +280,7 @@ TEST_P (VoiceGain, AppliesZoneAndGroupGainAndBalance)
     EXPECT_NEAR (played.right[9] / level, c.expectedRight, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceGain, ::testing::ValuesIn (gainCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceGain, ::testing::ValuesIn (gainCases), CaseName());
 
 TEST (VoiceGain, ChangedZoneGainIsSmoothedBy001PerSample)
 {

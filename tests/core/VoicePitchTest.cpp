@@ -1,3 +1,4 @@
+#include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include "instrument/NSettingsField.h"
@@ -23,11 +24,6 @@ struct PitchCase
     uint32_t fileRate;
     double expectedRatio;  // frames advanced per output sample
 };
-
-void PrintTo (const PitchCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const PitchCase pitchCases[] = {
     { "RootKeyKeepsItsFrequency", 60, 0, 0, 0, 44100, 1.0 },
@@ -65,8 +61,7 @@ TEST_P (VoicePitch, PlaysTheSineAtTheExpectedRate)
     EXPECT_NEAR (measuredFrequency (played.left) / sineCycles, c.expectedRatio, c.expectedRatio * 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoicePitch, ::testing::ValuesIn (pitchCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoicePitch, ::testing::ValuesIn (pitchCases), CaseName());
 
 TEST (VoiceRate, HalfRateFileAdvancesHalfAFramePerSample)
 {
@@ -96,11 +91,6 @@ struct GlideCase
     double firstStep;     // frames per sample at the start
     int glideSamples;     // samples until the step reaches 2
 };
-
-void PrintTo (const GlideCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // Key 72 on a zone rooted at 60 plays 2 frames per sample; the engine's previous note
 // is 60, an octave below.
@@ -138,8 +128,7 @@ TEST_P (VoiceGlide, TakesTheGlideTimeToReachTheKey)
         ASSERT_NEAR (stepAt (played, n), 2.0, 1e-3) << "sample " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceGlide, ::testing::ValuesIn (glideCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceGlide, ::testing::ValuesIn (glideCases), CaseName());
 
 TEST (VoiceLegato, TransitionMovesThePitchAndKeepsTheZoneAndPosition)
 {
@@ -191,11 +180,6 @@ struct LfoPitchCase
     double highestStep;
 };
 
-void PrintTo (const LfoPitchCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const LfoPitchCase lfoPitchCases[] = {
     { "FullDepthBendsOneSemitoneEitherWay", 1, 1.0f, std::exp2 (-1.0 / 12.0), std::exp2 (1.0 / 12.0) },
     { "HalfDepthBendsHalfASemitone", 1, 0.5f, std::exp2 (-0.5 / 12.0), std::exp2 (0.5 / 12.0) },
@@ -233,5 +217,4 @@ TEST_P (LfoPitch, VibratoFollowsTheLfoOverACycle)
     EXPECT_NEAR (highest, c.highestStep, 2e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, LfoPitch, ::testing::ValuesIn (lfoPitchCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, LfoPitch, ::testing::ValuesIn (lfoPitchCases), CaseName());

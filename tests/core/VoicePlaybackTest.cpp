@@ -1,3 +1,4 @@
+#include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,6 @@ struct LoopCase
     uint32_t fileRate;                  // 44100 x the frames advanced per sample
     std::vector<double> positions;      // read positions of the first samples
 };
-
-void PrintTo (const LoopCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const LoopCase loopCases[] = {
     { "WrapKeepsTheFraction", 999, 200, 1000, 55125, { 999.0, 200.25, 201.5, 202.75 } },
@@ -68,8 +64,7 @@ TEST_P (VoiceLoop, WrapsAtTheStatedPositions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceLoop, ::testing::ValuesIn (loopCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceLoop, ::testing::ValuesIn (loopCases), CaseName());
 
 namespace
 {
@@ -83,11 +78,6 @@ struct EndCase
     uint64_t loopEnd;
     int expectedAudible;   // the sample that reaches sampleEnd is not played
 };
-
-void PrintTo (const EndCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const EndCase endCases[] = {
     { "NoLoopEndsAtSampleEnd", 0, 0, 999, 100, 500, 998 },
@@ -124,8 +114,7 @@ TEST_P (VoiceEnd, EndsWhenThePositionReachesSampleEnd)
         ASSERT_DOUBLE_EQ (framePosition (played.left[static_cast<size_t> (n)]), static_cast<double> (c.sampleStart + n));
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceEnd, ::testing::ValuesIn (endCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceEnd, ::testing::ValuesIn (endCases), CaseName());
 
 namespace
 {
@@ -156,11 +145,6 @@ struct ReadCase
     std::vector<int64_t> frames;
 };
 
-void PrintTo (const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const ReadCase readCases[] = {
     { "WholePositionReadsOneFrame", 10.0, { 10 } },
     { "FirstFrameReadsOneFrame", 0.0, { 0 } },
@@ -189,8 +173,7 @@ TEST_P (VoiceRead, ReadsTheNeighboursTheKernelNeeds)
     EXPECT_EQ (left, right);                            // a mono zone
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceRead, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRead, ::testing::ValuesIn (readCases), CaseName());
 
 TEST (VoiceRead, LeftNeighbourBeforeTheFirstFrameIsSilence)
 {
@@ -253,20 +236,34 @@ TEST_P (UnknownInterpolation, PlaysSilenceAndEndsNormally)
 
 INSTANTIATE_TEST_SUITE_P (Modes, UnknownInterpolation, ::testing::Values (-1, 3, 1000));
 
-TEST (VoiceSteal, PendingNoteStartsAfterTheFade)
+namespace
 {
-    VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
-    NZone& first = rig.addZone (constant (20000, 0.0625f));
-    NZone& second = rig.addZone (ramp (20000));
-    NVoice& voice = rig.voice();
-    ASSERT_TRUE (voice.start (&first, 60, 127, 0));
-    play (voice, 10);
+// A voice that sounds a constant and is then stolen for a ramp, with linear reads.
+class VoiceSteal : public ::testing::Test
+{
+protected:
+    VoiceSteal() { rig.engine.settings.interpolation = 0; }
 
-    voice.steal();
-    EXPECT_TRUE (voice.isStealing());
-    EXPECT_FALSE (voice.start (&second, 64, 127, 2));
-    EXPECT_EQ (voice.zone(), &first);
+    void soundThenSteal (uint8_t pendingKey, uint8_t pendingTag)
+    {
+        ASSERT_TRUE (voice.start (&first, 60, 127, 0));
+        play (voice, 10);
+        voice.steal();
+        EXPECT_TRUE (voice.isStealing());
+        ASSERT_FALSE (voice.start (&second, pendingKey, 127, pendingTag));
+        EXPECT_EQ (voice.zone(), &first);
+    }
+
+    VoiceRig rig;
+    NZone& first = rig.addZone (constant (40000, 0.0625f));
+    NZone& second = rig.addZone (ramp (40000));
+    NVoice& voice = rig.voice();
+};
+}
+
+TEST_F (VoiceSteal, PendingNoteStartsAfterTheFade)
+{
+    soundThenSteal (64, 2);
 
     int fade = 0;
     float l = 0.0f, r = 0.0f;
@@ -287,15 +284,9 @@ TEST (VoiceSteal, PendingNoteStartsAfterTheFade)
     EXPECT_NEAR (framePosition (l), std::exp2 (4.0 / 12.0), 1e-3);
 }
 
-TEST (VoiceSteal, StealingTwiceEndsAtOnceAndStartsThePendingNote)
+TEST_F (VoiceSteal, StealingTwiceEndsAtOnceAndStartsThePendingNote)
 {
-    VoiceRig rig;
-    NZone& first = rig.addZone (constant (20000, 0.0625f));
-    NZone& second = rig.addZone (constant (20000, 0.125f));
-    NVoice& voice = rig.voice();
-    ASSERT_TRUE (voice.start (&first, 60, 127, 0));
-    voice.steal();
-    ASSERT_FALSE (voice.start (&second, 62, 127, 0));
+    soundThenSteal (62, 0);
 
     voice.steal();
     EXPECT_TRUE (voice.isActive());
@@ -310,16 +301,9 @@ TEST (VoiceSteal, StealingTwiceEndsAtOnceAndStartsThePendingNote)
     EXPECT_EQ (voice.key(), 65);
 }
 
-TEST (VoiceSteal, CancelledPendingNoteLetsTheFadeGoOnAtTheReleaseRate)
+TEST_F (VoiceSteal, CancelledPendingNoteLetsTheFadeGoOnAtTheReleaseRate)
 {
-    VoiceRig rig;
-    NZone& first = rig.addZone (constant (40000, 0.0625f));
-    NZone& second = rig.addZone (constant (40000, 0.125f));
-    NVoice& voice = rig.voice();
-    ASSERT_TRUE (voice.start (&first, 60, 127, 0));
-    play (voice, 10);
-    voice.steal();
-    ASSERT_FALSE (voice.start (&second, 62, 127, 0));
+    soundThenSteal (62, 0);
     play (voice, 10);
 
     voice.cancelPending();
@@ -331,26 +315,17 @@ TEST (VoiceSteal, CancelledPendingNoteLetsTheFadeGoOnAtTheReleaseRate)
     EXPECT_EQ (voice.zone(), &first);
 }
 
-TEST (VoiceSteal, StealingAnIdleVoiceLeavesItFreeToStart)
+TEST_F (VoiceSteal, StealingAnIdleVoiceLeavesItFreeToStart)
 {
-    VoiceRig rig;
-    NZone& zone = rig.addZone (constant (1000, 0.0625f));
-    NVoice& voice = rig.voice();
     voice.steal();
     EXPECT_FALSE (voice.isStealing());
-    ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
+    ASSERT_TRUE (voice.start (&first, 60, 127, 0));
     EXPECT_EQ (play (voice, 10).audible, 10);
 }
 
-TEST (VoiceSteal, FinishingAStolenVoiceStartsItsPendingNote)
+TEST_F (VoiceSteal, FinishingAStolenVoiceStartsItsPendingNote)
 {
-    VoiceRig rig;
-    NZone& first = rig.addZone (constant (1000, 0.0625f));
-    NZone& second = rig.addZone (constant (1000, 0.125f));
-    NVoice& voice = rig.voice();
-    ASSERT_TRUE (voice.start (&first, 60, 127, 0));
-    voice.steal();
-    ASSERT_FALSE (voice.start (&second, 62, 127, 0));
+    soundThenSteal (62, 0);
 
     voice.finish();
     EXPECT_TRUE (voice.isActive());
@@ -369,11 +344,6 @@ struct PendingCase
     uint8_t tag;
     bool matches;
 };
-
-void PrintTo (const PendingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const PendingCase pendingCases[] = {
     { "SameKeyAndTag", 3, 64, 3, true },
@@ -402,8 +372,7 @@ TEST_P (VoicePending, MatchesByKeyAndChannelTag)
     EXPECT_EQ (voice.matchesPending (c.key, c.tag), c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoicePending, ::testing::ValuesIn (pendingCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, VoicePending, ::testing::ValuesIn (pendingCases), CaseName());
 
 TEST (VoiceStart, NoZoneStartsNothing)
 {
