@@ -122,6 +122,12 @@ NGroup* NInstrument::currentGroup() const
     return currentGroupPointer.load();
 }
 
+void NInstrument::setCurrentGroup (NGroup* group)
+{
+    const bool listed = std::any_of (groups.begin(), groups.end(), [group] (const auto& g) { return g.get() == group; });
+    currentGroupPointer.store (listed ? group : nullptr);
+}
+
 void NInstrument::activateGroup (NGroup* group)
 {
     if (group == nullptr || std::find (activeGroups.begin(), activeGroups.end(), group) != activeGroups.end())

@@ -61,6 +61,9 @@ public:
     NGroup* groupAt (int index) const;     // none outside 0..count - 1
     int currentGroupIndex() const;        // -1 when there is no current group
     NGroup* currentGroup() const;
+    // Any thread while no load runs. Makes group the current group; a group that is not one
+    // of this instrument's leaves no current group.
+    void setCurrentGroup (NGroup* group);
 
     // Audio thread, or any thread while the audio thread is not rendering (construction,
     // loading). No allocation for groups of this instrument. Both call the delegate's
