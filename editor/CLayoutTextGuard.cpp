@@ -56,8 +56,11 @@ private:
             skipSection (4, "-->");
         else if (startsWith (p, "<![CDATA["))
             skipSection (9, "]]>");
-        else if (startsWith (p, "<?"))
+        else if (startsWith (p, "<?") && depth == 0)
             skipSection (2, "?>");
+        else if (startsWith (p, "<?"))
+            // The parser loops for ever on an instruction followed by text inside an element.
+            problem = "processing instructions inside elements are not supported";
         else if (startsWith (p, "<!"))
             problem = "declarations are not supported";
         else if (startsWith (p, "</"))

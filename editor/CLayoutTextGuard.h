@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 
 // Looks over a layout text before the XML parser sees it. The parser recurses once per
-// element level and grows attribute values by exact-size copies, so a deeply nested or
-// reference-laden text could exhaust the stack or take hours; such texts are refused.
+// element level, grows attribute values by exact-size copies, and never returns from a
+// processing instruction followed by text inside an element, so a deeply nested,
+// reference-laden or such text could exhaust the stack or hang; these texts are refused.
 // The walk follows the parser's own reading of tags, quotes, comments and CDATA, and
 // refuses whatever it does not recognise, so that it never under-counts the nesting.
 class CLayoutTextGuard

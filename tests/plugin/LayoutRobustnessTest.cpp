@@ -81,6 +81,10 @@ TEST (LayoutRobustness, hostileTextsAreReadOrRefusedQuickly)
         { "many pictures", bytesOf ("<player><images>" + repeated (layoutTest::pictureElement (1, deepPng), 5000) + "</images><meter 1='1'/></player>"), true },
         { "absurd numbers", "<player width='-2147483648' height='2147483648'><knob x='-2147483648' y='2147483647' width='-1' height='9e99' 7='nan' 9='99999999999999999999999999999999999'/></player>", true },
         { "unterminated comment", "<player><!-- <label/>", false },
+        // The parser would loop for ever here: it skips the instruction looking for markup,
+        // finds text, and goes back to read the text from before the instruction.
+        { "instruction before text inside an element", "<player><?x?>text</player>", false },
+        { "instructions before the root", "<?xml version='1.0'?><?x?><player/>", true },
         { "unterminated section", "<player><![CDATA[ <label/>", false },
         { "unterminated quote", "<player><label 8='abc/></player>", false },
         { "bytes that are not UTF-8", "<player><label 8='\xff\xfe\x80'/>\xc3</player>", true },

@@ -41,7 +41,6 @@ TEST (LayoutTextGuard, nestingIsCountedOnRealTagsOnly)
         { repeated ("<a/>", 10000), true },                                // siblings do not nest
         { nested (limit - 1, "<!--" + markupLookalikes + "-->"), true },
         { nested (limit - 1, "<![CDATA[" + markupLookalikes + "]]>"), true },
-        { nested (limit - 1, "<?pi " + markupLookalikes + "?>"), true },
         { nested (limit - 1, "<x a='" + markupLookalikes + "' b=\"/>" + markupLookalikes + "\"/>"), true },
         { nested (limit - 1, "text with > and ' and \" in it"), true },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<player  width = '1'\n height=\"2\" >< label/></player>", true },
@@ -66,6 +65,7 @@ TEST (LayoutTextGuard, whatTheParserCouldMisreadIsRefused)
         { "<player <label/>/>", "illegal character in a tag" },
         { "< >", "tag name missing" },
         { "<player>AT&T</player>", "malformed character reference" },
+        { "<player><?pi?>text</player>", "processing instructions inside elements are not supported" },
         { "<player>&" + repeated ("<a>", 100) + ";</player>", "malformed character reference" },
         { "<player x='&#;'/>", "malformed character reference" },
         { "<player x='" + repeated ("&amp;", layoutLimits::maximumAttributeReferences + 1) + "'/>",
@@ -80,6 +80,7 @@ TEST (LayoutTextGuard, whatTheParserCouldMisreadIsRefused)
         "<player x='" + repeated ("&amp;", layoutLimits::maximumAttributeReferences) + "'/>",
         "<player x='&lt;&#60;&#x3C;&custom;'>&amp;&#10;</player>",
         "<player x='" + repeated ("x", static_cast<int> (layoutLimits::maximumAttributeBytes)) + "'/>",
+        "<?xml version='1.0'?><?other " + repeated ("<a>", 100) + "?><player/>",
     };
     for (const auto& text : accepted)
         EXPECT_EQ (CLayoutTextGuard::check (text), "") << text.substring (0, 60);
