@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class NInstrumentReadListener;
 class NSEDelegate;
 class NVoice;
 
@@ -51,6 +52,13 @@ public:
     // Loader thread, audio stopped. Removes every group and zone, the panel image and the
     // description; name, vendor, layout and settings stay.
     void clearInstrument();
+
+    // Loader thread, engine busy and audio suspended; blocks on I/O, allocates, calls the
+    // delegate (progress, sampleFileMissing). Replaces the instrument by the instrument file
+    // at path (UTF-8). False when the file cannot be opened (nothing changes), is not an
+    // instrument file or is damaged (no groups are left), or when the delegate stopped the
+    // read (what was read stays). The listener, when given, hears of every zone block.
+    bool readInstrumentFile (const std::string& path, NInstrumentReadListener* listener = nullptr);
 
     // Loader thread, audio stopped; allocates. Appends a group with the default settings
     // and makes it the current group; it is not activated.
