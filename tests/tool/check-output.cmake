@@ -1,0 +1,25 @@
+# Runs a command and checks its exit status and output:
+#   cmake -DCOMMAND="prog;arg;..." -DSTATUS=0 -DEXPECTED=file -P check-output.cmake
+# Every non-empty line of EXPECTED must occur, as written, in the command's standard output
+# (status 0) or standard error (any other status).
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL STATUS)
+    message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${out}${err}")
+endif()
+if(STATUS STREQUAL "0")
+    set(text "${out}")
+else()
+    set(text "${err}")
+    string(REGEX MATCHALL "\n" lines "${err}")
+    list(LENGTH lines lineCount)
+    if(NOT lineCount EQUAL 1)
+        message(FATAL_ERROR "expected a one-line reason, got:\n${err}")
+    endif()
+endif()
+file(STRINGS "${EXPECTED}" wanted)
+foreach(line IN LISTS wanted)
+    string(FIND "${text}" "${line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "missing from the output: ${line}\n--- output ---\n${text}")
+    endif()
+endforeach()

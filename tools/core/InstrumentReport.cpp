@@ -1,0 +1,127 @@
+#include "InstrumentReport.h"
+
+#include "engine/NInstrument.h"
+#include "instrument/NGroup.h"
+#include "instrument/NZone.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <span>
+
+namespace
+{
+// The name a value has on the player panel, or the number when it has none.
+std::string nameOf (int32_t value, std::span<const char* const> names)
+{
+    return value >= 0 && static_cast<size_t> (value) < names.size() ? names[static_cast<size_t> (value)] : std::to_string (value);
+}
+
+constexpr std::array interpolations { "Low", "Mid", "High" };
+constexpr std::array velocityCurves { "Normal", "Weak", "Strong" };
+constexpr std::array voiceModes { "Poly", "Mono", "Legato" };
+constexpr std::array lfoShapes { "Triangle", "Sin", "Saw", "Square", "Exponent" };
+constexpr std::array lfoTargets { "None", "Pitch", "Expression", "Pan" };
+constexpr std::array modSources { "None", "Mod Wheel", "After Touch", "Velocity" };
+constexpr std::array filterTypes { "None", "Low Pass", "High Pass" };
+constexpr std::array selectModes { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
+constexpr std::array layerModes { "Stack", "Round Robin", "Random Robin", "Total Random" };
+
+const char* onOff (int32_t flag)
+{
+    return flag != 0 ? "on" : "off";
+}
+
+std::string colour (uint32_t argb)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "#%08x", argb);
+    return text;
+}
+
+std::string loopOf (const NZoneSettings& s)
+{
+    if (s.loopMode == 0)
+        return "no loop";
+    if (s.loopMode == 1)
+        return "one-shot";
+    return "loop " + std::to_string (s.loopStart) + ".." + std::to_string (s.loopEnd)
+         + (s.loopMode == 2 ? "" : " (mode " + std::to_string (s.loopMode) + ")");
+}
+
+void printSettings (std::ostream& out, const NInstrumentSettings& s)
+{
+    out << "Settings:\n"
+        << "  voices " << s.voiceCount << ", stream buffer " << s.streamBufferFrames << " frames, "
+        << (s.sixteenBitSamples != 0 ? "16-bit" : "float") << " samples, disk streaming " << onOff (s.diskStreaming) << "\n"
+        << "  interpolation " << nameOf (s.interpolation, interpolations) << ", velocity curve "
+        << nameOf (s.velocityCurve, velocityCurves) << ", velocity range " << s.velocityRangeLow << ".."
+        << s.velocityRangeHigh << " dB\n"
+        << "  voice mode " << nameOf (s.voiceMode, voiceModes) << ", glide " << s.glideTime << " ms\n"
+        << "  volume " << s.volume << " dB, pan " << s.pan << ", reverb " << s.reverbAmount << ", clip output "
+        << onOff (s.clipOutput) << "\n"
+        << "  LFO " << nameOf (s.lfoShape, lfoShapes) << " to " << nameOf (s.lfoTarget, lfoTargets) << " from "
+        << nameOf (s.modSource, modSources) << ", rate " << s.lfoRate << " Hz, depth " << s.lfoDepth << "\n"
+        << "  filter " << nameOf (s.filterType, filterTypes) << ", cutoff " << s.filterCutoff << "\n"
+        << "  colour " << colour (s.instrumentColour) << "\n";
+}
+
+void printGroupSettings (std::ostream& out, const NGroupSettings& s)
+{
+    out << "  select " << nameOf (s.selectMode, selectModes) << ": channel " << s.selectChannel << ", note " << s.selectNote
+        << ", controller " << s.selectController << " (" << s.selectValueLow << ".." << s.selectValueHigh << "), program "
+        << s.selectProgram << "\n"
+        << "  layers " << nameOf (s.layerMode, layerModes) << ", keys " << s.keyLow << ".." << s.keyHigh << ", velocities "
+        << s.velocityLow << ".." << s.velocityHigh << "\n"
+        << "  volume " << s.groupVolume << " dB, pan " << s.groupPan << ", transpose " << s.groupTranspose
+        << ", output " << s.outputPair + 1 << ", disabled " << onOff (s.groupDisabled) << "\n"
+        << "  scales: attack " << s.attackScale << ", decay " << s.decayScale << ", sustain " << s.sustainScale
+        << ", release " << s.releaseScale << "; release trigger " << onOff (s.releaseTrigger) << " (decay "
+        << s.releaseTriggerDecay << " ms)\n";
+}
+
+void printZone (std::ostream& out, int number, const NZoneReadReport& report)
+{
+    out << "  Zone " << number << ": \"" << report.sampleReference << "\" -> " << (report.embedded ? "embedded, " : "")
+        << report.path << ", " << (report.zone != nullptr ? "loaded" : "missing") << "\n";
+    if (report.zone == nullptr)
+        return;
+    const NZoneSettings& s = report.zone->settings;
+    out << "    keys " << s.keyLow << ".." << s.keyHigh << ", velocities " << s.velocityLow << ".." << s.velocityHigh
+        << ", root key " << s.rootKey << ", " << loopOf (s) << "\n";
+}
+} // namespace
+
+void printInstrumentReport (std::ostream& out, const NInstrument& instrument, int32_t version, bool samplesEmbedded,
+                            const std::vector<NZoneReadReport>& zones)
+{
+    out << "Name: " << instrument.name << "\n"
+        << "Vendor: " << instrument.vendor << "\n"
+        << "Description: " << instrument.description << "\n"
+        << "Version: " << version << "\n"
+        << "Samples: " << (samplesEmbedded ? "embedded" : "external files") << "\n"
+        << "Panel image: " << instrument.panelImage.size() << " bytes\n"
+        << "Layout: " << instrument.layoutXml.size() << " bytes\n";
+    printSettings (out, instrument.settings);
+
+    out << "Groups: " << instrument.groupCount() << "\n";
+    for (int g = 0; g < instrument.groupCount(); ++g)
+    {
+        const NGroup& group = *instrument.groupAt (g);
+        out << "Group " << g + 1 << ": \"" << group.name << "\"" << (instrument.isGroupActive (&group) ? ", active" : "")
+            << (instrument.currentGroupIndex() == g ? ", current" : "") << "\n";
+        printGroupSettings (out, group.settings);
+        int number = 0;
+        for (const auto& zone : zones)
+            if (zone.groupIndex == g)
+                printZone (out, ++number, zone);
+    }
+
+    std::vector<std::string> missing;
+    for (const auto& zone : zones)
+        if (zone.zone == nullptr && std::find (missing.begin(), missing.end(), zone.path) == missing.end())
+            missing.push_back (zone.path);
+    out << "Missing samples: " << missing.size() << "\n";
+    for (const auto& path : missing)
+        out << "  " << path << "\n";
+}
