@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   juce-modules-source juce-tools
-  zlib1g-dev
+  zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils
