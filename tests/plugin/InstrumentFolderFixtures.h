@@ -1,0 +1,150 @@
+#pragma once
+
+// Instruments folders and settings files for the tests of the processor, whether driven
+// directly or through the built bundle: instruments that sound on chosen output pairs, a
+// home folder of the test's own for the settings file, and the peak of an output pair.
+
+#include "instrument/NInstrumentWriter.h"
+#include "tests/core/InstrumentDocuments.h"
+#include "tests/core/TempFolder.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nsptest
+{
+namespace fs = std::filesystem;
+
+// HOME points at a fresh folder while this lives, so the settings file the processor opens
+// there is the test's own, never the user's.
+class ScopedHome
+{
+public:
+    ScopedHome()
+    {
+        if (const char* home = std::getenv ("HOME"))
+            previous = home;
+        setenv ("HOME", folder.file ("x").parent_path().string().c_str(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous)
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    ScopedHome (const ScopedHome&) = delete;
+    ScopedHome& operator= (const ScopedHome&) = delete;
+
+    fs::path path (const std::string& name = {}) const { return folder.file (name); }
+
+    // Where JUCE keeps the plug-in's settings file on Linux.
+    juce::File settingsFile() const
+    {
+        return juce::File (folder.file ("Nelvaro Sampler Player/pluginsettings.dat").string());
+    }
+
+    // The file's values as a fresh reader sees them on disk.
+    juce::String storedValue (const juce::String& key) const
+    {
+        juce::PropertiesFile::Options options;
+        options.ignoreCaseOfKeyNames = true;
+        juce::PropertiesFile file (settingsFile(), options);
+        return file.getValue (key);
+    }
+
+    void storeValue (const juce::String& key, const juce::String& value) const
+    {
+        juce::PropertiesFile::Options options;
+        options.ignoreCaseOfKeyNames = true;
+        options.storageFormat = juce::PropertiesFile::storeAsBinary;
+        settingsFile().getParentDirectory().createDirectory();
+        juce::PropertiesFile file (settingsFile(), options);
+        file.setValue (key, value);
+        file.saveIfNeeded();
+    }
+
+private:
+    TempFolder folder;
+    std::optional<std::string> previous;
+};
+
+inline const juce::String instrumentsKey = "1363694146.instruments";
+
+// A group select mode outside the engine's automatic ones: notes leave such groups alone,
+// so the active groups stay as a test sets them.
+inline constexpr int32_t manualSelectMode = 5;
+
+// One group of a test instrument, switched by hand only: a looping zone over keys
+// keyLow..keyHigh that plays sample, a WAV file found relative to the instrument file.
+struct TestGroup
+{
+    int outputPair = 0;
+    int32_t active = 1;
+    std::string sample = "tone.wav";
+    int keyLow = 0;
+    int keyHigh = 127;
+};
+
+struct TestInstrument
+{
+    std::string name = "Test Piano";
+    std::string vendor = "Test Vendor";
+    uint32_t colour = 0xff336699;
+    std::vector<TestGroup> groups { TestGroup {} };
+};
+
+inline constexpr int toneFrames = 2000;
+
+// A 16-bit mono tone of toneFrames frames with a loop, at path.
+inline bool writeTone (const fs::path& path, int seed = 1)
+{
+    fs::create_directories (path.parent_path());
+    return riff::writeFile (path, nsetest::testWave (1, toneFrames, seed));
+}
+
+// Writes the instrument file and, unless writeSamples is false, each group's sample next
+// to it. Returns the file's path.
+inline std::string writeInstrument (const fs::path& file, const TestInstrument& spec, bool writeSamples = true)
+{
+    fs::create_directories (file.parent_path());
+    NInstrumentDocument document = nsetest::testDocument();
+    document.name = spec.name;
+    document.vendor = spec.vendor;
+    document.settings.instrumentColour = spec.colour;
+    for (size_t g = 0; g < spec.groups.size(); ++g)
+    {
+        const TestGroup& group = spec.groups[g];
+        NGroupDocument groupDocument = nsetest::testGroup ("Group " + std::to_string (g + 1), group.active);
+        groupDocument.settings.outputPair = group.outputPair;
+        groupDocument.settings.selectMode = manualSelectMode;
+        NZoneDocument zone = nsetest::testZone (group.sample, group.keyLow, group.keyHigh, {}, toneFrames);
+        zone.settings.rootKey = 60;
+        groupDocument.zones.push_back (zone);
+        document.groups.push_back (groupDocument);
+        if (writeSamples)
+            writeTone (file.parent_path() / group.sample, static_cast<int> (g + 1));
+    }
+    EXPECT_TRUE (writeInstrumentFile (file.string(), document)) << file;
+    return file.string();
+}
+
+// The larger peak of the two channels of an output pair.
+inline float pairPeak (const juce::AudioBuffer<float>& buffer, int pair)
+{
+    if (2 * pair + 1 >= buffer.getNumChannels())
+        return 0.0f;
+    return std::max (buffer.getMagnitude (2 * pair, 0, buffer.getNumSamples()),
+                     buffer.getMagnitude (2 * pair + 1, 0, buffer.getNumSamples()));
+}
+} // namespace nsptest
