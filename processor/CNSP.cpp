@@ -2,6 +2,9 @@
 
 #include "editor/CNSPGUI.h"
 #include "platform/ProcessLimits.h"
+#include "processor/CModuleLocation.h"
+#include "processor/CNSPParameter.h"
+#include "processor/CPluginSettings.h"
 
 namespace
 {
@@ -22,20 +25,38 @@ CNSP::BusesProperties CNSP::makeBusesProperties()
 CNSP::CNSP()
     : juce::AudioProcessor (makeBusesProperties())
 {
+    settingsFile = CPluginSettings::open();
+    userInterface = makeJuceUserInterface();
+    instruments = std::make_shared<CInstrumentList>();
+
     for (auto& level : levels)
         level.store (0.0f);
 
     // Flush denormals on the constructing thread too; some hosts run first blocks there.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
 
+    // A stored folder that no longer exists gives way to the one beside the plug-in; a stored
+    // list of several folders never names one existing folder, so it gives way too.
+    juce::String folder = settingsFile->getValue (CPluginSettings::instrumentsFolderKey());
+    if (! juce::File::isAbsolutePath (folder) || ! juce::File (folder).exists())
+        folder = CModuleLocation::ofThisModule().defaultInstrumentsFolder().getFullPathName();
+
     vendorName = "Qarsten Instrument Sounds";
     pluginName = "Demo - Velmora";
 
     engine.setDelegate (this);
+    scanInstrumentsFolder (folder);
+    CNSPParameter::addAll (*this);
 }
 
 CNSP::~CNSP()
 {
+    // The running job stops at its next sample (progress answers false) and every wait of
+    // it for the message thread is released, so waiting for it here cannot deadlock.
+    shuttingDown.store (true);
+    messageThread.shutDown();
+    loaderPool.removeAllJobs (true, -1);
+    settingsFile->saveIfNeeded();
     engine.setDelegate (nullptr);
 }
 
@@ -43,7 +64,10 @@ const juce::String CNSP::getName() const { return pluginName; }
 
 void CNSP::prepareToPlay (double sampleRate, int)
 {
-    engine.setSampleRate (static_cast<float> (sampleRate));
+    // While a load or restore holds the instrument its zones are not to be touched here;
+    // the job takes the rate over when it ends.
+    hostSampleRate.store (static_cast<float> (sampleRate));
+    withInstrumentHeld ([this] { engine.setSampleRate (hostSampleRate.load()); });
 }
 
 void CNSP::releaseResources() {}
@@ -112,29 +136,28 @@ void CNSP::reset()
 }
 
 juce::AudioProcessorEditor* CNSP::createEditor() { return new CNSPGUI (*this); }
+
 bool CNSP::hasEditor() const { return true; }
 
-int CNSP::getNumPrograms() { return instrumentFiles.size(); }
+int CNSP::getNumPrograms() { return instrumentList()->files.size(); }
 
 int CNSP::getCurrentProgram()
 {
-    const int index = instrumentFiles.indexOf (loadedPath);
+    const int index = instrumentList()->files.indexOf (getLoadedPath());
     return index < 0 ? 0 : index;
 }
 
-void CNSP::setCurrentProgram (int) {}
+void CNSP::setCurrentProgram (int index)
+{
+    loadInstrument (index, {}, {}, false);
+}
 
 const juce::String CNSP::getProgramName (int index)
 {
-    if (! juce::isPositiveAndBelow (index, instrumentFiles.size()))
-        return {};
-    return instrumentNames[instrumentFiles[index]];
+    return instrumentList()->names[index];   // empty outside the list
 }
 
 void CNSP::changeProgramName (int, const juce::String&) {}
-
-void CNSP::getStateInformation (juce::MemoryBlock&) {}
-void CNSP::setStateInformation (const void*, int) {}
 
 bool CNSP::isBusesLayoutSupported (const BusesLayout& layout) const
 {
@@ -144,7 +167,7 @@ bool CNSP::isBusesLayoutSupported (const BusesLayout& layout) const
 bool CNSP::progress (float fraction, const std::string&, const std::string&)
 {
     loadFraction.store (fraction, std::memory_order_relaxed);
-    return true;
+    return ! shuttingDown.load();   // a processor being destroyed stops the read
 }
 
 void CNSP::groupsChanged()
@@ -152,9 +175,11 @@ void CNSP::groupsChanged()
     panelRefreshRequested.store (true);
 }
 
-std::string CNSP::sampleFileMissing (const std::string&)
+std::string CNSP::sampleFileMissing (const std::string& path)
 {
-    return {};
+    if (shuttingDown.load())
+        return {};
+    return locateMissingSample (juce::String::fromUTF8 (path.data(), static_cast<int> (path.size()))).toStdString();
 }
 
 void CNSP::valuesChanged()

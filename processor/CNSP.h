@@ -2,6 +2,9 @@
 
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"
+#include "processor/CInstrumentList.h"
+#include "processor/CMessageThreadBridge.h"
+#include "processor/CUserInterface.h"
 #include "processor/NoteMessageFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,9 +12,18 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
-// The audio processor the host drives: owns the engine, declares sixteen stereo
-// outputs, turns host MIDI into engine events and keeps the meters' peak levels.
+// The audio processor the host drives: owns the engine, declares sixteen stereo outputs,
+// turns host MIDI into engine events, keeps the meters' peak levels, lists the instruments
+// of the instruments folder as the host's programs, loads them on its loader thread, keeps
+// its state in the host's session and its folders in the per-user settings file.
+//
+// Threads: the host calls the processor from its audio thread and from its own thread for
+// everything else, which is the message thread or, inside a VST3 host on Linux before an
+// editor has opened, a host thread beside the plug-in's own message thread; every
+// operation below that a host calls is safe from either.
 class CNSP : public juce::AudioProcessor,
              public NSEDelegate
 {
@@ -19,7 +31,9 @@ public:
     static constexpr int outputBusCount = 16;
     static constexpr int levelSlotCount = 34;   // 32 channels, then all left, all right
 
+    // Host thread. Scans the instruments folder and starts loading its first instrument.
     CNSP();
+    // Host thread. Ends a running load first; it never waits for a dialog.
     ~CNSP() override;
 
     // juce::AudioProcessor
@@ -31,22 +45,74 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     void reset() override;   // audio thread
-    juce::AudioProcessorEditor* createEditor() override;
+    juce::AudioProcessorEditor* createEditor() override;   // message thread
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destination) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;   // never waits for a load
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     // NSEDelegate
     bool progress (float fraction, const std::string& groupName, const std::string& sampleReference) override;
     void groupsChanged() override;
-    std::string sampleFileMissing (const std::string& path) override;
+    std::string sampleFileMissing (const std::string& path) override;   // loader thread; may wait for the user
     void valuesChanged() override;
+
+    // Instruments
+
+    // Host thread; waits at most a second for a running load. Starts loading the instrument
+    // at index of the program list, or at path (which wins when given); state, when not
+    // empty, is the records part of a session block, applied once the file has been read.
+    // A request for the path last requested loads nothing: with applyIfSame and a state,
+    // only the state is applied, on the loader thread.
+    void loadInstrument (int index, const juce::String& path, const juce::MemoryBlock& state, bool applyIfSame);
+
+    // Host thread; reads the headers of the files it finds. Lists the instruments below the
+    // folders of searchPath (folders separated by ";") as the programs and starts loading
+    // the first one; then remembers searchPath in the settings file. Finding none leaves
+    // the program list empty and the stored folder as it was.
+    void scanInstrumentsFolder (const juce::String& searchPath);
+
+    // Any thread. The programs of the last scan.
+    std::shared_ptr<const CInstrumentList> instrumentList() const;
+
+    // Any thread.
+    juce::String getLoadedPath() const;      // the instrument in the engine; set when a load succeeds
+    juce::String getRequestedPath() const;   // the last load started
+    juce::String getInstrumentsFolder() const;
+    int getLoadedIndex() const noexcept { return loadedIndex.load(); }
+    // Any thread: no load or session restore is queued or running.
+    bool isLoaderIdle() const { return loaderPool.getNumJobs() == 0; }
+
+    // Any thread. The folder that holds the plug-in's bundle (or the Standalone executable),
+    // where the instrument file choosers start.
+    juce::File getModuleHomeFolder() const;
+
+    // Any thread: the settings file "pluginsettings" (the editor keeps the folder of the
+    // last instrument opened by hand there).
+    juce::PropertiesFile& getSettingsFile() noexcept { return *settingsFile; }
+
+    // Any thread but the audio thread; never waits for a load. Runs edit with the audio
+    // thread held off, so edit may change the groups' settings, the active groups and the
+    // current group. False, without running edit, while a load or session restore is busy
+    // with the instrument.
+    template <class Edit>
+    bool withInstrumentHeld (Edit&& edit)
+    {
+        const std::unique_lock model (modelLock, std::try_to_lock);
+        if (! model.owns_lock())
+            return false;
+        const juce::ScopedLock audio (getCallbackLock());
+        edit();
+        return true;
+    }
+
+    // Message thread: the dialogs and the wait cursor (tests put their own in place).
+    void setUserInterface (std::unique_ptr<CUserInterface> newInterface);
 
     // Message thread: the editor says whether it is on screen; only then does the
     // audio thread feed it note messages.
@@ -63,25 +129,67 @@ public:
 
     NInstrument engine;
 
+    // Message thread: written by the scan, read by the editor.
     juce::String vendorName;
     juce::String pluginName;
-    juce::StringArray instrumentFiles;
-    juce::HashMap<juce::String, juce::String> instrumentNames;
-    int loadedIndex = -1;
+
+    // Any thread. The editor polls these: a started load (loadsStarted goes up) colours the
+    // loading overlay with loadingColour (ARGB); a finished one (loadsFinished goes up) hides
+    // it and, when loadSucceeded, rebuilds the panel.
     std::atomic<bool> loadInProgress { false };
     std::atomic<bool> loadSucceeded { true };
+    std::atomic<uint32_t> loadingColour { 0 };
+    std::atomic<int> loadsStarted { 0 };
+    std::atomic<int> loadsFinished { 0 };
 
 private:
     static BusesProperties makeBusesProperties();
     void updateLevels (const juce::AudioBuffer<float>& buffer) noexcept;
 
-    juce::String loadedPath;
+    // Loader thread.
+    void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state);
+    void runStateJob (const juce::MemoryBlock& state);
+    // Loader thread, instrument and audio not held: gives the engine the rate of the host's
+    // last prepareToPlay, which a running job kept from it.
+    void takeOverSampleRate();
+    // Loader thread, instrument and audio held. Applies the records part of a session block.
+    void applySessionState (const juce::MemoryBlock& state);
+    // Loader thread; blocks on I/O and may wait for the user. The located file, or empty.
+    juce::String locateMissingSample (const juce::String& path);
+    // Message thread, after every load: reports it when an editor is open.
+    void onLoadFinished (bool succeeded, const juce::String& path);
+
+    void setLoadedPath (const juce::String& path);
+    // What getStateInformation writes while a load or restore holds the instrument: the
+    // session as it will be once that job has ended.
+    void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
+
     std::array<std::atomic<float>, levelSlotCount> levels {};
     std::atomic<bool> editorVisible { false };
     std::atomic<bool> panelRefreshRequested { false };
     std::atomic<float> loadFraction { 0.0f };
+    std::atomic<float> hostSampleRate { engine.getSampleRate() };
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<int> loadedIndex { -1 };
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;
+
+    // Held by the loader while it replaces or restores the instrument; others only try it.
+    std::mutex modelLock;
+    // Orders the requests of loads from the host's threads.
+    juce::CriticalSection requestLock;
+    // Guards the texts and the list pointer below, held only to copy them.
+    mutable juce::CriticalSection textLock;
+    juce::String loadedPath;
+    juce::String requestedPath;
+    juce::String instrumentsFolder;
+    juce::MemoryBlock pendingSession;
+    std::shared_ptr<const CInstrumentList> instruments;
+
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<CUserInterface> userInterface;
+    CMessageThreadBridge messageThread;
+    juce::ThreadPool loaderPool { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CNSP)
 };

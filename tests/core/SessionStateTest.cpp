@@ -2,6 +2,8 @@
 #include "instrument/NSessionState.h"
 #include "instrument/NSettingsField.h"
 
+#include "SessionBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,36 +14,25 @@
 #include <thread>
 #include <vector>
 
+using nsetest::sessionBlock;
+
 namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-NInstrumentSettings patternedSettings (uint8_t seed)
+// A record whose every byte differs from its neighbours, so a misplaced byte shows.
+template <class Record>
+Record patterned (uint8_t seed)
 {
-    NInstrumentSettings settings;
-    auto* bytes = reinterpret_cast<uint8_t*> (&settings);
-    for (size_t i = 0; i < sizeof (settings); ++i)
+    Record record;
+    auto* bytes = reinterpret_cast<uint8_t*> (&record);
+    for (size_t i = 0; i < sizeof (record); ++i)
         bytes[i] = static_cast<uint8_t> (seed + i * 7);
-    return settings;
+    return record;
 }
 
-NGroupSettings patternedGroup (uint8_t seed)
-{
-    NGroupSettings group;
-    auto* bytes = reinterpret_cast<uint8_t*> (&group);
-    for (size_t i = 0; i < sizeof (group); ++i)
-        bytes[i] = static_cast<uint8_t> (seed + i * 3);
-    return group;
-}
-
-Bytes block (const std::string& path, const NInstrumentSettings& settings, int32_t current,
-              const std::vector<NGroupSettings>& groups)
-{
-    Bytes bytes;
-    appendSessionPath (bytes, path);
-    appendSessionRecords (bytes, settings, current, groups);
-    return bytes;
-}
+NInstrumentSettings patternedSettings (uint8_t seed) { return patterned<NInstrumentSettings> (seed); }
+NGroupSettings patternedGroup (uint8_t seed) { return patterned<NGroupSettings> (seed); }
 
 void appendInt32 (Bytes& bytes, int32_t value)
 {
@@ -70,7 +61,7 @@ TEST (SessionState, aWrittenBlockHasTheDocumentedLayoutAndReadsBackWhole)
     const std::vector<NGroupSettings> groups { patternedGroup (1), patternedGroup (2), patternedGroup (3) };
     const std::string path = "/home/user/Instruments/Grand Piano/Grand \xC3\xA9.nse";
 
-    const Bytes bytes = block (path, settings, 2, groups);
+    const Bytes bytes = sessionBlock (path, settings, 2, groups);
 
     const size_t n = path.size() + 1;
     ASSERT_EQ (bytes.size(), n + 592 + 8 + 3 * 580);
@@ -98,7 +89,7 @@ TEST (SessionState, aWrittenBlockHasTheDocumentedLayoutAndReadsBackWhole)
 
 TEST (SessionState, anEmptyPathIsTheZeroByteAlone)
 {
-    const Bytes bytes = block ("", patternedSettings (1), -1, {});
+    const Bytes bytes = sessionBlock ("", patternedSettings (1), -1, {});
     ASSERT_EQ (bytes.size(), 1u + 592 + 8);
     EXPECT_EQ (bytes[0], 0);
     const auto split = splitSessionState (bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #include "tools/host/PluginBundleHost.h"
 
+#include <cstring>
+
 namespace nsp
 {
 LoadedPlugin loadVst3Bundle (const juce::File& bundle, double sampleRate, int blockSize)
@@ -45,5 +47,42 @@ juce::String describeForHost (const LoadedPlugin& plugin)
     }
 
     return text;
+}
+
+namespace
+{
+constexpr const char* hostedStateTag = "VST3PluginState";
+constexpr const char* componentTag = "IComponent";
+constexpr const char* privateDataMagic = "JUCEPrivateData";   // ends the plug-in side's trailer
+}
+
+juce::MemoryBlock pluginStateBlock (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = xml != nullptr ? xml->getChildByName (componentTag) : nullptr;
+    juce::MemoryBlock stream;
+    if (component == nullptr || ! stream.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    // The trailer: an int64 zero, the private data, its int64 size, the magic text.
+    const size_t magicSize = std::strlen (privateDataMagic);
+    size_t size = stream.getSize();
+    if (size < magicSize + 16 || std::memcmp (stream.begin() + size - magicSize, privateDataMagic, magicSize) != 0)
+        return stream;
+    int64_t privateSize = 0;
+    std::memcpy (&privateSize, stream.begin() + size - magicSize - 8, 8);
+    size -= magicSize + 8 + static_cast<size_t> (privateSize) + 8;
+    return juce::MemoryBlock (stream.getData(), size);
+}
+
+void restorePluginStateBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    juce::XmlElement state (hostedStateTag);
+    state.createNewChildElement (componentTag)->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    instance.setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
 }
 }

@@ -1,0 +1,41 @@
+#include "processor/CNSPParameter.h"
+
+#include "instrument/NSettingsField.h"
+#include "processor/CNSP.h"
+
+CNSPParameter::CNSPParameter (CNSP& owner, int number, const juce::String& name, const juce::String& label,
+                              float minimum, float maximum, float defaultValue, float* field, float scale)
+    : juce::AudioParameterFloat (juce::ParameterID { juce::String (number), 1 }, name,
+                                 juce::NormalisableRange<float> (minimum, maximum), defaultValue,
+                                 juce::AudioParameterFloatAttributes().withLabel (label)),
+      processor (owner),
+      target (field),
+      fieldScale (scale)
+{
+    if (number == 1 || number == 10)
+        range.skew = 0.2f;
+}
+
+CNSPParameter::~CNSPParameter() = default;
+
+void CNSPParameter::valueChanged (float newValue)
+{
+    storeField (*target, newValue * fieldScale);
+    // Ends in valuesChanged, which asks an open editor to read the fields again.
+    processor.engine.updateSettings();
+}
+
+void CNSPParameter::addAll (CNSP& processor)
+{
+    auto& s = processor.engine.settings;
+    auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("instrument", "Instrument Parameters", "-");
+    group->addChild (std::make_unique<CNSPParameter> (processor, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &s.volume));
+    group->addChild (std::make_unique<CNSPParameter> (processor, 3, "Pan", "", -1.0f, 1.0f, 0.0f, &s.pan));
+    group->addChild (std::make_unique<CNSPParameter> (processor, 6, "Reverb", "", 0.0f, 1.0f, 0.0f, &s.reverbAmount));
+    // The host shows seconds; the engine and the panel keep milliseconds in the field.
+    group->addChild (std::make_unique<CNSPParameter> (processor, 1, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &s.glideTime, 1000.0f));
+    group->addChild (std::make_unique<CNSPParameter> (processor, 10, "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &s.filterCutoff));
+    group->addChild (std::make_unique<CNSPParameter> (processor, 4, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &s.lfoRate));
+    group->addChild (std::make_unique<CNSPParameter> (processor, 5, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &s.lfoDepth));
+    processor.addParameterGroup (std::move (group));
+}

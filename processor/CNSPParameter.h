@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CNSP;
+
+// A host parameter bound to one float field of the engine's instrument settings. A change
+// from the host is written into the field and the engine recomputes what depends on it;
+// the panel edits the same fields directly. The parameter's ID is its control number.
+class CNSPParameter final : public juce::AudioParameterFloat
+{
+public:
+    // Message thread. A continuous range from minimum to maximum; numbers 1 (glide) and 10
+    // (filter cutoff) take a skew of 0.2, which changes only the mapping of the host's
+    // normalised value, not the default. fieldScale converts the parameter's unit to the
+    // field's.
+    CNSPParameter (CNSP& processor, int number, const juce::String& name, const juce::String& label, float minimum,
+                   float maximum, float defaultValue, float* target, float fieldScale = 1.0f);
+    ~CNSPParameter() override;
+
+    // Message thread, once, at the end of the processor's constructor: the seven parameters
+    // in their host order, as the group "instrument".
+    static void addAll (CNSP& processor);
+
+private:
+    // Audio thread (host automation) or message thread (the host's own controls); no
+    // allocation, no lock.
+    void valueChanged (float newValue) override;
+
+    CNSP& processor;
+    float* const target;
+    const float fieldScale;
+};

@@ -1,0 +1,331 @@
+// Listing, loading and locating instruments, with the processor driven directly and its
+// dialogs answered by a fake.
+#include "LoadingFixture.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace nsptest;
+
+namespace
+{
+struct ChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            ++programChanges;
+    }
+    int programChanges = 0;
+};
+
+// Lets the message thread run for a while, for tests that show something does not happen.
+void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
+}
+
+int zoneCountOf (CNSP& processor, int group)
+{
+    const NGroup* g = processor.engine.groupAt (group);
+    return g == nullptr ? -1 : g->zoneCount();
+}
+} // namespace
+
+class InstrumentLoading : public LoadingFixture {};
+
+TEST_F (InstrumentLoading, listsTheFolderAsProgramsInNaturalOrderAndLoadsTheFirst)
+{
+    const auto ten = addInstrument ("Piano 10/a.nse", { .name = "Ten" });
+    const auto two = addInstrument ("Piano 2/b.NSE", { .name = "Two" });
+    addInstrument ("anonymous.nse", { .name = "Nobody", .vendor = "" });
+    riff::writeFile (instrumentPath ("broken.nse"), { 'N', 'S', 'X', ' ', 200, 0, 0, 0 });
+    riff::writeFile (instrumentPath ("notes.txt"), { 'N', 'S', 'E', ' ' });
+
+    start();
+
+    const auto list = processor->instrumentList();
+    EXPECT_EQ (list->files, juce::StringArray (juce::String (two), juce::String (ten)));
+    EXPECT_EQ (list->names, juce::StringArray ("Two", "Ten"));
+    EXPECT_EQ (processor->getNumPrograms(), 2);
+    EXPECT_EQ (processor->getProgramName (1), "Ten");
+    EXPECT_EQ (processor->getProgramName (2), "");
+    EXPECT_EQ (processor->getProgramName (-1), "");
+    EXPECT_EQ (processor->vendorName, "Test Vendor") << "the vendor of the last file examined";
+
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), two);
+    EXPECT_EQ (processor->getLoadedIndex(), 0);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    EXPECT_FALSE (processor->loadInProgress.load());
+}
+
+TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEmptyOneChangesNothing)
+{
+    addInstrument ("first.nse");
+    start();
+    const fs::path other = home.path ("Other Instruments");
+    const auto otherInstrument = writeInstrument (other / "x.nse", { .name = "Other" });
+    const fs::path empty = home.path ("Empty");
+    fs::create_directories (empty);
+
+    processor->scanInstrumentsFolder (juce::String (other.string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (other.string())) << "saved before the processor ends";
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), otherInstrument);
+
+    const int started = processor->loadsStarted.load();
+    processor->scanInstrumentsFolder (juce::String (empty.string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getNumPrograms(), 0);
+    EXPECT_EQ (processor->getLoadedIndex(), -1);
+    EXPECT_EQ (processor->loadsStarted.load(), started) << "nothing to load";
+    EXPECT_EQ (processor->getInstrumentsFolder(), juce::String (empty.string()));
+    EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (other.string()));
+}
+
+TEST_F (InstrumentLoading, aStoredFolderThatIsGoneGivesWayToTheFolderBesideThePlugIn)
+{
+    home.storeValue (instrumentsKey, juce::String (home.path ("deleted").string()));
+    CNSP fresh;
+    // In this test program the plug-in's code sits in the test executable itself.
+    const auto expected = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                              .getSiblingFile ("nsp_plugin_tests.instruments");
+    EXPECT_EQ (fresh.getInstrumentsFolder(), expected.getFullPathName());
+    EXPECT_EQ (fresh.getModuleHomeFolder(), expected.getParentDirectory());
+    EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (home.path ("deleted").string()))
+        << "only a scan that finds instruments replaces the stored folder";
+}
+
+TEST_F (InstrumentLoading, aProgramChangeLoadsThatInstrumentAndAskingAgainDoesNothing)
+{
+    addInstrument ("a.nse", { .name = "A" });
+    const auto b = addInstrument ("b.nse", { .name = "B" });
+    start();
+    const int started = processor->loadsStarted.load();
+
+    processor->setCurrentProgram (1);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), b);
+    EXPECT_EQ (processor->getCurrentProgram(), 1);
+    EXPECT_EQ (processor->getLoadedIndex(), 1);
+    EXPECT_EQ (processor->loadsStarted.load(), started + 1);
+
+    for (const int again : { 1, 7, -1 })
+        processor->setCurrentProgram (again);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->loadsStarted.load(), started + 1);
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), b);
+}
+
+TEST_F (InstrumentLoading, aFailedLoadIsReportedOnlyWithAnOpenEditorAndKeepsThePreviousInstrument)
+{
+    const auto good = addInstrument ("good.nse");
+    start();
+    ChangeCounter changes;
+    processor->addListener (&changes);
+
+    const std::string missing = instrumentPath ("missing.nse").string();
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        load (missing);
+        ASSERT_TRUE (pumpUntil ([this] { return ui->messageTexts.size() == 1; }));
+        EXPECT_EQ (ui->messageTitles[0], "Demo - Velmora");
+        EXPECT_EQ (ui->messageTexts[0], "Unable to load this instrument: " + juce::String (missing));
+        EXPECT_FALSE (processor->loadSucceeded.load());
+        EXPECT_EQ (processor->getLoadedPath().toStdString(), good);
+        EXPECT_EQ (changes.programChanges, 0);
+
+        load (good);
+        ASSERT_TRUE (pumpUntil ([&changes] { return changes.programChanges == 1; })) << "a success tells the host";
+        EXPECT_TRUE (processor->loadSucceeded.load());
+    }
+
+    load (missing);
+    pumpFor (300);
+    EXPECT_EQ (ui->messageTexts.size(), 1u) << "no editor, no message box";
+    EXPECT_EQ (changes.programChanges, 1);
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), good);
+    processor->removeListener (&changes);
+}
+
+TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenWhereTheUserPoints)
+{
+    const fs::path library = home.path ("Library");
+    const fs::path elsewhere = home.path ("Elsewhere");
+    writeTone (instrumentPath ("Kit/Old/deep/C4.WAV"));   // below the folder it was named in
+    writeTone (library / "Strings/d4.wav");
+    writeTone (elsewhere / "e4.wav");
+    home.storeValue ("missing folder", juce::String (library.string()));
+    addInstrument ("Kit/kit.nse",
+                   { .groups = { { .sample = "Old/c4.wav" }, { .sample = "Gone/d4.wav" }, { .sample = "Lost/e4.wav" } } },
+                   false);
+
+    start (juce::File (elsewhere.string()));
+
+    for (int group = 0; group < 3; ++group)
+        EXPECT_EQ (zoneCountOf (*processor, group), 1) << "group " << group;
+    ASSERT_EQ (ui->chooserTitles.size(), 1u) << "only the sample no search found asks the user";
+    EXPECT_EQ (ui->chooserTitles[0], "Locate Sample Folder for e4.wav");
+    EXPECT_EQ (ui->chooserStarts[0], juce::File (library.string()));
+    EXPECT_EQ (processor->getSettingsFile().getValue ("missing folder"), juce::String (elsewhere.string()));
+    EXPECT_TRUE (ui->everyCallOnMessageThread);
+    EXPECT_GE (ui->waitCursorShows, 1);
+    EXPECT_TRUE (pumpUntil ([this] { return ui->waitCursorHides == ui->waitCursorShows; }));
+
+    processor.reset();
+    EXPECT_EQ (home.storedValue ("missing folder"), juce::String (elsewhere.string())) << "saved when the processor ends";
+}
+
+TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgain)
+{
+    const fs::path emptyFolder = home.path ("Nothing Here");
+    fs::create_directories (emptyFolder);
+    struct Case { const char* label; juce::File answer; juce::String stored; };
+    const Case cases[] {
+        { "a folder without the samples", juce::File (emptyFolder.string()), juce::String (emptyFolder.string()) },
+        { "cancelled", juce::File(), juce::String() },
+    };
+
+    TestInstrument fiveMissing;
+    fiveMissing.groups.clear();
+    for (int i = 1; i <= 5; ++i)
+        fiveMissing.groups.push_back ({ .sample = "m" + std::to_string (i) + ".wav" });
+    const auto path = addInstrument ("missing samples.nse", fiveMissing, false);
+    const auto other = addInstrument ("z other.nse");
+    start (juce::File());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        processor->getSettingsFile().removeValue ("missing folder");
+        ui->chooserTitles.clear();
+        ui->immediateAnswer = c.answer;
+        load (other);
+        load (path);
+        EXPECT_EQ (ui->chooserTitles.size(), 3u);
+        EXPECT_TRUE (processor->loadSucceeded.load()) << "the rest of the instrument loads";
+        EXPECT_EQ (zoneCountOf (*processor, 4), 0);
+        EXPECT_EQ (processor->getSettingsFile().getValue ("missing folder"), c.stored);
+    }
+}
+
+TEST_F (InstrumentLoading, aWindowsPathIsLookedForByItsFileNameInTheStoredFolder)
+{
+    const fs::path library = home.path ("Library");
+    writeTone (library / "Piano/c4.wav");
+    home.storeValue ("missing folder", juce::String (library.string()));
+    addInstrument ("windows.nse", { .groups = { { .sample = "C:\\Samples\\Piano\\c4.wav" } } }, false);
+    start();
+    EXPECT_EQ (zoneCountOf (*processor, 0), 1);
+    EXPECT_TRUE (ui->chooserTitles.empty());
+}
+
+TEST_F (InstrumentLoading, aStoredFolderThatIsAFileSystemRootIsNotSearched)
+{
+    // /etc/passwd lies below "/", but a search of the whole disk is never made.
+    addInstrument ("root.nse", { .groups = { { .sample = "passwd" } } }, false);
+    home.storeValue ("missing folder", "/");
+    start (juce::File());
+    EXPECT_EQ (zoneCountOf (*processor, 0), 0);
+    EXPECT_EQ (ui->chooserTitles.size(), 1u);
+}
+
+TEST_F (InstrumentLoading, searchingForAMovedSampleNeedsNoMessageThread)
+{
+    addInstrument ("a.nse");
+    start();
+    writeTone (instrumentPath ("Moved/Old/sub/c4.wav"));
+    const auto moved = addInstrument ("Moved/moved.nse", { .groups = { { .sample = "Old/c4.wav" } } }, false);
+
+    processor->loadInstrument (-1, juce::String (moved), {}, false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! processor->isLoaderIdle() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));   // no message is dispatched
+
+    ASSERT_TRUE (processor->isLoaderIdle());
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), moved);
+    EXPECT_EQ (zoneCountOf (*processor, 0), 1);
+}
+
+// Loads of an instrument whose sample only the user can find stop at the chooser until the
+// test answers it.
+class LoadWaitingForTheUser : public LoadingFixture
+{
+protected:
+    void SetUp() override
+    {
+        first = addInstrument ("a first.nse", { .groups = { { .outputPair = 0 } } });
+        waiting = addInstrument ("b waiting.nse", { .groups = { { .outputPair = 3, .sample = "Lost/tone.wav" } } }, false);
+        writeTone (home.path ("Found/tone.wav"));
+        start();
+        processor->loadInstrument (-1, juce::String (waiting), {}, false);
+        ASSERT_TRUE (pumpUntil ([this] { return ui->chooserTitles.size() == 1; }));
+    }
+
+    juce::File foundFolder() const { return juce::File (home.path ("Found").string()); }
+
+    std::string first, waiting;
+};
+
+TEST_F (LoadWaitingForTheUser, theHostHearsSilenceDuringTheReadAndTheInstrumentAfterIt)
+{
+    for (int block = 0; block < 3; ++block)
+    {
+        const auto buffer = playNote (*processor);
+        EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f) << "block " << block;
+    }
+
+    ui->answer (foundFolder());
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), waiting);
+    const auto buffer = playNote (*processor);
+    EXPECT_GT (pairPeak (buffer, 3), 0.01f);
+    EXPECT_EQ (pairPeak (buffer, 0), 0.0f);
+}
+
+TEST_F (LoadWaitingForTheUser, aSecondRequestQueuesBehindTheReadAndRunsAfterIt)
+{
+    const auto before = std::chrono::steady_clock::now();
+    processor->loadInstrument (-1, juce::String (first), {}, false);
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (3)) << "waits at most a second";
+
+    ui->answer (juce::File());
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), first);
+    EXPECT_EQ (processor->loadsFinished.load(), processor->loadsStarted.load());
+}
+
+TEST_F (LoadWaitingForTheUser, aSampleRateGivenMeanwhileTakesEffectWhenTheLoadEnds)
+{
+    processor->prepareToPlay (48000.0, 512);   // must not wait for the loader
+    EXPECT_EQ (processor->engine.getSampleRate(), 44100.0f);
+    ui->answer (foundFolder());
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->engine.getSampleRate(), 48000.0f);
+}
+
+TEST_F (LoadWaitingForTheUser, theSessionSavedMeanwhileNamesTheRequestedInstrument)
+{
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    ASSERT_GT (block.getSize(), waiting.size());
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData())), juce::String (waiting));
+
+    ui->answer (foundFolder());
+    ASSERT_TRUE (waitForLoader (*processor));
+    block.reset();
+    processor->getStateInformation (block);
+    EXPECT_EQ (block.getSize(), waiting.size() + 1 + 592 + 8 + 580) << "the records of the loaded instrument";
+}
+
+TEST_F (LoadWaitingForTheUser, destroyingTheProcessorMeanwhileEndsTheLoadWithoutWaitingForTheUser)
+{
+    const auto before = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (5));
+    pumpFor (100);   // what the load posted must not reach the destroyed processor
+    EXPECT_EQ (ui->messageTexts.size(), 0u);
+}

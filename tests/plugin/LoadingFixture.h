@@ -1,0 +1,70 @@
+#pragma once
+
+#include "FakeUserInterface.h"
+#include "InstrumentFolderFixtures.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace nsptest
+{
+// A processor started on an instruments folder of the test's own (stored in a settings
+// file in the test's home folder), with fake dialogs.
+class LoadingFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        processor.reset();
+    }
+
+    fs::path instrumentPath (const std::string& relative) const { return folder / relative; }
+
+    std::string addInstrument (const std::string& relative, const TestInstrument& spec = {}, bool writeSamples = true)
+    {
+        return writeInstrument (instrumentPath (relative), spec, writeSamples);
+    }
+
+    // Constructs the processor (which scans the folder and loads its first instrument),
+    // waits for that load and prepares it to play. With chooserAnswer, the fake answers the
+    // folder chooser at once.
+    void start (std::optional<juce::File> chooserAnswer = std::nullopt)
+    {
+        fs::create_directories (folder);
+        home.storeValue (instrumentsKey, juce::String (folder.string()));
+        processor = std::make_unique<CNSP>();
+        ui = installFakeUserInterface (*processor);
+        ui->immediateAnswer = chooserAnswer;
+        ASSERT_TRUE (waitForLoader (*processor));
+        processor->prepareToPlay (44100.0, 512);
+    }
+
+    // Requests a load of path and waits for it.
+    void load (const std::string& path, const juce::MemoryBlock& state = {})
+    {
+        processor->loadInstrument (-1, juce::String (path), state, false);
+        ASSERT_TRUE (waitForLoader (*processor));
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::MemoryBlock& block)
+    {
+        processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        ASSERT_TRUE (waitForLoader (*processor));
+    }
+
+    ScopedHome home;
+    fs::path folder = home.path ("Instruments");
+    std::unique_ptr<CNSP> processor;
+    std::shared_ptr<FakeUserInterface::Record> ui;
+};
+}
