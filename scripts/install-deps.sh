@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils
+  fluid-soundfont-gm
 )
 
 missing=()
