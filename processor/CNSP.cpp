@@ -56,6 +56,9 @@ CNSP::~CNSP()
     shuttingDown.store (true);
     messageThread.shutDown();
     loaderPool.removeAllJobs (true, -1);
+    // The job's own request to hide it was dropped with the shutdown.
+    if (waitCursorShown && juce::MessageManager::existsAndIsCurrentThread())
+        userInterface->showWaitCursor (false);
     settingsFile->saveIfNeeded();
     engine.setDelegate (nullptr);
 }

@@ -146,6 +146,8 @@ private:
     static BusesProperties makeBusesProperties();
     void updateLevels (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Message thread.
+    void showWaitCursor (bool shown);
     // Loader thread.
     void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state);
     void runStateJob (const juce::MemoryBlock& state);
@@ -171,6 +173,7 @@ private:
     std::atomic<float> hostSampleRate { engine.getSampleRate() };
     std::atomic<bool> shuttingDown { false };
     std::atomic<int> loadedIndex { -1 };
+    bool waitCursorShown = false;   // message thread
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;
 

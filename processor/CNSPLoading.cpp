@@ -113,7 +113,7 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
 
 void CNSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state)
 {
-    messageThread.post ([this] { userInterface->showWaitCursor (true); });
+    messageThread.post ([this] { showWaitCursor (true); });
 
     bool succeeded = false;
     {
@@ -133,7 +133,7 @@ void CNSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
     }
     takeOverSampleRate();
 
-    messageThread.post ([this] { userInterface->showWaitCursor (false); });
+    messageThread.post ([this] { showWaitCursor (false); });
 
     loadSucceeded.store (succeeded);
     loadInProgress.store (false);
@@ -142,6 +142,12 @@ void CNSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
     // Posted, not awaited: the report needs nothing from this thread, and a message thread
     // that is busy or gone then cannot hold up the next job.
     messageThread.post ([this, succeeded, path] { onLoadFinished (succeeded, path); });
+}
+
+void CNSP::showWaitCursor (bool shown)
+{
+    waitCursorShown = shown;
+    userInterface->showWaitCursor (shown);
 }
 
 void CNSP::runStateJob (const juce::MemoryBlock& state)

@@ -328,4 +328,5 @@ TEST_F (LoadWaitingForTheUser, destroyingTheProcessorMeanwhileEndsTheLoadWithout
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (5));
     pumpFor (100);   // what the load posted must not reach the destroyed processor
     EXPECT_EQ (ui->messageTexts.size(), 0u);
+    EXPECT_EQ (ui->waitCursorHides, ui->waitCursorShows) << "no wait cursor left behind";
 }
