@@ -1,7 +1,10 @@
 // nsp-tool: command-line look at instrument files, without the plug-in.
 //   nsp-tool info FILE.nse   prints the instrument and the samples that cannot be found
+//   nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse
+//                            writes one preset of a sound font as an instrument with WAV samples
 
 #include "InstrumentReport.h"
+#include "NSoundFontImport.h"
 
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"
@@ -14,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -61,12 +65,67 @@ int info (const std::string& given)
     printInstrumentReport (std::cout, instrument, head->version, head->samplesEmbedded, zones.reports);
     return 0;
 }
+constexpr const char* usage = "usage: nsp-tool info FILE.nse\n"
+                              "       nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse\n";
+
+// A whole number from 0 to limit, the full text of it; none otherwise.
+std::optional<int> wholeNumber (const std::string& text, int limit)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of ("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi (text);
+    return value <= limit ? std::optional (value) : std::nullopt;
+}
+
+int importSf2 (const std::vector<std::string>& args)
+{
+    sf2::ImportOptions options;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const bool valueFollows = i + 1 < args.size();
+        if (args[i] == "--preset" && valueFollows)
+        {
+            const std::string& value = args[++i];
+            const size_t colon = value.find (':');
+            const auto bank = wholeNumber (value.substr (0, colon), 16383);
+            const auto program = colon == std::string::npos ? std::nullopt : wholeNumber (value.substr (colon + 1), 127);
+            if (! bank || ! program)
+                return fail ("--preset wants BANK:PROGRAM, such as 0:0, not " + value);
+            options.preset = std::pair (*bank, *program);
+        }
+        else if (args[i] == "--voices" && valueFollows)
+        {
+            options.voiceCount = wholeNumber (args[++i], 4096);
+            if (! options.voiceCount || *options.voiceCount == 0)
+                return fail ("--voices wants a number from 1 to 4096, not " + args[i]);
+        }
+        else if (args[i] == "--memory")
+            options.streaming = false;
+        else if (args[i].starts_with ("--"))
+            return fail ("unknown option " + args[i] + "\n" + usage);
+        else
+            paths.push_back (args[i]);
+    }
+    if (paths.size() != 2)
+        return fail (std::string ("import-sf2 wants a font and an instrument file\n") + usage);
+
+    const sf2::ImportResult result = sf2::importSoundFont (paths[0], paths[1], options);
+    for (const auto& note : result.notes)
+        std::cout << note << "\n";
+    if (! result.written)
+        return fail (paths[0] + ": " + result.error);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && std::string (argv[1]) == "info")
-        return info (argv[2]);
-    std::cerr << "usage: nsp-tool info FILE.nse\n";
+    const std::vector<std::string> args (argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "info")
+        return info (args[1]);
+    if (! args.empty() && args[0] == "import-sf2")
+        return importSf2 ({ args.begin() + 1, args.end() });
+    std::cerr << usage;
     return 2;
 }

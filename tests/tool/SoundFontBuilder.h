@@ -1,0 +1,193 @@
+#pragma once
+
+// Builds sound font files byte by byte from a small description, well-formed or damaged
+// on purpose, for the importer's tests and the reader fuzzer's seeds.
+
+#include "RiffBuilder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sf2test
+{
+struct Gen
+{
+    uint16_t oper;
+    uint16_t amount;
+};
+
+inline Gen gen (uint16_t oper, int value)
+{
+    return { oper, static_cast<uint16_t> (static_cast<int16_t> (value)) };
+}
+
+inline Gen range (uint16_t oper, int low, int high)
+{
+    return { oper, static_cast<uint16_t> (low | high << 8) };
+}
+
+using Zone = std::vector<Gen>;   // a zone's generators in file order, its terminal one included
+
+struct Preset
+{
+    std::string name;
+    int program = 0;
+    int bank = 0;
+    std::vector<Zone> zones;
+    std::optional<uint16_t> bagIndex;   // written instead of the bag index counted
+};
+
+struct Instrument
+{
+    std::string name;
+    std::vector<Zone> zones;
+};
+
+struct Sample
+{
+    std::string name;
+    std::vector<int16_t> data;
+    uint32_t loopStart = 0;   // relative to the sample's first point
+    uint32_t loopEnd = 0;
+    uint32_t rate = 44100;
+    uint8_t originalPitch = 60;
+    int8_t pitchCorrection = 0;
+    uint16_t link = 0;
+    uint16_t type = 1;
+    std::optional<uint32_t> end;   // written instead of the end counted (absolute)
+};
+
+struct Font
+{
+    std::string name = "Test Font";
+    std::vector<Preset> presets;
+    std::vector<Instrument> instruments;
+    std::vector<Sample> samples;
+    int modulators = 0;                       // preset modulator records before the terminal one
+    std::vector<std::string> leftOutChunks;   // preset data chunks not written
+};
+
+inline riff::Bytes name20 (const std::string& name)
+{
+    riff::Bytes bytes (name.begin(), name.end());
+    bytes.resize (20, 0);
+    return bytes;
+}
+
+inline void append (riff::Bytes& to, const riff::Bytes& bytes)
+{
+    to.insert (to.end(), bytes.begin(), bytes.end());
+}
+
+inline riff::Chunk list (const std::string& form, const std::vector<riff::Chunk>& chunks)
+{
+    riff::Bytes body;
+    riff::appendId (body, form);
+    for (const auto& chunk : chunks)
+    {
+        riff::appendId (body, chunk.id);
+        riff::appendLE (body, chunk.declaredSize.value_or (static_cast<uint32_t> (chunk.body.size())), 4);
+        append (body, chunk.body);
+        if (chunk.body.size() % 2 != 0)
+            body.push_back (0);
+    }
+    return { "LIST", body, {}, true };
+}
+
+// The bag and generator records of a list of zones per header; returns each header's
+// first bag index.
+inline std::vector<uint16_t> zoneRecords (const std::vector<std::vector<Zone>>& owners, riff::Bytes& bags, riff::Bytes& gens)
+{
+    std::vector<uint16_t> firstBags;
+    size_t bagCount = 0, genCount = 0;
+    for (const auto& zones : owners)
+    {
+        firstBags.push_back (static_cast<uint16_t> (bagCount));
+        for (const auto& zone : zones)
+        {
+            riff::appendLE (bags, genCount, 2);
+            riff::appendLE (bags, 0, 2);
+            ++bagCount;
+            for (const auto& g : zone)
+            {
+                riff::appendLE (gens, g.oper, 2);
+                riff::appendLE (gens, g.amount, 2);
+                ++genCount;
+            }
+        }
+    }
+    firstBags.push_back (static_cast<uint16_t> (bagCount));
+    riff::appendLE (bags, genCount, 2);   // the terminal bag
+    riff::appendLE (bags, 0, 2);
+    riff::appendLE (gens, 0, 4);          // the terminal generator
+    return firstBags;
+}
+
+inline riff::Bytes build (const Font& font)
+{
+    // Samples, each followed by 46 zero points as the format asks.
+    riff::Bytes data, headers;
+    uint32_t at = 0;
+    for (const auto& s : font.samples)
+    {
+        for (const int16_t v : s.data)
+            riff::appendLE (data, static_cast<uint16_t> (v), 2);
+        data.resize (data.size() + 46 * 2, 0);
+        const uint32_t end = at + static_cast<uint32_t> (s.data.size());
+        append (headers, name20 (s.name));
+        for (const uint32_t v : { at, s.end.value_or (end), at + s.loopStart, at + s.loopEnd, s.rate })
+            riff::appendLE (headers, v, 4);
+        headers.push_back (s.originalPitch);
+        headers.push_back (static_cast<uint8_t> (s.pitchCorrection));
+        riff::appendLE (headers, s.link, 2);
+        riff::appendLE (headers, s.type, 2);
+        at = end + 46;
+    }
+    append (headers, name20 ("EOS"));
+    headers.resize (headers.size() + 26, 0);
+
+    riff::Bytes pbag, pgen, ibag, igen, phdr, inst;
+    std::vector<std::vector<Zone>> presetZones, instrumentZones;
+    for (const auto& p : font.presets)
+        presetZones.push_back (p.zones);
+    for (const auto& i : font.instruments)
+        instrumentZones.push_back (i.zones);
+    const auto presetBags = zoneRecords (presetZones, pbag, pgen);
+    const auto instrumentBags = zoneRecords (instrumentZones, ibag, igen);
+    for (size_t i = 0; i <= font.presets.size(); ++i)
+    {
+        const bool terminal = i == font.presets.size();
+        append (phdr, name20 (terminal ? "EOP" : font.presets[i].name));
+        riff::appendLE (phdr, terminal ? 0 : font.presets[i].program, 2);
+        riff::appendLE (phdr, terminal ? 0 : font.presets[i].bank, 2);
+        riff::appendLE (phdr, terminal ? presetBags[i] : font.presets[i].bagIndex.value_or (presetBags[i]), 2);
+        riff::appendLE (phdr, 0, 12);
+    }
+    for (size_t i = 0; i <= font.instruments.size(); ++i)
+    {
+        append (inst, name20 (i == font.instruments.size() ? "EOI" : font.instruments[i].name));
+        riff::appendLE (inst, instrumentBags[i], 2);
+    }
+    riff::Bytes pmod ((static_cast<size_t> (font.modulators) + 1) * 10, 0), imod (10, 0);
+
+    std::vector<riff::Chunk> presetData;
+    for (auto& [id, body] : std::vector<std::pair<std::string, riff::Bytes>> {
+             { "phdr", phdr }, { "pbag", pbag }, { "pmod", pmod }, { "pgen", pgen }, { "inst", inst },
+             { "ibag", ibag }, { "imod", imod }, { "igen", igen }, { "shdr", headers } })
+        if (std::find (font.leftOutChunks.begin(), font.leftOutChunks.end(), id) == font.leftOutChunks.end())
+            presetData.push_back ({ id, body, {}, true });
+
+    riff::Bytes fontName (font.name.begin(), font.name.end());
+    fontName.push_back (0);
+    riff::Bytes version;
+    riff::appendLE (version, 2, 2);
+    riff::appendLE (version, 1, 2);
+    return riff::file ({ list ("INFO", { { "ifil", version, {}, true }, { "INAM", fontName, {}, true } }),
+                         list ("sdta", { { "smpl", data, {}, true } }),
+                         list ("pdta", presetData) },
+                       std::nullopt, "RIFF", "sfbk");
+}
+} // namespace sf2test

@@ -1,0 +1,192 @@
+#include "NSoundFontImport.h"
+#include "TempFolder.h"
+#include "TestSoundFonts.h"
+
+#include "engine/NInstrument.h"
+#include "instrument/NGroup.h"
+#include "instrument/NZone.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace sf2test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace
+{
+class SoundFontImport : public testing::Test
+{
+protected:
+    // Writes spec as Test.sf2, imports it as Test.nse and reads that back with the
+    // instrument file reader, samples in memory.
+    sf2::ImportResult import (const Font& spec, std::optional<std::pair<int, int>> preset = std::nullopt)
+    {
+        EXPECT_TRUE (riff::writeFile (fontPath, build (spec)));
+        sf2::ImportOptions options;
+        options.preset = preset;
+        options.streaming = false;
+        options.voiceCount = 6;
+        auto result = sf2::importSoundFont (fontPath.string(), instrumentPath.string(), options);
+        if (result.written)
+            EXPECT_TRUE (instrument.readInstrumentFile (instrumentPath.string()));
+        return result;
+    }
+
+    const NZoneSettings& zone (int group, int index) const { return instrument.groupAt (group)->zoneAt (index)->settings; }
+
+    TempFolder folder;
+    const std::filesystem::path fontPath = folder.file ("Test.sf2");
+    const std::filesystem::path instrumentPath = folder.file ("Test.nse");
+    NInstrument instrument;
+};
+} // namespace
+
+TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
+{
+    const auto result = import (testFont());
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_EQ (instrument.name, "First");
+    EXPECT_EQ (instrument.vendor, "Test Font");
+    EXPECT_EQ (instrument.settings.diskStreaming, 0);
+    EXPECT_EQ (instrument.settings.voiceCount, 6);
+    ASSERT_EQ (instrument.groupCount(), 1);
+    const NGroup& keys = *instrument.groupAt (0);
+    EXPECT_EQ (keys.name, "Keys");
+    EXPECT_TRUE (instrument.isGroupActive (&keys));
+    ASSERT_EQ (keys.zoneCount(), 2);
+
+    const auto& low = zone (0, 0);
+    EXPECT_EQ (std::tuple (low.keyLow, low.keyHigh, low.velocityLow, low.velocityHigh), std::tuple (0, 59, 20, 100));
+    EXPECT_EQ (low.rootKey, 48);
+    EXPECT_FLOAT_EQ (low.fineTune, 303.0f);   // coarse 2 + 1 semitones, fine 10, the sample's -7
+    EXPECT_EQ (low.loopMode, 2);
+    EXPECT_EQ (low.loopStart, 55u);
+    EXPECT_EQ (low.loopEnd, 140u);
+    EXPECT_EQ (low.sampleStart, 0u);
+    EXPECT_EQ (low.sampleEnd, 199u);
+    EXPECT_FLOAT_EQ (low.zoneVolume, -10.0f);
+    EXPECT_FLOAT_EQ (low.zonePan, -0.5f);
+    EXPECT_NEAR (low.attackTime, 1000.0f, 0.01f);
+    EXPECT_NEAR (low.decayTime, 500.0f * 0.0904787f, 0.01f);
+    EXPECT_FLOAT_EQ (low.sustainLevel, -20.0f);
+    EXPECT_NEAR (low.releaseTime, 1000.0f, 0.01f);
+
+    const auto& high = zone (0, 1);
+    EXPECT_EQ (std::tuple (high.keyLow, high.keyHigh, high.velocityLow, high.velocityHigh), std::tuple (60, 127, 20, 127));
+    EXPECT_EQ (high.rootKey, 64);             // the sample's own
+    EXPECT_FLOAT_EQ (high.fineTune, 93.0f);
+    EXPECT_EQ (high.loopMode, 0);
+    EXPECT_FLOAT_EQ (high.zoneVolume, -4.0f);
+    EXPECT_FLOAT_EQ (high.decayTime, 0.0f);
+    EXPECT_FLOAT_EQ (high.sustainLevel, 0.0f);
+    EXPECT_NEAR (high.releaseTime, 500.0f, 0.01f);
+
+    // Both zones play the one mono file at the font's rate.
+    const NZone& played = *keys.zoneAt (1);
+    EXPECT_EQ (played.soundFile()->path(), keys.zoneAt (0)->soundFile()->path());
+    EXPECT_EQ (played.soundFile()->channelCount(), 1);
+    EXPECT_EQ (played.soundFile()->sampleRate(), 22050);
+    EXPECT_EQ (played.soundFile()->frameCount(), 200u);
+    float left = 0, right = 0;
+    played.readZoneFrame (199, left, right);
+    EXPECT_FLOAT_EQ (left, (-10000 + 199 * 100) / 32768.0f);
+
+    EXPECT_THAT (result.notes, ElementsAre ("not imported: initialFilterFc (1 zone)"));
+}
+
+TEST_F (SoundFontImport, StereoPairBecomesOneZoneOfAStereoFile)
+{
+    const auto result = import (testFont(), std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_EQ (instrument.name, "Second");
+    ASSERT_EQ (instrument.groupCount(), 1);
+    ASSERT_EQ (instrument.groupAt (0)->zoneCount(), 1);
+    const NZone& pair = *instrument.groupAt (0)->zoneAt (0);
+    EXPECT_EQ (pair.settings.keyLow, 36);
+    EXPECT_EQ (pair.settings.keyHigh, 96);
+    EXPECT_FLOAT_EQ (pair.settings.zonePan, 0.0f);
+    ASSERT_EQ (pair.soundFile()->channelCount(), 2);
+    for (const int frame : { 0, 57, 99 })
+    {
+        float left = 0, right = 0;
+        pair.readZoneFrame (static_cast<uint64_t> (frame), left, right);
+        EXPECT_FLOAT_EQ (left, (1000 + frame) / 32768.0f);
+        EXPECT_FLOAT_EQ (right, (-1000 - frame) / 32768.0f);
+    }
+    EXPECT_TRUE (result.notes.empty());
+}
+
+// Fonts whose stereo links were never filled in still pair a left and a right sample over
+// the same ranges; the right one first in the instrument still plays as the right channel.
+TEST_F (SoundFontImport, UnlinkedPairInEitherOrderBecomesOneStereoZone)
+{
+    Font spec = testFont();
+    spec.samples[1].link = spec.samples[2].link = 0;
+    std::swap (spec.instruments[1].zones[0], spec.instruments[1].zones[1]);
+    const auto result = import (spec, std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_EQ (instrument.groupAt (0)->zoneCount(), 1);
+    float left = 0, right = 0;
+    instrument.groupAt (0)->zoneAt (0)->readZoneFrame (3, left, right);
+    EXPECT_FLOAT_EQ (left, 1003 / 32768.0f);
+    EXPECT_FLOAT_EQ (right, -1003 / 32768.0f);
+}
+
+TEST_F (SoundFontImport, PairsOverDifferentRangesStayTwoMonoZones)
+{
+    Font spec = testFont();
+    spec.instruments[1].zones[1].insert (spec.instruments[1].zones[1].begin(), range (sf2::keyRange, 0, 60));
+    const auto result = import (spec, std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_EQ (instrument.groupAt (0)->zoneCount(), 2);
+    EXPECT_EQ (instrument.groupAt (0)->zoneAt (0)->soundFile()->channelCount(), 1);
+    EXPECT_FLOAT_EQ (zone (0, 0).zonePan, -1.0f);
+    EXPECT_FLOAT_EQ (zone (0, 1).zonePan, 1.0f);
+}
+
+TEST_F (SoundFontImport, OffsetsBeyondTheSampleAreKeptInsideIt)
+{
+    Font spec = testFont();
+    auto& zoneGenerators = spec.instruments[0].zones[1];
+    zoneGenerators.insert (zoneGenerators.end() - 1, { gen (sf2::startAddrsCoarseOffset, 3), gen (sf2::endloopAddrsCoarseOffset, 1) });
+    const auto result = import (spec);
+    ASSERT_TRUE (result.written) << result.error;
+    const auto& low = zone (0, 0);
+    EXPECT_LT (low.sampleStart, low.sampleEnd);
+    EXPECT_LE (low.sampleEnd, 199u);
+    EXPECT_LT (low.loopStart, low.loopEnd);
+    EXPECT_LE (low.loopEnd, low.sampleEnd);
+}
+
+TEST_F (SoundFontImport, MissingPresetAndDamagedFontWriteNothing)
+{
+    auto result = import (testFont(), std::pair (1, 0));
+    EXPECT_FALSE (result.written);
+    EXPECT_EQ (result.error, "the font has no preset 1:0");
+
+    Font damaged = testFont();
+    damaged.samples[0].end = 1u << 20;
+    result = import (damaged);
+    EXPECT_FALSE (result.written);
+    EXPECT_THAT (result.error, HasSubstr ("outside the sample data"));
+    EXPECT_FALSE (std::filesystem::exists (instrumentPath));
+    EXPECT_FALSE (std::filesystem::exists (folder.file ("Test Samples")));
+}
+
+TEST_F (SoundFontImport, ListsEveryGeneratorItLeavesOutWithTheZonesUsingIt)
+{
+    Font spec = testFont();
+    for (auto& zoneGenerators : spec.instruments[0].zones)
+        zoneGenerators.insert (zoneGenerators.begin(), gen (16, 200));   // reverb send, in the global zone too
+    spec.instruments[0].zones[2].insert (spec.instruments[0].zones[2].begin(),
+                                         { gen (sf2::scaleTuning, 50), gen (sf2::sampleModes, 3) });
+    spec.presets[1].zones[1].insert (spec.presets[1].zones[1].begin(), gen (sf2::sampleModes, 1));   // not for presets
+    spec.modulators = 2;
+    const auto result = import (spec);
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_THAT (result.notes, ElementsAre ("not imported: initialFilterFc (1 zone)", "not imported: reverbEffectsSend (2 zones)",
+                                            "not imported: sampleModes 3, played as a loop that goes on in the release (1 zone)",
+                                            "not imported: scaleTuning (1 zone)", "not imported: the font's modulators"));
+    EXPECT_EQ (zone (0, 1).loopMode, 2);
+}

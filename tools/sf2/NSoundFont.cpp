@@ -1,0 +1,327 @@
+#include "NSoundFont.h"
+
+#include "platform/NFile.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace sf2
+{
+namespace
+{
+struct Span
+{
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+class Reader
+{
+public:
+    Reader (const std::vector<uint8_t>& fileBytes, std::string& errorText) : bytes (fileBytes), error (errorText) {}
+
+    std::optional<SoundFont> read();
+
+private:
+    uint32_t u32 (size_t at) const
+    {
+        return static_cast<uint32_t> (bytes[at]) | static_cast<uint32_t> (bytes[at + 1]) << 8
+               | static_cast<uint32_t> (bytes[at + 2]) << 16 | static_cast<uint32_t> (bytes[at + 3]) << 24;
+    }
+    uint16_t u16 (size_t at) const { return static_cast<uint16_t> (bytes[at] | bytes[at + 1] << 8); }
+    std::string_view id (size_t at) const { return { reinterpret_cast<const char*> (&bytes[at]), 4 }; }
+
+    // A name field of width bytes: the text up to its first zero byte.
+    std::string text (size_t at, size_t width) const
+    {
+        const auto* start = reinterpret_cast<const char*> (&bytes[at]);
+        return { start, strnlen (start, width) };
+    }
+
+    bool fail (std::string reason)
+    {
+        error = std::move (reason);
+        return false;
+    }
+
+    // The chunks inside span, in order; false when one claims more bytes than are left.
+    bool listChunks (Span span, std::vector<std::pair<std::string_view, Span>>& chunks);
+    bool readInfo (Span span, SoundFont& font);
+    bool readSampleData (Span span, SoundFont& font);
+    bool readPresetData (Span span, SoundFont& font);
+
+    // The records of a presetData sub-chunk: its span checked to hold whole records and at
+    // least the terminal one.
+    bool recordTable (const std::vector<std::pair<std::string_view, Span>>& chunks, std::string_view name,
+                      size_t recordSize, Span& table);
+    bool readBags (Span table, size_t generatorCount, std::vector<uint16_t>& firstGenerators);
+    bool readGenerators (Span table, std::vector<GeneratorRecord>& generators);
+    // Splits the bags first..last (exclusive) into a global zone and zones ending with the
+    // terminal generator; false when that generator names an index of count or more.
+    bool readZones (const std::vector<uint16_t>& bags, const std::vector<GeneratorRecord>& generators, size_t first,
+                    size_t last, uint16_t terminal, size_t count, const std::string& owner, std::optional<Zone>& global,
+                    std::vector<Zone>& zones);
+    bool readSamples (Span table, SoundFont& font);
+
+    const std::vector<uint8_t>& bytes;
+    std::string& error;
+};
+
+bool Reader::listChunks (Span span, std::vector<std::pair<std::string_view, Span>>& chunks)
+{
+    size_t at = span.offset;
+    const size_t end = span.offset + span.size;
+    while (end - at >= 8)
+    {
+        const size_t size = u32 (at + 4);
+        if (size > end - at - 8)
+            return fail ("the chunk \"" + std::string (id (at)) + "\" runs past the end of the data that holds it");
+        chunks.push_back ({ id (at), { at + 8, size } });
+        at += 8 + size;
+        if (size % 2 != 0 && at < end)
+            ++at;   // the pad byte after an odd-sized chunk
+    }
+    return true;
+}
+
+std::optional<SoundFont> Reader::read()
+{
+    if (bytes.size() < 12 || id (0) != "RIFF" || id (8) != "sfbk")
+    {
+        fail ("not a sound font (no RIFF \"sfbk\" header)");
+        return std::nullopt;
+    }
+    const size_t riffSize = u32 (4);
+    if (riffSize < 4 || riffSize > bytes.size() - 8)
+    {
+        fail ("the file is shorter than its header says: it has been cut off");
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string_view, Span>> lists;
+    if (! listChunks ({ 12, riffSize - 4 }, lists))
+        return std::nullopt;
+
+    // The sample data is read first: the sample headers are checked against it.
+    std::optional<Span> info, sampleData, presetData;
+    for (const auto& [name, span] : lists)
+    {
+        if (name != "LIST" || span.size < 4)
+            continue;
+        const std::string_view form = id (span.offset);
+        const Span body { span.offset + 4, span.size - 4 };
+        if (form == "INFO")
+            info = body;
+        else if (form == "sdta")
+            sampleData = body;
+        else if (form == "pdta")
+            presetData = body;
+    }
+    if (! presetData)
+        fail ("the font has no preset data (\"pdta\" list)");
+    else if (! sampleData)
+        fail ("the font has no sample data (\"sdta\" list)");
+    else if (SoundFont font; (! info || readInfo (*info, font)) && readSampleData (*sampleData, font)
+                             && readPresetData (*presetData, font))
+        return font;
+    return std::nullopt;
+}
+
+bool Reader::readInfo (Span span, SoundFont& font)
+{
+    std::vector<std::pair<std::string_view, Span>> chunks;
+    if (! listChunks (span, chunks))
+        return false;
+    for (const auto& [name, chunk] : chunks)
+        if (name == "INAM")
+            font.name = text (chunk.offset, chunk.size);
+    return true;
+}
+
+bool Reader::readSampleData (Span span, SoundFont& font)
+{
+    std::vector<std::pair<std::string_view, Span>> chunks;
+    if (! listChunks (span, chunks))
+        return false;
+    for (const auto& [name, chunk] : chunks)
+        if (name == "smpl")
+        {
+            font.sampleData.resize (chunk.size / 2);
+            for (size_t i = 0; i < font.sampleData.size(); ++i)
+                font.sampleData[i] = static_cast<int16_t> (u16 (chunk.offset + 2 * i));
+        }
+    return true;
+}
+
+bool Reader::recordTable (const std::vector<std::pair<std::string_view, Span>>& chunks, std::string_view name,
+                          size_t recordSize, Span& table)
+{
+    for (const auto& [chunkName, span] : chunks)
+        if (chunkName == name)
+        {
+            if (span.size % recordSize != 0 || span.size == 0)
+                return fail ("the \"" + std::string (name) + "\" chunk does not hold whole records with a terminal one");
+            table = span;
+            return true;
+        }
+    return fail ("the preset data has no \"" + std::string (name) + "\" chunk");
+}
+
+bool Reader::readBags (Span table, size_t generatorCount, std::vector<uint16_t>& firstGenerators)
+{
+    for (size_t at = table.offset; at < table.offset + table.size; at += 4)
+    {
+        const uint16_t first = u16 (at);
+        if ((! firstGenerators.empty() && first < firstGenerators.back()) || first > generatorCount)
+            return fail ("a zone's generator index is out of order or past the generator list");
+        firstGenerators.push_back (first);
+    }
+    return true;
+}
+
+bool Reader::readGenerators (Span table, std::vector<GeneratorRecord>& generators)
+{
+    for (size_t at = table.offset; at < table.offset + table.size; at += 4)
+        generators.push_back ({ u16 (at), u16 (at + 2) });
+    return true;
+}
+
+bool Reader::readZones (const std::vector<uint16_t>& bags, const std::vector<GeneratorRecord>& generators, size_t first,
+                        size_t last, uint16_t terminal, size_t count, const std::string& owner, std::optional<Zone>& global,
+                        std::vector<Zone>& zones)
+{
+    for (size_t bag = first; bag < last; ++bag)
+    {
+        Zone zone;
+        bool terminated = false;
+        for (size_t g = bags[bag]; g < bags[bag + 1] && ! terminated; ++g)
+        {
+            zone.generators.push_back (generators[g]);
+            terminated = generators[g].oper == terminal;
+        }
+        if (terminated && zone.generators.back().amount >= count)
+            return fail ("\"" + owner + "\" names " + (terminal == instrument ? "an instrument" : "a sample")
+                         + " that the font does not have");
+        if (terminated)
+            zones.push_back (std::move (zone));
+        else if (bag == first)
+            global = std::move (zone);
+        // A later zone without its terminal generator is meaningless and left out.
+    }
+    return true;
+}
+
+bool Reader::readSamples (Span table, SoundFont& font)
+{
+    const size_t count = table.size / 46 - 1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t at = table.offset + i * 46;
+        Sample s;
+        s.name = text (at, 20);
+        s.start = u32 (at + 20);
+        s.end = u32 (at + 24);
+        s.loopStart = u32 (at + 28);
+        s.loopEnd = u32 (at + 32);
+        s.sampleRate = u32 (at + 36);
+        s.originalPitch = bytes[at + 40];
+        s.pitchCorrection = static_cast<int8_t> (bytes[at + 41]);
+        s.sampleLink = u16 (at + 42);
+        s.sampleType = u16 (at + 44);
+        const bool rom = (s.sampleType & romSample) != 0;
+        if (! rom && (s.start > s.end || s.end > font.sampleData.size()))
+            return fail ("sample \"" + s.name + "\" lies outside the sample data");
+        if (! rom && s.sampleRate == 0)
+            return fail ("sample \"" + s.name + "\" has no sample rate");
+        if ((s.sampleType & (leftSample | rightSample | linkedSample)) != 0 && s.sampleLink >= count)
+            return fail ("sample \"" + s.name + "\" is linked to a sample that the font does not have");
+        font.samples.push_back (std::move (s));
+    }
+    return true;
+}
+
+bool Reader::readPresetData (Span span, SoundFont& font)
+{
+    std::vector<std::pair<std::string_view, Span>> chunks;
+    if (! listChunks (span, chunks))
+        return false;
+    Span phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
+    if (! (recordTable (chunks, "phdr", 38, phdr) && recordTable (chunks, "pbag", 4, pbag)
+           && recordTable (chunks, "pmod", 10, pmod) && recordTable (chunks, "pgen", 4, pgen)
+           && recordTable (chunks, "inst", 22, inst) && recordTable (chunks, "ibag", 4, ibag)
+           && recordTable (chunks, "imod", 10, imod) && recordTable (chunks, "igen", 4, igen)
+           && recordTable (chunks, "shdr", 46, shdr)))
+        return false;
+    font.hasModulators = pmod.size > 10 || imod.size > 10;
+
+    if (! readSamples (shdr, font))
+        return false;
+
+    std::vector<GeneratorRecord> presetGenerators, instrumentGenerators;
+    std::vector<uint16_t> presetBags, instrumentBags;
+    readGenerators (pgen, presetGenerators);
+    readGenerators (igen, instrumentGenerators);
+    if (! (readBags (pbag, presetGenerators.size(), presetBags) && readBags (ibag, instrumentGenerators.size(), instrumentBags)))
+        return false;
+
+    // Each header's zones are the bags from its bag index up to the next header's; the
+    // terminal header closes the last one.
+    const size_t instrumentCount = inst.size / 22 - 1;
+    for (size_t i = 0; i < instrumentCount; ++i)
+    {
+        const size_t at = inst.offset + i * 22;
+        Instrument instrument;
+        instrument.name = text (at, 20);
+        const size_t first = u16 (at + 20), last = u16 (at + 22 + 20);
+        if (first > last || last >= instrumentBags.size())
+            return fail ("instrument \"" + instrument.name + "\" has zones out of order or past the zone list");
+        if (! readZones (instrumentBags, instrumentGenerators, first, last, sampleID, font.samples.size(),
+                         instrument.name, instrument.global, instrument.zones))
+            return false;
+        font.instruments.push_back (std::move (instrument));
+    }
+
+    const size_t presetCount = phdr.size / 38 - 1;
+    if (presetCount == 0)
+        return fail ("the font has no presets");
+    for (size_t i = 0; i < presetCount; ++i)
+    {
+        const size_t at = phdr.offset + i * 38;
+        Preset preset;
+        preset.name = text (at, 20);
+        preset.program = u16 (at + 20);
+        preset.bank = u16 (at + 22);
+        const size_t first = u16 (at + 24), last = u16 (at + 38 + 24);
+        if (first > last || last >= presetBags.size())
+            return fail ("preset \"" + preset.name + "\" has zones out of order or past the zone list");
+        if (! readZones (presetBags, presetGenerators, first, last, instrument, font.instruments.size(), preset.name,
+                         preset.global, preset.zones))
+            return false;
+        font.presets.push_back (std::move (preset));
+    }
+    return true;
+}
+} // namespace
+
+std::optional<SoundFont> readSoundFont (const std::vector<uint8_t>& bytes, std::string& error)
+{
+    return Reader (bytes, error).read();
+}
+
+std::optional<SoundFont> readSoundFontFile (const std::string& path, std::string& error)
+{
+    const NFile file = openFileUtf8 (path);
+    if (file == nullptr)
+    {
+        error = "cannot open the file";
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes (fileLength (file.get()));
+    if (std::fread (bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    {
+        error = "cannot read the file";
+        return std::nullopt;
+    }
+    return readSoundFont (bytes, error);
+}
+} // namespace sf2
