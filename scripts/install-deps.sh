@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds, tests and renders with.
-# Idempotent: apt-get runs only when a package is missing.
+# Idempotent: apt-get runs only when a package is missing. Packages given as arguments are
+# installed as well (bench/run.sh adds the ones only the benchmarks need).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils
   fluid-soundfont-gm
+  "$@"
 )
 
 missing=()
