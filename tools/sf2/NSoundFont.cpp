@@ -16,6 +16,15 @@ struct Span
     size_t size = 0;
 };
 
+// The first chunk called name, or none.
+const Span* find (const std::vector<std::pair<std::string_view, Span>>& chunks, std::string_view name)
+{
+    for (const auto& [chunkName, span] : chunks)
+        if (chunkName == name)
+            return &span;
+    return nullptr;
+}
+
 class Reader
 {
 public:
@@ -132,9 +141,8 @@ bool Reader::readInfo (Span span, SoundFont& font)
     std::vector<std::pair<std::string_view, Span>> chunks;
     if (! listChunks (span, chunks))
         return false;
-    for (const auto& [name, chunk] : chunks)
-        if (name == "INAM")
-            font.name = text (chunk.offset, chunk.size);
+    if (const Span* name = find (chunks, "INAM"))
+        font.name = text (name->offset, name->size);
     return true;
 }
 
@@ -143,28 +151,25 @@ bool Reader::readSampleData (Span span, SoundFont& font)
     std::vector<std::pair<std::string_view, Span>> chunks;
     if (! listChunks (span, chunks))
         return false;
-    for (const auto& [name, chunk] : chunks)
-        if (name == "smpl")
-        {
-            font.sampleData.resize (chunk.size / 2);
-            for (size_t i = 0; i < font.sampleData.size(); ++i)
-                font.sampleData[i] = static_cast<int16_t> (u16 (chunk.offset + 2 * i));
-        }
+    if (const Span* samples = find (chunks, "smpl"))
+    {
+        font.sampleData.resize (samples->size / 2);
+        for (size_t i = 0; i < font.sampleData.size(); ++i)
+            font.sampleData[i] = static_cast<int16_t> (u16 (samples->offset + 2 * i));
+    }
     return true;
 }
 
 bool Reader::recordTable (const std::vector<std::pair<std::string_view, Span>>& chunks, std::string_view name,
                           size_t recordSize, Span& table)
 {
-    for (const auto& [chunkName, span] : chunks)
-        if (chunkName == name)
-        {
-            if (span.size % recordSize != 0 || span.size == 0)
-                return fail ("the \"" + std::string (name) + "\" chunk does not hold whole records with a terminal one");
-            table = span;
-            return true;
-        }
-    return fail ("the preset data has no \"" + std::string (name) + "\" chunk");
+    const Span* span = find (chunks, name);
+    if (span == nullptr)
+        return fail ("the preset data has no \"" + std::string (name) + "\" chunk");
+    if (span->size % recordSize != 0 || span->size == 0)
+        return fail ("the \"" + std::string (name) + "\" chunk does not hold whole records with a terminal one");
+    table = *span;
+    return true;
 }
 
 bool Reader::readBags (Span table, size_t generatorCount, std::vector<uint16_t>& firstGenerators)

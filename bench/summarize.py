@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Turns the output folder of bench/run.sh into Markdown tables on standard output."""
+import json
+import re
+import struct
+import sys
+from pathlib import Path
+
+out = Path(sys.argv[1])
+NOTES = {"chords16": 16, "chords64": 64, "chords128": 128, "chords256": 256, "piece": None}
+TOOLS = ("memory", "streaming", "fluidsynth")
+
+
+def wav_seconds(path):
+    """Length of a WAV file in seconds from its format and data chunks; None if unreadable."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError:
+        return None
+    at, rate, block = 12, None, None
+    while at + 8 <= len(data):
+        chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if chunk == b"fmt ":
+            rate = struct.unpack("<I", data[at + 12:at + 16])[0]
+            block = struct.unpack("<H", data[at + 20:at + 22])[0]
+        elif chunk == b"data" and rate and block:
+            return min(size, len(data) - at - 8) / block / rate
+        at += 8 + size + (size & 1)
+    return None
+
+
+def timings(song):
+    """Mean wall and CPU seconds per tool, or nothing for a tool whose runs failed."""
+    path = out / f"{song}.json"
+    if not path.exists():
+        return {}
+    results = json.loads(path.read_text())["results"]
+    return {r["command"]: (r["mean"], r["user"] + r["system"]) for r in results
+            if not any(r.get("exit_codes", [0]))}
+
+
+def wav_of(tool, song):
+    name = f"fluid-{song}.wav" if tool == "fluidsynth" else f"{tool}-{song}.wav"
+    return wav_seconds(out / "wav" / name)
+
+
+def renders():
+    empty = timings("empty")
+    print("| Song | Audio (s) | Tool | Wall (s) | CPU (s) | Net of start-up (s) | x real time | Voices x real time | Time / FluidSynth's |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for song, notes in NOTES.items():
+        times = timings(song)
+        fluid = times.get("fluidsynth")
+        for tool in TOOLS:
+            if tool not in times:
+                print(f"| {song} | | {tool} | failed | | | | | |")
+                continue
+            wall, cpu = times[tool]
+            audio = wav_of(tool, song)
+            net = wall - empty.get(tool, (0, 0))[0]
+            realtime = audio / net if audio and net > 0 else None
+            # FluidSynth plays each stereo note as two voices; our engine as one.
+            voices = None if notes is None else notes * (2 if tool == "fluidsynth" else 1)
+            ratio = f"{wall / fluid[0]:.2f} (net {net / (fluid[0] - empty['fluidsynth'][0]):.2f})" \
+                if fluid and tool != "fluidsynth" and "fluidsynth" in empty else ""
+            print(f"| {song} | {audio or 0:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {net:.3f} | "
+                  f"{realtime or 0:.1f} | {voices * realtime if voices and realtime else ''} | {ratio} |"
+                  .replace("| None |", "| |"))
+    print()
+    print("Start-up (loading the instrument or font, a one-note song): "
+          + ", ".join(f"{tool} {empty[tool][0]:.3f} s" for tool in TOOLS if tool in empty))
+
+
+def memory():
+    print("| Song | Tool | Peak resident memory (MiB) |")
+    print("|---|---|---|")
+    for song in ("chords256", "piece"):
+        for tool in TOOLS:
+            path = out / f"time-{tool}-{song}.txt"
+            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", path.read_text()) if path.exists() else None
+            print(f"| {song} | {tool} | {int(found.group(1)) / 1024:.1f} |" if found else f"| {song} | {tool} | failed |")
+
+
+def micro():
+    path = out / "micro.json"
+    if not path.exists():
+        return
+    data = json.loads(path.read_text())
+    print("| Benchmark | Result |")
+    print("|---|---|")
+    for b in data["benchmarks"]:
+        label = f" ({b['label']})" if b.get("label") else ""
+        if "items_per_second" in b:
+            print(f"| {b['name']}{label} | {1e9 / b['items_per_second']:.1f} ns per output sample |")
+        else:
+            print(f"| {b['name']}{label} | {b['real_time']:.1f} {b['time_unit']} |")
+
+
+print("## Whole renders\n")
+renders()
+print("\n## Peak memory\n")
+memory()
+print("\n## Micro-benchmarks\n")
+micro()
+print()
+print((out / "load.txt").read_text() if (out / "load.txt").exists() else "")
