@@ -1,0 +1,121 @@
+// The built nsp-render run as a process on a written instrument and MIDI file: the note's
+// frame and pitch, silence before it, repeatable output, the pairs written, and failures.
+#include "RenderToolFixtures.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace rendertest;
+
+namespace
+{
+constexpr float audible = 1e-4f;
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.valid());
+        instrument = writeToneInstrument (folder.file (""));
+        ASSERT_FALSE (instrument.empty());
+        song = folder.file ("song.mid").string();
+        writeBytes (song, twoNoteSong());
+    }
+
+    ProgramRun render (const std::vector<std::string>& arguments) { return runProgram (NSP_RENDER_EXECUTABLE, arguments, folder.file ("")); }
+
+    TempFolder folder;
+    std::string instrument;
+    std::string song;
+};
+
+TEST_F (RenderTool, playsTheNoteAtItsFrameAndPitchAfterSilence)
+{
+    const auto out = folder.file ("out.wav").string();
+    const ProgramRun run = render ({ instrument, song, out, "--format", "float", "--block", "100" });
+    ASSERT_EQ (run.status, 0) << run.output;
+    EXPECT_NE (run.output.find ("s of audio"), std::string::npos) << run.output;
+    EXPECT_NE (run.output.find ("real time, peak "), std::string::npos) << run.output;
+
+    const auto wave = readWave (out);
+    ASSERT_TRUE (wave.has_value());
+    ASSERT_EQ (wave->channels, 2);
+    EXPECT_EQ (wave->rate, 44100u);
+    const auto& left = wave->samples[0];
+    EXPECT_EQ (firstFrameAbove (left, audible), static_cast<long> (firstNoteFrame)) << "block 100 puts it at offset 63 of a block";
+    EXPECT_NEAR (zeroCrossingFrequency (left, firstNoteFrame + 500, 4000, 44100.0), 440.0, 0.5);
+    EXPECT_EQ (firstFrameAbove (left, audible, firstNoteOffFrame + 2000), static_cast<long> (secondNoteFrame));
+    EXPECT_NEAR (zeroCrossingFrequency (left, secondNoteFrame + 500, 4000, 44100.0), 880.0, 1.0);
+    // The tail: the note has ended and the file stops soon after the song.
+    EXPECT_LT (wave->frames(), 44100u + 44100u);
+    EXPECT_LT (std::abs (left.back()), audible);
+}
+
+TEST_F (RenderTool, rendersTheSameBytesEveryTimeAtEveryRate)
+{
+    for (const char* rate : { "44100", "48000" })
+    {
+        const auto a = folder.file ("a.wav").string(), b = folder.file ("b.wav").string();
+        ASSERT_EQ (render ({ instrument, song, a, "--rate", rate }).status, 0);
+        ASSERT_EQ (render ({ instrument, song, b, "--rate", rate }).status, 0);
+        const Bytes first = readBytes (a);
+        EXPECT_GT (first.size(), 44100u * 6);
+        EXPECT_EQ (first, readBytes (b)) << rate;
+        const auto wave = readWave (a);
+        ASSERT_TRUE (wave.has_value());
+        EXPECT_EQ (wave->bits, 24);
+        // At 48000 Hz the note still starts at 0.625 s.
+        EXPECT_EQ (firstFrameAbove (wave->samples[0], audible), static_cast<long> (std::ceil (0.625 * std::stod (rate))));
+    }
+}
+
+TEST_F (RenderTool, writesTheChosenPairs)
+{
+    const auto routed = writeToneInstrument (folder.file (""), 2);   // pair 3
+    const auto all = folder.file ("all.wav").string(), two = folder.file ("two.wav").string();
+    ASSERT_EQ (render ({ routed, song, all, "--pairs", "all", "--format", "16" }).status, 0);
+    ASSERT_EQ (render ({ routed, song, two, "--pairs", "3,1" }).status, 0);
+
+    const auto wave = readWave (all);
+    ASSERT_TRUE (wave.has_value());
+    ASSERT_EQ (wave->channels, 32);
+    for (int c = 0; c < 32; ++c)
+        EXPECT_EQ (firstFrameAbove (wave->samples[static_cast<size_t> (c)], audible), c / 2 == 2 ? static_cast<long> (firstNoteFrame) : -1L) << c;
+
+    const auto pairs = readWave (two);
+    ASSERT_TRUE (pairs.has_value());
+    ASSERT_EQ (pairs->channels, 4);
+    EXPECT_EQ (firstFrameAbove (pairs->samples[1], audible), static_cast<long> (firstNoteFrame));
+    EXPECT_EQ (firstFrameAbove (pairs->samples[2], audible), -1L);
+}
+
+TEST_F (RenderTool, failsWithAMessageAndNoFile)
+{
+    const auto damaged = folder.file ("damaged.mid").string();
+    Bytes cut = twoNoteSong();
+    cut.resize (cut.size() - 6);
+    writeBytes (damaged, cut);
+    const auto text = folder.file ("text.nse").string();
+    writeBytes (text, { 'h', 'e', 'l', 'l', 'o' });
+    const auto out = folder.file ("out.wav").string();
+
+    struct Case { std::vector<std::string> args; int status; const char* message; };
+    const Case cases[] {
+        { { folder.file ("absent.nse").string(), song, out }, 1, "cannot open the instrument" },
+        { { instrument, folder.file ("absent.mid").string(), out }, 1, "cannot read" },
+        { { instrument, damaged, out }, 1, "damaged MIDI file" },
+        { { instrument, folder.file ("").string(), out }, 1, "cannot read" },
+        { { text, song, out }, 1, "not a readable instrument file" },
+        { { instrument, song, folder.file ("absent/out.wav").string() }, 1, "cannot create" },
+        { { instrument, song }, 2, "usage: nsp-render" },
+    };
+    for (const auto& c : cases)
+    {
+        const ProgramRun run = render (c.args);
+        EXPECT_EQ (run.status, c.status) << run.output;
+        EXPECT_NE (run.output.find (c.message), std::string::npos) << run.output;
+        EXPECT_FALSE (std::filesystem::exists (out)) << c.message;
+    }
+}
+} // namespace

@@ -1,0 +1,124 @@
+// The WAV writer read back: by the instrument's own WAV reader where it can (16- and 24-bit
+// stereo), and by the tests' reader for float, many channels and the header's fields.
+#include "tools/render/NWavWriter.h"
+
+#include "instrument/NWaveFile.h"
+
+#include "RenderTestSupport.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace rendertest;
+
+namespace
+{
+// Values that show rounding, full scale, limiting and the sign.
+const std::vector<float> left { 0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -7.0f, 0.25f + 1.0f / 65536.0f };
+const std::vector<float> right { 0.1f, -0.1f, 0.999f, -0.999f, 0.0f, 0.0f, 0.0f, -0.25f };
+
+struct FormatCase
+{
+    const char* name;
+    NSampleFormat format;
+    int bits;
+    int tag;
+    std::vector<float> expectedLeft;
+    float tolerance;
+};
+
+const float below16 = 32767.0f / 32768.0f;
+const float below24 = 8388607.0f / 8388608.0f;
+
+const FormatCase formatCases[] {
+    { "int16", NSampleFormat::int16, 16, 1, { 0.0f, 0.5f, -0.5f, below16, -1.0f, below16, -1.0f, 0.25f }, 1.0f / 65536.0f },
+    { "int24", NSampleFormat::int24, 24, 1, { 0.0f, 0.5f, -0.5f, below24, -1.0f, below24, -1.0f, 0.25f + 1.0f / 65536.0f }, 0.0f },
+    { "float", NSampleFormat::float32, 32, 3, left, 0.0f },
+};
+
+class WavWriterFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P (WavWriterFormats, writesStereoThatReadsBack)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    const auto path = folder.file ("out.wav");
+    NWavWriter writer;
+    std::string error;
+    const float* channels[] { left.data(), right.data() };
+    ASSERT_TRUE (writer.open (path.string(), 2, 48000, c.format, error)) << error;
+    // Two writes: the header's sizes must cover both.
+    ASSERT_TRUE (writer.write (channels, 3, error)) << error;
+    const float* rest[] { left.data() + 3, right.data() + 3 };
+    ASSERT_TRUE (writer.write (rest, static_cast<int> (left.size()) - 3, error)) << error;
+    ASSERT_TRUE (writer.close (error)) << error;
+
+    const auto wave = readWave (path);
+    ASSERT_TRUE (wave.has_value());
+    EXPECT_EQ (wave->formatTag, c.tag);
+    EXPECT_EQ (wave->bits, c.bits);
+    EXPECT_EQ (wave->rate, 48000u);
+    ASSERT_EQ (wave->frames(), left.size());
+    for (size_t f = 0; f < left.size(); ++f)
+    {
+        EXPECT_NEAR (wave->samples[0][f], c.expectedLeft[f], c.tolerance) << f;
+        EXPECT_NEAR (wave->samples[1][f], std::clamp (right[f], -1.0f, 1.0f), c.format == NSampleFormat::int16 ? 1.0f / 32768.0f : 1.0f / 8388608.0f)
+            << f;
+    }
+
+    if (c.format == NSampleFormat::float32)
+        return;
+    NWaveFile reader;   // the engine's own reader takes the integer files as samples
+    ASSERT_TRUE (reader.open (path.string(), nullptr, 0));
+    EXPECT_EQ (reader.channelCount(), 2);
+    EXPECT_EQ (reader.sampleRate(), 48000);
+    ASSERT_EQ (reader.frameCount(), left.size());
+    std::vector<float> frames (2 * left.size());
+    ASSERT_EQ (reader.readFramesFloat (frames.data(), left.size()), left.size());
+    for (size_t f = 0; f < left.size(); ++f)
+        EXPECT_NEAR (frames[2 * f], wave->samples[0][f], 1e-6f) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, WavWriterFormats, ::testing::ValuesIn (formatCases), [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (WavWriterChannels, moreThanTwoChannelsUseTheExtensibleFormatInChannelOrder)
+{
+    for (const auto format : { NSampleFormat::int24, NSampleFormat::float32 })
+    {
+        TempFolder folder;
+        const auto path = folder.file ("many.wav");
+        std::vector<std::vector<float>> data (32, std::vector<float> (5));
+        std::vector<const float*> channels;
+        for (size_t c = 0; c < data.size(); ++c)
+        {
+            for (size_t f = 0; f < 5; ++f)
+                data[c][f] = static_cast<float> (c) / 64.0f - static_cast<float> (f) / 8.0f;
+            channels.push_back (data[c].data());
+        }
+        NWavWriter writer;
+        std::string error;
+        ASSERT_TRUE (writer.open (path.string(), 32, 44100, format, error));
+        ASSERT_TRUE (writer.write (channels.data(), 5, error));
+        ASSERT_TRUE (writer.close (error));
+
+        const auto wave = readWave (path);
+        ASSERT_TRUE (wave.has_value());
+        EXPECT_EQ (wave->formatTag, 0xFFFE);
+        EXPECT_EQ (wave->subFormat, format == NSampleFormat::float32 ? 3 : 1);
+        ASSERT_EQ (wave->channels, 32);
+        ASSERT_EQ (wave->frames(), 5u);
+        for (size_t c = 0; c < 32; ++c)
+            for (size_t f = 0; f < 5; ++f)
+                EXPECT_NEAR (wave->samples[c][f], data[c][f], 1e-6f) << c << " " << f;
+    }
+}
+
+TEST (WavWriterErrors, aFileThatCannotBeCreatedIsReported)
+{
+    TempFolder folder;
+    NWavWriter writer;
+    std::string error;
+    EXPECT_FALSE (writer.open (folder.file ("no/such/folder/out.wav").string(), 2, 44100, NSampleFormat::int16, error));
+    EXPECT_NE (error.find ("cannot create"), std::string::npos) << error;
+}
+} // namespace

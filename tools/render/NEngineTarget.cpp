@@ -1,0 +1,56 @@
+#include "tools/render/NEngineTarget.h"
+
+#include "instrument/NInstrumentReadListener.h"
+#include "platform/NFile.h"
+
+namespace
+{
+class MissingSamples final : public NInstrumentReadListener
+{
+public:
+    explicit MissingSamples (std::vector<std::string>& list) : missing (list) {}
+    void zoneRead (const NZoneReadReport& report) override
+    {
+        if (report.zone == nullptr)
+            missing.push_back (report.sampleReference);
+    }
+
+private:
+    std::vector<std::string>& missing;
+};
+} // namespace
+
+NEngineTarget::NEngineTarget (uint32_t sampleRate) : rate (sampleRate)
+{
+    engine.setClock ([this] { return static_cast<double> (framesRendered) * 1000.0 / rate; });
+    // The classic C library generator with a fixed seed, 0..32767 (within RAND_MAX).
+    engine.setRandomSource ([this] {
+        randomState = randomState * 1103515245u + 12345u;
+        return static_cast<int> ((randomState >> 16) & 0x7FFF);
+    });
+    engine.setSampleRate (static_cast<float> (sampleRate));
+}
+
+bool NEngineTarget::load (const std::string& path, std::string& error)
+{
+    if (openFileUtf8 (path) == nullptr)
+    {
+        error = "cannot open the instrument " + path;
+        return false;
+    }
+    MissingSamples listener (missingSamples);
+    engine.setBusy (true);
+    const bool read = engine.readInstrumentFile (path, &listener);
+    engine.setBusy (false);
+    if (! read)
+        error = "not a readable instrument file: " + path;
+    return read;
+}
+
+void NEngineTarget::renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames)
+{
+    for (const auto& e : events)
+        engine.postEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, static_cast<int32_t> (e.offset));
+    engine.render (outputs, outputChannels, frames);
+    framesRendered += static_cast<uint64_t> (frames);
+}

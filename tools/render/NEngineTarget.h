@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/NInstrument.h"
+#include "tools/render/NRenderLoop.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The engine rendered directly, offline: its millisecond clock follows the rendered frames
+// and its random picks come from a fixed seed, so a render is the same every time.
+// One thread: the one that loads and renders.
+class NEngineTarget final : public NRenderTarget
+{
+public:
+    // Sets the engine's rate first, so the instrument is read for it.
+    explicit NEngineTarget (uint32_t sampleRate);
+
+    // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
+    // opened or is not a readable instrument file. Samples that cannot be found are left
+    // out and listed in missingSamples.
+    bool load (const std::string& path, std::string& error);
+
+    int channelCount() const override { return outputChannels; }
+    void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;
+
+    std::vector<std::string> missingSamples;
+
+    // The engine renders into all sixteen stereo outputs of the plug-in.
+    static constexpr int outputChannels = 32;
+
+private:
+    NInstrument engine;
+    uint32_t rate;
+    uint64_t framesRendered = 0;
+    uint32_t randomState = 1;
+};

@@ -1,0 +1,156 @@
+#include "tools/render/NWavWriter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr uint16_t pcmTag = 1;
+constexpr uint16_t floatTag = 3;
+constexpr uint16_t extensibleTag = 0xFFFE;
+constexpr uint64_t largestDataBytes = std::numeric_limits<uint32_t>::max() - 100;   // room for the header
+
+void put (std::vector<uint8_t>& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back (static_cast<uint8_t> (value >> (8 * i)));
+}
+
+void putId (std::vector<uint8_t>& out, const char* id)
+{
+    out.insert (out.end(), id, id + 4);
+}
+
+int32_t toInteger (float sample, float fullScale)
+{
+    const float scaled = std::nearbyint (sample * fullScale);
+    if (! (scaled > -fullScale))   // NaN goes to the bottom as well
+        return static_cast<int32_t> (-fullScale);
+    return scaled >= fullScale ? static_cast<int32_t> (fullScale) - 1 : static_cast<int32_t> (scaled);
+}
+} // namespace
+
+int bytesPerSample (NSampleFormat format)
+{
+    return format == NSampleFormat::int16 ? 2 : format == NSampleFormat::int24 ? 3 : 4;
+}
+
+NWavWriter::~NWavWriter()
+{
+    std::string ignored;
+    if (file != nullptr)
+        close (ignored);
+}
+
+bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampleRate, NSampleFormat format, std::string& error)
+{
+    file.reset (std::fopen (path.c_str(), "wb"));
+    if (file == nullptr)
+    {
+        error = "cannot create " + path + ": " + std::strerror (errno);
+        return false;
+    }
+    filePath = path;
+    channels = channelCount;
+    rate = sampleRate;
+    sampleFormat = format;
+    frames = 0;
+    writeHeader();
+    if (std::ferror (file.get()) != 0)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void NWavWriter::writeHeader()
+{
+    const bool isFloat = sampleFormat == NSampleFormat::float32;
+    const bool extensible = channels > 2;
+    const uint32_t sampleBytes = static_cast<uint32_t> (bytesPerSample (sampleFormat));
+    const uint32_t blockAlign = sampleBytes * static_cast<uint32_t> (channels);
+    const uint64_t dataBytes = frames * blockAlign;
+    const uint32_t formatBytes = extensible ? 40 : isFloat ? 18 : 16;
+    const uint32_t factBytes = isFloat ? 12 : 0;
+
+    std::vector<uint8_t> header;
+    putId (header, "RIFF");
+    put (header, 4 + 8 + formatBytes + factBytes + 8 + dataBytes, 4);
+    putId (header, "WAVE");
+    putId (header, "fmt ");
+    put (header, formatBytes, 4);
+    put (header, extensible ? extensibleTag : isFloat ? floatTag : pcmTag, 2);
+    put (header, static_cast<uint64_t> (channels), 2);
+    put (header, rate, 4);
+    put (header, uint64_t { rate } * blockAlign, 4);
+    put (header, blockAlign, 2);
+    put (header, sampleBytes * 8, 2);
+    if (formatBytes > 16)
+        put (header, extensible ? 22 : 0, 2);
+    if (extensible)
+    {
+        put (header, sampleBytes * 8, 2);   // valid bits
+        put (header, 0, 4);                 // no speaker mapping
+        put (header, isFloat ? floatTag : pcmTag, 4);
+        const uint8_t guidTail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+        header.insert (header.end(), guidTail, guidTail + 12);
+    }
+    if (isFloat)
+    {
+        putId (header, "fact");
+        put (header, 4, 4);
+        put (header, frames, 4);
+    }
+    putId (header, "data");
+    put (header, dataBytes, 4);
+    std::fwrite (header.data(), 1, header.size(), file.get());
+}
+
+bool NWavWriter::write (const float* const* source, int frameCount, std::string& error)
+{
+    const size_t sampleBytes = static_cast<size_t> (bytesPerSample (sampleFormat));
+    const size_t blockAlign = sampleBytes * static_cast<size_t> (channels);
+    if ((frames + static_cast<uint64_t> (frameCount)) * blockAlign > largestDataBytes)
+    {
+        error = "the WAV file would exceed the 4 GiB a WAV file can hold";
+        return false;
+    }
+
+    conversion.resize (static_cast<size_t> (frameCount) * blockAlign);
+    uint8_t* out = conversion.data();
+    for (int f = 0; f < frameCount; ++f)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float sample = source[c][f];
+            uint32_t bits = 0;
+            if (sampleFormat == NSampleFormat::float32)
+                std::memcpy (&bits, &sample, 4);
+            else
+                bits = static_cast<uint32_t> (toInteger (sample, sampleFormat == NSampleFormat::int16 ? 32768.0f : 8388608.0f));
+            for (size_t b = 0; b < sampleBytes; ++b)
+                *out++ = static_cast<uint8_t> (bits >> (8 * b));
+        }
+
+    if (std::fwrite (conversion.data(), 1, conversion.size(), file.get()) != conversion.size())
+    {
+        error = "cannot write " + filePath + ": " + std::strerror (errno);
+        return false;
+    }
+    frames += static_cast<uint64_t> (frameCount);
+    return true;
+}
+
+bool NWavWriter::close (std::string& error)
+{
+    bool written = std::fseek (file.get(), 0, SEEK_SET) == 0;
+    if (written)
+        writeHeader();
+    written = written && std::fflush (file.get()) == 0 && std::ferror (file.get()) == 0;
+    written = std::fclose (file.release()) == 0 && written;
+    if (! written)
+        error = "cannot complete " + filePath;
+    return written;
+}

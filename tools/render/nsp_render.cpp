@@ -1,0 +1,164 @@
+// nsp-render: renders a Standard MIDI File with an instrument into a WAV file, offline, with
+// the engine directly or through the built plug-in in a VST3 host.
+#include "instrument/NInstrumentInfo.h"
+#include "tools/render/NEngineTarget.h"
+#include "tools/render/NPluginRender.h"
+#include "tools/render/NRenderCommandLine.h"
+#include "tools/render/NRenderLoop.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+int fail (const std::string& message)
+{
+    std::cerr << "nsp-render: " << message << "\n";
+    return 1;
+}
+
+bool readWholeFile (const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    // stdio, not streams: a stream reading a folder throws instead of failing.
+    std::FILE* file = std::fopen (path.c_str(), "rb");
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while (file != nullptr && (got = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
+        bytes.insert (bytes.end(), buffer, buffer + got);
+    const bool read = file != nullptr && std::ferror (file) == 0;
+    if (! read)
+        error = "cannot read " + path + ": " + std::strerror (errno);
+    if (file != nullptr)
+        std::fclose (file);
+    return read;
+}
+
+// The instrument file's header, checked before a plug-in is asked to load it: the plug-in
+// itself can only fail silently.
+bool checkInstrumentHeader (const std::string& path, std::string& error)
+{
+    const std::string unread = "\x01";
+    std::string name = unread;
+    readInstrumentInfo (path, name, false);
+    if (name != unread)
+        return true;
+    std::ifstream probe (path, std::ios::binary);
+    error = probe ? "not an instrument file: " + path : "cannot open the instrument " + path + ": " + std::strerror (errno);
+    return false;
+}
+
+// A bar on the terminal, redrawn when the percentage changes.
+class ProgressBar
+{
+public:
+    ProgressBar() : shown (isatty (STDERR_FILENO) != 0) {}
+    ~ProgressBar()
+    {
+        if (drawn)
+            std::fputs ("\n", stderr);
+    }
+
+    void update (uint64_t done, uint64_t total)
+    {
+        const int percent = total == 0 ? 100 : static_cast<int> (std::min<uint64_t> (100, done * 100 / total));
+        if (! shown || percent == lastPercent)
+            return;
+        lastPercent = percent;
+        drawn = true;
+        const int filled = percent * barWidth / 100;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", std::string (static_cast<size_t> (filled), '#').c_str(),
+                      std::string (static_cast<size_t> (barWidth - filled), '.').c_str(), percent);
+        std::fflush (stderr);
+    }
+
+private:
+    static constexpr int barWidth = 40;
+    bool shown;
+    bool drawn = false;
+    int lastPercent = -1;
+};
+
+const char* formatName (NSampleFormat format)
+{
+    return format == NSampleFormat::int16 ? "16-bit" : format == NSampleFormat::int24 ? "24-bit" : "32-bit float";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string error;
+    const auto command = parseRenderCommand (std::vector<std::string> (argv + 1, argv + argc), error);
+    if (! command)
+    {
+        std::cerr << "nsp-render: " << error << "\n" << renderUsage;
+        return 2;
+    }
+
+    std::vector<uint8_t> midiBytes;
+    if (! readWholeFile (command->midiPath, midiBytes, error))
+        return fail (error);
+    const auto midiFile = readMidiFile (midiBytes.data(), midiBytes.size(), error);
+    if (! midiFile)
+        return fail (command->midiPath + ": " + error);
+    const auto song = placeSong (*midiFile, command->sampleRate, error);
+    if (! song)
+        return fail (command->midiPath + ": " + error);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<NRenderTarget> target;
+    if (! command->pluginBundle.empty())
+    {
+        if (! checkInstrumentHeader (command->instrumentPath, error))
+            return fail (error);
+        target = openPluginTarget (*command, error);
+    }
+    else
+    {
+        auto engine = std::make_unique<NEngineTarget> (command->sampleRate);
+        if (engine->load (command->instrumentPath, error))
+        {
+            for (const auto& sample : engine->missingSamples)
+                std::cerr << "nsp-render: warning: sample not found, left out: " << sample << "\n";
+            target = std::move (engine);
+        }
+    }
+    if (target == nullptr)
+        return fail (error);
+
+    NRenderSettings settings;
+    settings.sampleRate = command->sampleRate;
+    settings.blockFrames = command->blockFrames;
+    settings.pairs = command->pairs;
+    NWavWriter writer;
+    const int channels = static_cast<int> (2 * command->pairs.size());
+    if (! writer.open (command->outputPath, channels, command->sampleRate, command->format, error))
+        return fail (error);
+
+    NRenderResult result;
+    {
+        ProgressBar bar;
+        result = renderSong (*target, *song, settings, writer, [&bar] (uint64_t done, uint64_t total) { bar.update (done, total); });
+    }
+    if (! writer.close (error) && result.rendered)
+        return fail (error);
+    if (! result.rendered)
+    {
+        std::remove (command->outputPath.c_str());
+        return fail (result.error);
+    }
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    const double audioSeconds = static_cast<double> (result.frames) / command->sampleRate;
+    const double peakDb = result.peak > 0.0f ? 20.0 * std::log10 (result.peak) : -INFINITY;
+    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s\n",
+                 command->outputPath.c_str(), audioSeconds, channels, formatName (command->format), command->sampleRate, seconds,
+                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb,
+                 result.tailCut ? " (tail cut after 30 s)" : "");
+    return 0;
+}
