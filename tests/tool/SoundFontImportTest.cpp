@@ -133,6 +133,32 @@ TEST_F (SoundFontImport, UnlinkedPairInEitherOrderBecomesOneStereoZone)
     EXPECT_FLOAT_EQ (right, -1003 / 32768.0f);
 }
 
+TEST_F (SoundFontImport, ShorterRightSampleOfAPairEndsInSilence)
+{
+    Font spec = testFont();
+    spec.samples[2].data.resize (60);
+    const auto result = import (spec, std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    const NZone& pair = *instrument.groupAt (0)->zoneAt (0);
+    ASSERT_EQ (pair.soundFile()->frameCount(), 100u);
+    float left = 0, right = 0;
+    pair.readZoneFrame (59, left, right);
+    EXPECT_FLOAT_EQ (right, -1059 / 32768.0f);
+    pair.readZoneFrame (60, left, right);
+    EXPECT_FLOAT_EQ (left, 1060 / 32768.0f);
+    EXPECT_FLOAT_EQ (right, 0.0f);
+}
+
+TEST_F (SoundFontImport, ZonesOfSamplesInReadOnlyMemoryAreLeftOutAndListed)
+{
+    Font spec = testFont();
+    spec.samples[0].type = sf2::romSample | sf2::monoSample;
+    const auto result = import (spec);
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_EQ (instrument.groupAt (0)->zoneCount(), 0);
+    EXPECT_THAT (result.notes, testing::Contains ("not imported: zones of samples in ROM (2 zones)"));
+}
+
 TEST_F (SoundFontImport, PairsOverDifferentRangesStayTwoMonoZones)
 {
     Font spec = testFont();
