@@ -1,16 +1,197 @@
 #include "editor/CNSPGUI.h"
 
+#include "editor/CControlNumbers.h"
+#include "editor/CNoteButtonMessage.h"
+#include "engine/NVoice.h"
+#include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
+#include "processor/CPluginSettings.h"
+
+namespace
+{
+constexpr int windowWidth = 600, windowHeight = 250;
+constexpr const char* engineVersionText = "2.84";
+constexpr const char* playerVersionText = "2.84";
+
+int numberOf (const juce::Component& control)
+{
+    return controlNumbers::numberOf (control.getProperties()).value_or (-1);
+}
+
+// The folder part of an instrument path and that folder's name without extension.
+juce::String folderOf (const juce::String& path)
+{
+    const juce::String separator (juce::File::getSeparatorString());
+    if (! path.contains (separator))
+        return path;
+    const auto folder = path.upToLastOccurrenceOf (separator, false, false);
+    return folder.isEmpty() ? separator : folder;
+}
+
+juce::String folderTitle (const juce::String& folder)
+{
+    const auto name = folder.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+}
+
+juce::String utf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+} // namespace
 
 CNSPGUI::CNSPGUI (CNSP& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    setSize (600, 250);
+    setSize (windowWidth, windowHeight);
+
+    playerPanel = std::make_unique<CPlayerGUI> (processor.engine, processor.keyboardState(), *this);
+    addAndMakeVisible (*playerPanel);
+    processor.keyboardState().addListener (this);
+
+    if (processor.instrumentList()->files.isEmpty())
+    {
+        noInstrumentsPage = std::make_unique<juce::Component>();
+        noInstrumentsPage->setBounds (0, 0, windowWidth, windowHeight);
+        auto* text = new juce::Label ({}, noInstrumentsText);
+        text->setJustificationType (juce::Justification::centred);
+        text->setBounds (0, 0, windowWidth, 190);
+        auto* choose = new juce::TextButton (chooseFolderText);
+        choose->setSize (150, 30);
+        choose->setCentrePosition (noInstrumentsPage->getLocalBounds().getCentre());
+        choose->onClick = [this] { chooseInstrumentsFolder(); };
+        noInstrumentsPage->addAndMakeVisible (text);
+        noInstrumentsPage->addAndMakeVisible (choose);
+        addAndMakeVisible (*noInstrumentsPage);
+        playerPanel->setVisible (false);
+    }
+
+    loadingOverlay = std::make_unique<CLoadingComponent>();
+    if (processor.loadInProgress.load())
+    {
+        loadingOverlay->setBounds (0, 0, getWidth(), getHeight());
+        addAndMakeVisible (*loadingOverlay);
+    }
+
+    // Notes, levels and progress are taken from the processor on this timer; it also runs
+    // before any panel is built, so a first load's progress shows.
+    startTimer (meterTimer, meterIntervalMs);
+
+    const auto loadedPath = processor.getLoadedPath();
+    if (! processor.loadInProgress.load() && loadedPath.isNotEmpty())
+        reloadPanel();
+    if (! processor.loadSucceeded.load())
+        processor.loadInstrument (-1, loadedPath, {}, false);
 }
 
 CNSPGUI::~CNSPGUI()
 {
+    stopTimer (meterTimer);
+    stopTimer (overlayTimer);
+    cancelPendingUpdate();
+    processor.keyboardState().removeListener (this);
     processor.setEditorVisible (false);
+    loadingOverlay.reset();
+    removeAllChildren();
+    // The page's children are its own; it deletes them with itself.
+    if (noInstrumentsPage != nullptr)
+        noInstrumentsPage->deleteAllChildren();
+}
+
+void CNSPGUI::reloadPanel()
+{
+    playerPanel->loadLayout (userInterface());
+    setBounds (0, 0, playerPanel->getWidth(), playerPanel->getHeight());
+    refreshControls();
+    setResizable (false, false);
+    startTimer (meterTimer, meterIntervalMs);
+    playerPanel->setVisible (true);
+    if (noInstrumentsPage != nullptr)
+        noInstrumentsPage->setVisible (false);
+}
+
+void CNSPGUI::refreshControls()
+{
+    playerPanel->refreshControls();
+}
+
+void CNSPGUI::handleAsyncUpdate()
+{
+    if (! processor.loadInProgress.load())
+        refreshControls();
+}
+
+void CNSPGUI::setLoadingProgress (double fraction)
+{
+    loadingOverlay->setProgress (fraction);
+}
+
+void CNSPGUI::setLoadingColour (juce::Colour colour)
+{
+    loadingOverlay->setLoadingColour (colour);
+}
+
+void CNSPGUI::postNoteMessage (const juce::MidiMessage& message)
+{
+    postMessage (new CNoteButtonMessage (message));
+}
+
+void CNSPGUI::loadStarted (juce::Colour colour)
+{
+    setLoadingColour (colour);
+    stopTimer (overlayTimer);
+    startTimer (overlayTimer, overlayDelayMs);
+}
+
+void CNSPGUI::loadFinished (bool succeeded)
+{
+    loadingOverlay->setVisible (false);
+    stopTimer (overlayTimer);
+    if (succeeded)
+        reloadPanel();
+}
+
+void CNSPGUI::showLoadingOverlay()
+{
+    if (processor.loadInProgress.load())
+    {
+        addAndMakeVisible (*loadingOverlay);
+        loadingOverlay->toFront (false);
+        loadingOverlay->setBounds (0, 0, getWidth(), getHeight());
+    }
+    stopTimer (overlayTimer);
+}
+
+void CNSPGUI::timerCallback (int timerId)
+{
+    if (timerId == overlayTimer)
+    {
+        showLoadingOverlay();
+        return;
+    }
+    takeProcessorNews();
+    updateMeters();
+}
+
+void CNSPGUI::takeProcessorNews()
+{
+    NoteMessageFifo::Message note;
+    while (processor.noteMessages().pop (note))
+        playerPanel->reflectMidiMessage (juce::MidiMessage (note.bytes, note.size, note.samplePosition));
+
+    if (processor.loadInProgress.load())
+        setLoadingProgress (processor.loadingProgress());
+
+    if (processor.takePanelRefreshRequest())
+        triggerAsyncUpdate();
+}
+
+void CNSPGUI::updateMeters()
+{
+    std::array<float, CPlayerGUI::levelSlotCount> peaks {};
+    for (int slot = 0; slot < CPlayerGUI::levelSlotCount; ++slot)
+        peaks[(size_t) slot] = processor.readAndResetLevel (slot);
+    playerPanel->showLevels (peaks);
 }
 
 void CNSPGUI::paint (juce::Graphics& g)
@@ -24,4 +205,284 @@ void CNSPGUI::parentHierarchyChanged() { reportVisibility(); }
 void CNSPGUI::reportVisibility()
 {
     processor.setEditorVisible (isShowing());
+}
+
+CUserInterface& CNSPGUI::userInterface()
+{
+    return processor.getUserInterface();
+}
+
+// Controls
+
+void CNSPGUI::sliderValueChanged (juce::Slider* slider)
+{
+    auto& engine = processor.engine;
+    if (const auto number = controlNumbers::numberOf (slider->getProperties()))
+        controlNumbers::applyControlValue (engine, controlNumbers::targetGroups (engine, slider->getProperties()),
+                                           *number, slider->getValue());
+}
+
+void CNSPGUI::faderValueChanged (RFader* fader, bool)
+{
+    auto& engine = processor.engine;
+    if (const auto number = controlNumbers::numberOf (fader->getProperties()))
+        controlNumbers::applyControlValue (engine, controlNumbers::targetGroups (engine, fader->getProperties()),
+                                           *number, fader->getValue());
+}
+
+void CNSPGUI::comboBoxChanged (juce::ComboBox* box)
+{
+    auto& engine = processor.engine;
+    if (const auto number = controlNumbers::numberOf (box->getProperties()))
+        controlNumbers::applyComboIndex (engine, controlNumbers::targetGroups (engine, box->getProperties()),
+                                         *number, box->getSelectedItemIndex());
+}
+
+void CNSPGUI::buttonClicked (juce::Button* button)
+{
+    const auto& number = button->getProperties()["2"];
+    if (number.isString())
+    {
+        openControlNumberText (number);
+        return;
+    }
+    switch (numberOf (*button))
+    {
+        case 1: showInstrumentMenu(); break;
+        case 2: showGroupMenu(); break;
+        case 3: chooseInstrumentFile(); break;
+        case 4: processor.loadInstrument (processor.getLoadedIndex() - 1, {}, {}, false); break;
+        case 5: processor.loadInstrument (processor.getLoadedIndex() + 1, {}, {}, false); break;
+        case 6: selectGroup (processor.engine.currentGroupIndex() - 1); break;
+        case 7: selectGroup (processor.engine.currentGroupIndex() + 1); break;
+        case 8: showInfoBox(); break;
+        case 9: killVoices(); break;
+        case 10: toggleNote (*button); break;
+        case 11:
+            if (playerPanel->getWebsite().isNotEmpty())
+                userInterface().openWebAddress (playerPanel->getWebsite());
+            break;
+        case 100: case 101: case 102: clickGroupButton (*button, numberOf (*button)); break;
+        default: break;
+    }
+}
+
+void CNSPGUI::openControlNumberText (const juce::var& number)
+{
+    if (const auto address = number.toString(); address.isNotEmpty())
+        userInterface().openWebAddress (address);
+}
+
+void CNSPGUI::killVoices()
+{
+    auto& engine = processor.engine;
+    if (engine.isBusy())
+        return;
+    for (int i = 0; i < engine.builtVoiceCount(); ++i)
+        if (auto* voice = engine.voiceAt (i); voice != nullptr && voice->isActive())
+            voice->kill();
+}
+
+void CNSPGUI::clickGroupButton (juce::Button& button, int number)
+{
+    auto& engine = processor.engine;
+    const bool on = button.getToggleState();
+    for (auto* group : controlNumbers::targetGroups (engine, button.getProperties()))
+    {
+        if (number == 100)
+            storeField (group->settings.releaseTrigger, on ? 1 : 0);
+        else if (number == 101)
+            storeField (group->settings.groupDisabled, on ? 1 : 0);
+        else if (on)
+            engine.activateGroup (group);
+        else
+            engine.deactivateGroup (group);
+    }
+}
+
+void CNSPGUI::sendNote (bool on, int note)
+{
+    processor.engine.postEvent (on ? 0x90 : 0x80, 0, static_cast<uint8_t> (note), on ? 100 : 0);
+}
+
+void CNSPGUI::toggleNote (juce::Button& button)
+{
+    if (! button.getClickingTogglesState())
+        return;   // momentary note buttons play on their state changes
+    const int note = button.getProperties()["10"];
+    sendNote (button.getToggleState(), note);
+}
+
+void CNSPGUI::buttonStateChanged (juce::Button* button)
+{
+    if (numberOf (*button) == 10 && ! button->getClickingTogglesState()
+        && button->getName() != CPlayerGUI::reflectingName)
+        momentaryNote (*button);
+}
+
+void CNSPGUI::momentaryNote (juce::Button& button)
+{
+    const int note = button.getProperties()["10"];
+    if (note <= 0 || note >= 128)
+        return;
+
+    auto& state = button.getProperties();
+    const bool wasDown = state["wasDown"];
+    const bool down = button.getState() == juce::Button::buttonDown;
+    if (down == wasDown)
+        return;
+
+    sendNote (down, note);
+    const auto message = down ? juce::MidiMessage (0x90, note, 100) : juce::MidiMessage (0x80, note, 0);
+    processor.keyboardState().processNextMidiEvent (message);
+    state.set ("wasDown", down);
+    postNoteMessage (message);
+}
+
+void CNSPGUI::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity)
+{
+    // The processor feeds host notes into the state on the audio thread; those reach the
+    // engine from the processor already.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    processor.engine.postEvent (0x90, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note),
+                                static_cast<uint8_t> (velocity * 127.0f));
+}
+
+void CNSPGUI::handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    processor.engine.postEvent (0x80, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note), 0);
+}
+
+void CNSPGUI::handleMessage (const juce::Message& message)
+{
+    if (const auto* note = dynamic_cast<const CNoteButtonMessage*> (&message))
+        playerPanel->reflectMidiMessage (note->message);
+}
+
+void CNSPGUI::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == nullptr)
+        return;
+    const int number = numberOf (*event.eventComponent);
+    if (number == 1)
+        showInstrumentMenu();
+    else if (number == 2)
+        showGroupMenu();
+}
+
+void CNSPGUI::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (event.eventComponent != nullptr && numberOf (*event.eventComponent) == 1)
+        openInstrumentFile();
+}
+
+// Menus and dialogs
+
+void CNSPGUI::showInstrumentMenu()
+{
+    const auto list = processor.instrumentList();
+    const auto loadedPath = processor.getLoadedPath();
+
+    juce::StringArray folders;
+    for (const auto& path : list->files)
+        folders.addIfNotAlreadyThere (folderOf (path));
+
+    auto itemsOf = [&] (const juce::String& folder)
+    {
+        juce::PopupMenu items;
+        for (int i = 0; i < list->files.size(); ++i)
+            if (const auto& path = list->files[i]; folders.size() == 1 || folderOf (path) == folder)
+                items.addItem (i + 1, list->names[i], true, path == loadedPath);
+        return items;
+    };
+
+    juce::PopupMenu menu;
+    if (folders.size() == 1)
+        menu = itemsOf (folders[0]);
+    else
+        for (const auto& folder : folders)
+            menu.addSubMenu (folderTitle (folder), itemsOf (folder));
+
+    userInterface().showMenu (menu, [editor = SafePointer<CNSPGUI> (this)] (int result)
+    {
+        if (editor != nullptr && result > 0)
+            editor->processor.loadInstrument (result - 1, {}, {}, false);
+    });
+}
+
+void CNSPGUI::showGroupMenu()
+{
+    auto& engine = processor.engine;
+    juce::PopupMenu menu;
+    for (int i = 0; i < engine.groupCount(); ++i)
+        menu.addItem (i + 1, utf8 (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
+
+    userInterface().showMenu (menu, [editor = SafePointer<CNSPGUI> (this)] (int result)
+    {
+        if (editor != nullptr && result > 0)
+            editor->selectGroup (result - 1);
+    });
+}
+
+void CNSPGUI::selectGroup (int index)
+{
+    auto& engine = processor.engine;
+    auto* group = engine.groupAt (index);
+    if (group == nullptr)
+        return;
+    engine.deactivateAllGroups();
+    engine.activateGroup (group);
+    engine.setCurrentGroup (group);
+}
+
+void CNSPGUI::chooseInstrumentFile()
+{
+    userInterface().chooseFile ("Load Instrument", processor.getModuleHomeFolder(), "*.nse",
+                                [editor = SafePointer<CNSPGUI> (this)] (const juce::File& file)
+    {
+        if (editor != nullptr && file != juce::File())
+            editor->processor.loadInstrument (-1, file.getFullPathName(), {}, false);
+    });
+}
+
+void CNSPGUI::openInstrumentFile()
+{
+    const auto remembered = processor.getSettingsFile().getValue (CPluginSettings::loadInstrumentKey);
+    const juce::File start = juce::File::isAbsolutePath (remembered) && juce::File (remembered).isDirectory()
+                                 ? juce::File (remembered)
+                                 : processor.getModuleHomeFolder();
+
+    userInterface().chooseFile ("Open Instrument", start, "*.nse", [editor = SafePointer<CNSPGUI> (this)] (const juce::File& file)
+    {
+        if (editor == nullptr || file == juce::File())
+            return;
+        editor->processor.loadInstrument (-1, file.getFullPathName(), {}, false);
+        editor->processor.getSettingsFile().setValue (CPluginSettings::loadInstrumentKey,
+                                                      file.getParentDirectory().getFullPathName());
+    });
+}
+
+void CNSPGUI::chooseInstrumentsFolder()
+{
+    userInterface().chooseFolder ("Locate instrument folder", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                  [editor = SafePointer<CNSPGUI> (this)] (const juce::File& folder)
+    {
+        if (editor != nullptr && folder != juce::File() && folder.exists())
+            editor->processor.scanInstrumentsFolder (folder.getFullPathName());
+    });
+}
+
+juce::String CNSPGUI::infoText() const
+{
+    const auto vendor = processor.getLoadedPath().isNotEmpty() ? processor.vendorName : juce::String ("No instrument loaded");
+    return "Vendor: " + vendor + "\nEngine Version: " + engineVersionText + "\nPlayer Version: " + playerVersionText;
+}
+
+void CNSPGUI::showInfoBox()
+{
+    const auto colour = juce::Colour (loadField (processor.engine.settings.instrumentColour)).withAlpha ((juce::uint8) 255);
+    userInterface().showInfoBox (processor.pluginName, infoText(), colour, colour.contrasting (1.0f));
 }

@@ -1,24 +1,120 @@
 #pragma once
 
+#include "editor/CLoadingComponent.h"
+#include "editor/CPlayerGUI.h"
+#include "editor/RFaderDelegate.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class CNSP;
+#include <memory>
 
-// The plug-in window. Message thread only.
-class CNSPGUI : public juce::AudioProcessorEditor
+class CNSP;
+class CUserInterface;
+
+// The plug-in window: the player panel, the loading overlay and, when the instruments
+// folder holds no instrument, a page that says so. It listens to every control of the
+// panel and turns their changes into engine settings and events, runs the instrument and
+// group menus, the instrument file choosers and the information box, and polls what the
+// audio and loader threads leave in the processor (notes, levels, progress, refresh
+// requests) on its meter timer. Message thread only, except where noted.
+class CNSPGUI : public juce::AudioProcessorEditor,
+                public juce::MidiKeyboardState::Listener,
+                public juce::Slider::Listener,
+                public juce::Button::Listener,
+                public juce::ComboBox::Listener,
+                public juce::AsyncUpdater,
+                public RFaderDelegate,
+                public juce::MessageListener,
+                public juce::MultiTimer
 {
 public:
+    static constexpr int meterTimer = 1;
+    static constexpr int overlayTimer = 2;
+    static constexpr int meterIntervalMs = 50;
+    static constexpr int overlayDelayMs = 1000;
+
+    static constexpr const char* noInstrumentsText = "Cannot find any instruments.";
+    static constexpr const char* chooseFolderText = "Choose folder...";
+
+    // Message thread. Builds the panel when an instrument is loaded, and asks for the last
+    // requested instrument again when its load failed.
     explicit CNSPGUI (CNSP& processor);
     ~CNSPGUI() override;
 
+    // Message thread. The panel reads the engine's layout again and the window takes its size.
+    void reloadPanel();
+    // Message thread. Every control brought up to the engine's values.
+    void refreshControls();
+    // Message thread. The overlay's progress, 0 to 1.
+    void setLoadingProgress (double fraction);
+    // Message thread. The overlay takes the colour of the instrument being loaded.
+    void setLoadingColour (juce::Colour colour);
+    // Any thread; allocates. Has handleMessage show this MIDI message on the panel.
+    void postNoteMessage (const juce::MidiMessage& message);
+
+    // Message thread, from the processor: a load started (the overlay is coloured and
+    // shown if the load still runs after a second) or ended (the overlay goes and, on
+    // success, the panel is rebuilt).
+    void loadStarted (juce::Colour colour);
+    void loadFinished (bool succeeded);
+
+    // Message thread. The menus, choosers and boxes the panel's buttons and labels open;
+    // each answer arrives later, and cancelling one changes nothing.
+    void showInstrumentMenu();
+    void showGroupMenu();
+    void selectGroup (int index);
+    void chooseInstrumentFile();
+    void openInstrumentFile();
+    void chooseInstrumentsFolder();
+    void showInfoBox();
+
+    // The text of the information box.
+    juce::String infoText() const;
+
+    CPlayerGUI& getPlayerPanel() noexcept { return *playerPanel; }
+    CLoadingComponent& getLoadingOverlay() noexcept { return *loadingOverlay; }
+    juce::Component* getNoInstrumentsPage() noexcept { return noInstrumentsPage.get(); }
+
+    // juce::Component
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
+    // juce::MidiKeyboardState::Listener: any thread; only the message thread's calls (keys
+    // played on the panel) reach the engine.
+    void handleNoteOn (juce::MidiKeyboardState* state, int channel, int note, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState* state, int channel, int note, float velocity) override;
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider*) override {}
+    void buttonClicked (juce::Button* button) override;
+    void buttonStateChanged (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void handleAsyncUpdate() override;
+    void faderValueChanged (RFader* fader, bool flag) override;
+    void handleMessage (const juce::Message& message) override;
+    void timerCallback (int timerId) override;
+
 private:
+    void showLoadingOverlay();
+    void updateMeters();
+    void takeProcessorNews();
+    void momentaryNote (juce::Button& button);
+    void toggleNote (juce::Button& button);
+    void clickGroupButton (juce::Button& button, int number);
+    void killVoices();
+    void sendNote (bool on, int note);
+    void openControlNumberText (const juce::var& number);
     void reportVisibility();
+    CUserInterface& userInterface();
 
     CNSP& processor;
+    std::unique_ptr<CPlayerGUI> playerPanel;
+    std::unique_ptr<CLoadingComponent> loadingOverlay;
+    std::unique_ptr<juce::Component> noInstrumentsPage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CNSPGUI)
 };

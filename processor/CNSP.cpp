@@ -44,6 +44,8 @@ CNSP::CNSP()
     vendorName = "Qarsten Instrument Sounds";
     pluginName = "Demo - Velmora";
 
+    lookAndFeel.makeProcessDefault();
+
     engine.setDelegate (this);
     scanInstrumentsFolder (folder);
     CNSPParameter::addAll (*this);
@@ -171,6 +173,19 @@ bool CNSP::progress (float fraction, const std::string&, const std::string&)
 {
     loadFraction.store (fraction, std::memory_order_relaxed);
     return ! shuttingDown.load();   // a processor being destroyed stops the read
+}
+
+void CNSP::callEditor (std::function<void (CNSPGUI&)> call)
+{
+    auto run = [this, call = std::move (call)]
+    {
+        if (auto* editor = dynamic_cast<CNSPGUI*> (getActiveEditor()))
+            call (*editor);
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        run();
+    else
+        messageThread.post (std::move (run));
 }
 
 void CNSP::groupsChanged()

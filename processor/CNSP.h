@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CLookAndFeel.h"
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"
 #include "processor/CInstrumentList.h"
@@ -12,8 +13,11 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+
+class CNSPGUI;
 
 // The audio processor the host drives: owns the engine, declares sixteen stereo outputs,
 // turns host MIDI into engine events, keeps the meters' peak levels, lists the instruments
@@ -113,6 +117,7 @@ public:
 
     // Message thread: the dialogs and the wait cursor (tests put their own in place).
     void setUserInterface (std::unique_ptr<CUserInterface> newInterface);
+    CUserInterface& getUserInterface() noexcept { return *userInterface; }
 
     // Message thread: the editor says whether it is on screen; only then does the
     // audio thread feed it note messages.
@@ -133,9 +138,8 @@ public:
     juce::String vendorName;
     juce::String pluginName;
 
-    // Any thread. The editor polls these: a started load (loadsStarted goes up) colours the
-    // loading overlay with loadingColour (ARGB); a finished one (loadsFinished goes up) hides
-    // it and, when loadSucceeded, rebuilds the panel.
+    // Any thread. Loads started and finished, and the colour (ARGB) of the instrument last
+    // requested; an open editor is told of both on the message thread.
     std::atomic<bool> loadInProgress { false };
     std::atomic<bool> loadSucceeded { true };
     std::atomic<uint32_t> loadingColour { 0 };
@@ -148,6 +152,9 @@ private:
 
     // Message thread.
     void showWaitCursor (bool shown);
+    // Any thread. Runs call on the message thread with the editor open then, if any; at
+    // once when already there.
+    void callEditor (std::function<void (CNSPGUI&)> call);
     // Loader thread.
     void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state);
     void runStateJob (const juce::MemoryBlock& state);
@@ -191,6 +198,7 @@ private:
 
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<CUserInterface> userInterface;
+    CLookAndFeel lookAndFeel;
     CMessageThreadBridge messageThread;
     juce::ThreadPool loaderPool { 1 };
 

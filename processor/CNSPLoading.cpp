@@ -2,6 +2,7 @@
 // scan that builds the program list, and the search for sample files that have moved.
 #include "processor/CNSP.h"
 
+#include "editor/CNSPGUI.h"
 #include "instrument/NInstrumentInfo.h"
 #include "processor/CFileSearch.h"
 #include "processor/CModuleLocation.h"
@@ -100,6 +101,8 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
         }
         setPendingSession (path, state);
         ++loadsStarted;
+        loadFraction.store (0.0f, std::memory_order_relaxed);
+        callEditor ([colour = juce::Colour (loadingColour.load())] (CNSPGUI& editor) { editor.loadStarted (colour); });
 
         loaderPool.removeAllJobs (false, runningJobWaitMs);
         loaderPool.addJob ([this, path, index, state] { runLoadJob (path, index, state); });
@@ -174,8 +177,10 @@ void CNSP::takeOverSampleRate()
 void CNSP::onLoadFinished (bool succeeded, const juce::String& path)
 {
     // Only here, on the message thread, may the editor pointer be read.
-    if (getActiveEditor() == nullptr)
+    auto* editor = dynamic_cast<CNSPGUI*> (getActiveEditor());
+    if (editor == nullptr)
         return;
+    editor->loadFinished (succeeded);
     if (succeeded)
         updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true));
     else

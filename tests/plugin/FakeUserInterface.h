@@ -9,8 +9,9 @@
 
 namespace nsptest
 {
-// Stands in for the processor's dialogs: records every call and the thread it came on, and
-// answers the folder chooser when the test says so, or at once with a folder set beforehand.
+// Stands in for the plug-in's dialogs: records every call and the thread it came on, and
+// answers the choosers and menus when the test says so, or the choosers at once with a
+// file set beforehand.
 class FakeUserInterface final : public CUserInterface
 {
 public:
@@ -20,6 +21,13 @@ public:
         std::vector<juce::String> messageTitles, messageTexts;
         std::vector<juce::String> chooserTitles;
         std::vector<juce::File> chooserStarts;
+        std::vector<juce::String> chooserPatterns;   // file choosers only
+        std::vector<juce::PopupMenu> menus;
+        std::function<void (int)> pendingMenuAnswer;
+        std::vector<juce::String> infoTitles, infoTexts;
+        std::vector<juce::Colour> infoBackgrounds, infoTextColours;
+        std::vector<juce::String> webAddresses;
+        std::vector<juce::String> layoutErrorTitles;
         int waitCursorShows = 0;
         int waitCursorHides = 0;
         bool everyCallOnMessageThread = true;
@@ -31,6 +39,12 @@ public:
         {
             auto callback = std::exchange (pendingAnswer, nullptr);
             callback (folder);
+        }
+
+        void answerMenu (int result)
+        {
+            auto callback = std::exchange (pendingMenuAnswer, nullptr);
+            callback (result);
         }
     };
 
@@ -59,6 +73,42 @@ public:
             answer (*record->immediateAnswer);
         else
             record->pendingAnswer = std::move (answer);
+    }
+
+    void chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                     std::function<void (const juce::File&)> answer) override
+    {
+        record->chooserPatterns.push_back (pattern);
+        chooseFolder (title, start, std::move (answer));
+    }
+
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> answer) override
+    {
+        noteThread();
+        record->menus.push_back (menu);
+        record->pendingMenuAnswer = std::move (answer);
+    }
+
+    void showInfoBox (const juce::String& title, const juce::String& text, juce::Colour background,
+                      juce::Colour textColour) override
+    {
+        noteThread();
+        record->infoTitles.push_back (title);
+        record->infoTexts.push_back (text);
+        record->infoBackgrounds.push_back (background);
+        record->infoTextColours.push_back (textColour);
+    }
+
+    void showLayoutError (const juce::String& title, const juce::String&) override
+    {
+        noteThread();
+        record->layoutErrorTitles.push_back (title);
+    }
+
+    void openWebAddress (const juce::String& address) override
+    {
+        noteThread();
+        record->webAddresses.push_back (address);
     }
 
 private:

@@ -1,0 +1,378 @@
+#include "editor/CPlayerGUI.h"
+
+#include "editor/CBuiltInPictures.h"
+#include "editor/CControlNumbers.h"
+#include "editor/CKnob.h"
+#include "editor/CLayoutLimits.h"
+#include "editor/CLayoutPicture.h"
+#include "editor/CLayoutReader.h"
+#include "editor/CLayoutValues.h"
+#include "editor/CNSPGUI.h"
+#include "editor/CPictureDecoder.h"
+#include "engine/NInstrument.h"
+#include "instrument/NSettingsField.h"
+
+#include <cmath>
+
+namespace
+{
+int numberOr (const juce::Component& control, int absent)
+{
+    return controlNumbers::numberOf (control.getProperties()).value_or (absent);
+}
+
+// A two-state picture: the left half shows the button up, the right half down or on.
+void setTwoStatePicture (juce::ImageButton& button, const juce::Image& picture)
+{
+    const int half = picture.getWidth() / 2;
+    const auto normal = picture.getClippedImage ({ 0, 0, half, picture.getHeight() });
+    const auto down = picture.getClippedImage ({ half, 0, half, picture.getHeight() });
+    const auto none = juce::Colours::transparentBlack;
+    button.setImages (false, false, true, normal, 1.0f, none, {}, 1.0f, none, down, 1.0f, none, 0.0f);
+}
+
+juce::Font labelFont (const juce::NamedValueSet& properties)
+{
+    const auto name = properties["6"].toString();
+    const auto height = static_cast<float> (static_cast<double> (properties["7"]));
+    juce::Font font (height);
+    if (name.isNotEmpty())
+        font.setTypefaceName (name);
+    font.setTypefaceStyle ("Regular");
+    return font;
+}
+
+float decibelsOfPeak (float peak)
+{
+    if (! (peak > 0.0f))
+        return CPlayerGUI::silenceDecibels;
+    return std::max (CPlayerGUI::silenceDecibels, 20.0f * std::log10 (peak));
+}
+} // namespace
+
+CPlayerGUI::CPlayerGUI (NInstrument& e, juce::MidiKeyboardState& state, CNSPGUI& owner)
+    : engine (e), keyboardState (state), editor (owner)
+{
+    setOpaque (true);
+}
+
+CPlayerGUI::~CPlayerGUI()
+{
+    clearControls();
+}
+
+void CPlayerGUI::clearControls()
+{
+    removeAllChildren();
+    controls.clear();
+    keyboards.clear();
+    labels.clear();
+    sliders.clear();
+    combos.clear();
+    buttons.clear();
+    faders.clear();
+    meters.clear();
+    pictures.clear();
+}
+
+void CPlayerGUI::loadLayout (CLayoutErrorReporter& reporter)
+{
+    clearControls();
+
+    // The picture comes first, so a layout that cannot be read still shows it.
+    const auto& image = engine.panelImage;
+    background = image.empty() ? CBuiltInPictures::panelBackground()
+                               : CPictureDecoder::decode (image.data(), image.size(), layoutLimits::maximumPicturePixels);
+
+    const auto layout = CLayoutReader::readBytes (engine.layoutXml, reporter);
+    if (! layout)
+    {
+        repaint();
+        return;
+    }
+
+    setSize (layout->width, layout->height);
+    website = layout->website;
+    pictures = layout->pictures;
+
+    for (const auto& description : layout->controls)
+    {
+        auto* control = createControl (description);
+        if (control == nullptr)
+            continue;
+        control->setBounds (description.bounds);
+        applyAttributes (*control, description);
+        addAndMakeVisible (control);
+        controls.add (control);
+    }
+
+    const juce::Colour colour (loadField (engine.settings.instrumentColour));
+    if (colour.getAlpha() != 0)
+    {
+        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+        lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, colour);
+        lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, colour.contrasting (1.0f));
+    }
+    repaint();
+}
+
+juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
+{
+    const auto& properties = control.properties;
+    switch (control.kind)
+    {
+        case CLayoutControlKind::label:
+        {
+            auto* label = labels.add (new juce::Label());
+            // Clicks on the instrument and group labels open their menus.
+            label->addMouseListener (&editor, false);
+            return label;
+        }
+        case CLayoutControlKind::keyboard:
+            return keyboards.add (new CPlayerKeyboard (keyboardState));
+        case CLayoutControlKind::knob:
+        {
+            juce::Slider* slider = nullptr;
+            if (properties.contains ("1"))
+            {
+                auto* knob = new CKnob();
+                knob->setFilmStrip (control.picture);
+                slider = knob;
+            }
+            else
+            {
+                slider = new juce::Slider();
+            }
+            sliders.add (slider);
+            slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+            slider->setRange (0.0, 1.0, 0.0);
+            slider->addListener (&editor);
+            return slider;
+        }
+        case CLayoutControlKind::combo:
+        {
+            auto* box = combos.add (new juce::ComboBox());
+            if (const auto number = controlNumbers::numberOf (properties))
+                box->addItemList (controlNumbers::comboItems (*number), 1);
+            box->addListener (&editor);
+            return box;
+        }
+        case CLayoutControlKind::button:
+            return createButton (control);
+        case CLayoutControlKind::fader:
+        {
+            auto* fader = faders.add (new RFader());
+            fader->setVertical (true);
+            fader->setValue (1.0f, false, false);
+            fader->setThumb (control.picture);
+            fader->setDelegate (&editor);
+            return fader;
+        }
+        case CLayoutControlKind::meter:
+            return meters.add (new RLevelMeter (control.picture.isValid() ? control.picture : CBuiltInPictures::meter()));
+    }
+    return nullptr;
+}
+
+juce::Button* CPlayerGUI::createButton (const CLayoutControl& control)
+{
+    juce::Button* button = nullptr;
+    if (control.properties.contains ("1"))
+    {
+        auto* imageButton = new juce::ImageButton ("button");
+        setTwoStatePicture (*imageButton, control.picture.isValid() ? control.picture : CBuiltInPictures::button());
+        button = imageButton;
+    }
+    else
+    {
+        button = new juce::TextButton();
+    }
+    buttons.add (button);
+    button->addListener (&editor);
+    return button;
+}
+
+void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutControl& control)
+{
+    const auto& properties = control.properties;
+    component.getProperties() = properties;
+
+    auto* label = dynamic_cast<juce::Label*> (&component);
+    auto* keyboard = dynamic_cast<CPlayerKeyboard*> (&component);
+    auto* button = dynamic_cast<juce::Button*> (&component);
+    auto* meter = dynamic_cast<RLevelMeter*> (&component);
+
+    if (label != nullptr)
+    {
+        if (properties.contains ("5"))
+            label->setJustificationType (juce::Justification (static_cast<int> (properties["5"])));
+        label->setFont (labelFont (properties));
+    }
+    if (keyboard != nullptr && properties["4"].toString().isNotEmpty())
+    {
+        const auto range = layoutValues::readKeyRange (properties["4"].toString());
+        keyboard->setAvailableRange (range.low, range.high);
+    }
+    for (const auto& [colourId, colour] : control.colours)
+        component.setColour (colourId, colour);
+
+    const auto text = properties["8"].toString();
+    if (button != nullptr)
+        button->setButtonText (text);
+    if (label != nullptr)
+        label->setText (text, juce::dontSendNotification);
+
+    const bool flag = properties["3"];
+    if (button != nullptr)
+        button->setClickingTogglesState (flag);
+    if (keyboard != nullptr)
+    {
+        keyboard->setShowNoteNames (flag);
+        keyboard->setMidiChannel (layoutValues::keyboardChannel (properties["2"]));
+    }
+    if (meter != nullptr)
+        meter->setLampMode (flag);
+}
+
+juce::Image CPlayerGUI::findPicture (int id) const
+{
+    for (const auto& picture : pictures)
+        if (CLayoutPicture::idOf (picture) == id)
+            return picture;
+    return {};
+}
+
+void CPlayerGUI::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (loadField (engine.settings.instrumentColour)));
+    if (background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+const NGroup* CPlayerGUI::firstTarget (const juce::Component& control) const
+{
+    const auto targets = controlNumbers::targetGroups (engine, control.getProperties());
+    return targets.empty() ? nullptr : targets.front();
+}
+
+void CPlayerGUI::refreshSlider (juce::Slider& slider)
+{
+    const int number = numberOr (slider, -1);
+    slider.setSkewFactor (controlNumbers::controlSkew (number));
+    if (const auto value = controlNumbers::readControlValue (engine, firstTarget (slider), number))
+        slider.setValue (*value, juce::dontSendNotification);
+    const double reset = controlNumbers::controlDefault (number);
+    slider.setDoubleClickReturnValue (reset >= 0.0, std::max (reset, 0.0));
+}
+
+void CPlayerGUI::refreshControls()
+{
+    for (auto* slider : sliders)
+        refreshSlider (*slider);
+
+    for (auto* fader : faders)
+        if (const auto value = controlNumbers::readControlValue (engine, firstTarget (*fader), numberOr (*fader, -1)))
+            fader->setValue (static_cast<float> (juce::jlimit (0.0, 1.0, *value)), false, false);
+
+    for (auto* box : combos)
+    {
+        const auto index = controlNumbers::readComboIndex (engine, firstTarget (*box), numberOr (*box, -1));
+        if (! index)
+            continue;
+        if (juce::isPositiveAndBelow (*index, box->getNumItems()))
+            box->setSelectedItemIndex (*index, juce::dontSendNotification);
+        else
+            box->setSelectedId (0, juce::dontSendNotification);
+    }
+
+    for (auto* button : buttons)
+    {
+        const int number = numberOr (*button, -1);
+        if (number < 100 || number > 102)
+            continue;
+        const auto* group = firstTarget (*button);
+        if (group == nullptr)
+            continue;
+        const bool on = number == 100   ? loadField (group->settings.releaseTrigger) != 0
+                        : number == 101 ? loadField (group->settings.groupDisabled) != 0
+                                        : engine.isGroupActive (group);
+        button->setToggleState (on, juce::dontSendNotification);
+    }
+
+    refreshLabels();
+}
+
+void CPlayerGUI::refreshLabels()
+{
+    for (auto* label : labels)
+        if (numberOr (*label, -1) == 1)
+            label->setText (juce::String::fromUTF8 (engine.name.c_str()), juce::dontSendNotification);
+
+    if (engine.currentGroup() == nullptr && engine.groupCount() > 0)
+        engine.setCurrentGroup (engine.groupAt (0));
+
+    juce::String activeNames;
+    for (int i = 0; i < engine.groupCount(); ++i)
+        if (const auto* group = engine.groupAt (i); engine.isGroupActive (group))
+            activeNames << juce::String::fromUTF8 (group->name.c_str()) << " ";
+
+    for (auto* label : labels)
+    {
+        const int number = numberOr (*label, -1);
+        if (number == 2)
+        {
+            if (const auto* current = engine.currentGroup())
+                label->setText (juce::String::fromUTF8 (current->name.c_str()), juce::dontSendNotification);
+        }
+        else if (number == 3)
+        {
+            label->setText (activeNames, juce::dontSendNotification);
+        }
+    }
+}
+
+void CPlayerGUI::showLevels (const std::array<float, levelSlotCount>& peaks)
+{
+    for (auto* meter : meters)
+    {
+        const int number = numberOr (*meter, -1);
+        const float level = juce::isPositiveAndNotGreaterThan (number, levelSlotCount) && number > 0
+                                ? decibelsOfPeak (peaks[(size_t) number - 1])
+                                : silenceDecibels;
+        meter->setLevel (level);
+    }
+}
+
+void CPlayerGUI::reflectMidiMessage (const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() < 1)
+        return;
+    const auto* bytes = message.getRawData();
+    const int status = bytes[0];
+    const int data1 = message.getRawDataSize() > 1 ? bytes[1] : 0;
+    const int data2 = message.getRawDataSize() > 2 ? bytes[2] : 0;
+
+    if (status < 0xA0)
+    {
+        const bool down = (status & 0xF0) == 0x90 && data2 > 0;
+        for (auto* button : buttons)
+        {
+            if (numberOr (*button, -1) != 10 || ! button->getProperties().contains ("10")
+                || static_cast<int> (button->getProperties()["10"]) != data1)
+                continue;
+            button->setName (reflectingName);
+            button->setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
+            button->setName ({});
+        }
+    }
+
+    for (auto* slider : sliders)
+    {
+        const int number = numberOr (*slider, -1);
+        if (number >= 200 && (status & 0xF0) == 0xB0 && number == data1 + 200)
+            slider->setValue (data2 / 127.0, juce::dontSendNotification);
+        else if ((status & 0xF0) == 0xE0 && number == 9)
+            slider->setValue ((data2 * 128 + data1) / 16383.0, juce::dontSendNotification);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "editor/CLayoutErrorReporter.h"
+#include "editor/CPlayerKeyboard.h"
+#include "editor/RFader.h"
+#include "editor/RLevelMeter.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+
+class CNSPGUI;
+struct CLayoutControl;
+class NGroup;
+class NInstrument;
+
+// The player panel: the controls an instrument's layout describes, on its background
+// picture, bound by their numbers to the engine's settings. The editor listens to every
+// control and carries out what they do; the panel builds them, brings them up to the
+// engine's values and shows incoming MIDI and the output levels on them. Message thread.
+class CPlayerGUI : public juce::Component
+{
+public:
+    static constexpr int levelSlotCount = 34;
+    static constexpr float silenceDecibels = -100.0f;
+
+    // Message thread. keyboardState is the processor's state of the on-screen keyboards.
+    CPlayerGUI (NInstrument& engine, juce::MidiKeyboardState& keyboardState, CNSPGUI& editor);
+    ~CPlayerGUI() override;
+
+    // Message thread; allocates. Rebuilds the panel from the engine's instrument: its
+    // background picture, then the controls of its layout. A layout that cannot be read is
+    // reported to reporter and leaves the panel without controls.
+    void loadLayout (CLayoutErrorReporter& reporter);
+
+    // Message thread. Every control brought to the engine's values without notifications:
+    // sliders and faders, combo boxes, group buttons, the instrument and group labels.
+    void refreshControls();
+
+    // Message thread. Raises each meter to the peak of its level slot (meters 1 to 34 read
+    // slot number - 1; other meters read silence).
+    void showLevels (const std::array<float, levelSlotCount>& peaks);
+
+    // Message thread. Shows an incoming MIDI message: note buttons of its key go down or
+    // up without sending anything, controller sliders and the pitch-bend slider follow.
+    void reflectMidiMessage (const juce::MidiMessage& message);
+
+    // Message thread. The picture of the layout with this id, or a null image.
+    juce::Image findPicture (int id) const;
+
+    void paint (juce::Graphics& g) override;
+
+    NInstrument& getEngine() noexcept { return engine; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    const juce::String& getWebsite() const noexcept { return website; }
+
+    // The controls by kind, and all of them in creation order.
+    const juce::OwnedArray<CPlayerKeyboard>& getKeyboards() const noexcept { return keyboards; }
+    const juce::OwnedArray<juce::Label>& getLabels() const noexcept { return labels; }
+    const juce::OwnedArray<juce::Slider>& getSliders() const noexcept { return sliders; }
+    const juce::OwnedArray<juce::ComboBox>& getCombos() const noexcept { return combos; }
+    const juce::OwnedArray<juce::Button>& getButtons() const noexcept { return buttons; }
+    const juce::OwnedArray<RFader>& getFaders() const noexcept { return faders; }
+    const juce::OwnedArray<RLevelMeter>& getMeters() const noexcept { return meters; }
+    const juce::Array<juce::Component*>& getControls() const noexcept { return controls; }
+
+    // The name a note button carries while its state is set from incoming MIDI; the editor
+    // sends nothing for such state changes.
+    static constexpr const char* reflectingName = "reflecting";
+
+private:
+    void clearControls();
+    juce::Component* createControl (const CLayoutControl& control);
+    juce::Button* createButton (const CLayoutControl& control);
+    void applyAttributes (juce::Component& component, const CLayoutControl& control);
+    void refreshSlider (juce::Slider& slider);
+    void refreshLabels();
+    const NGroup* firstTarget (const juce::Component& control) const;
+
+    NInstrument& engine;
+    juce::MidiKeyboardState& keyboardState;
+    CNSPGUI& editor;
+
+    juce::OwnedArray<CPlayerKeyboard> keyboards;
+    juce::OwnedArray<juce::Label> labels;
+    juce::OwnedArray<juce::Slider> sliders;
+    juce::OwnedArray<juce::ComboBox> combos;
+    juce::OwnedArray<juce::Button> buttons;
+    juce::OwnedArray<RFader> faders;
+    juce::OwnedArray<RLevelMeter> meters;
+    juce::Array<juce::Image> pictures;
+    juce::Array<juce::Component*> controls;
+    juce::Image background;
+    juce::String website;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPlayerGUI)
+};
