@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 out=$build/bench-out
 font=/usr/share/sounds/sf2/FluidR3_GM.sf2
-runs=${NSP_BENCH_RUNS:-5}
+runs=${NSP_BENCH_RUNS:-3}
 
 # The project's packages and the ones only the benchmarks need.
 bash "$root/scripts/install-deps.sh" fluidsynth hyperfine time python3
@@ -21,18 +21,21 @@ tool=$build/nsp/tools/core/nsp-tool
 render=$build/nsp/tools/render/nsp-render
 
 rm -rf "$out"
-mkdir -p "$out/memory" "$out/streaming" "$out/wav"
+mkdir -p "$out/memory" "$out/memory64" "$out/streaming" "$out/wav"
 python3 "$root/bench/make_midi.py" "$out/midi"
 
-# One instrument per mode, with a voice for every note of the largest chord.
+# One instrument per mode, with a voice for every note of the largest chord; the engine
+# visits every voice it has on every sample, so the piece, which needs far fewer, is also
+# played by an instrument of 64 voices.
 "$tool" import-sf2 "$font" --preset 0:0 --voices 256 --memory "$out/memory/Piano.nse" >/dev/null
+"$tool" import-sf2 "$font" --preset 0:0 --voices 64 --memory "$out/memory64/Piano.nse" >/dev/null
 "$tool" import-sf2 "$font" --preset 0:0 --voices 256 "$out/streaming/Piano.nse" >/dev/null
 
 # FluidSynth: fast render to a file, reverb and chorus off, its default 4th-order
 # interpolation, enough polyphony for 256 stereo notes (two voices each), and only the
 # samples of the presets in use loaded, as our importer loads only the piano.
 fluid() {
-  echo "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.polyphony=1024 -o synth.dynamic-sample-loading=1 -F $out/wav/fluid-$1.wav $font $out/midi/$1.mid"
+  echo "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.polyphony=1024 -o synth.dynamic-sample-loading=1 -F $out/wav/fluidsynth-$1.wav $font $out/midi/$1.mid"
 }
 ours() {
   echo "$render $out/$1/Piano.nse $out/midi/$2.mid $out/wav/$1-$2.wav"
@@ -41,8 +44,10 @@ ours() {
 songs=(empty chords16 chords64 chords128 chords256 piece)
 echo "Machine load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$out/load.txt"
 for song in "${songs[@]}"; do
+  fewer=()
+  case $song in empty|chords16|chords64|piece) fewer=(-n memory64 "$(ours memory64 "$song")") ;; esac
   hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$out/$song.json" \
-    -n memory "$(ours memory "$song")" \
+    -n memory "$(ours memory "$song")" "${fewer[@]}" \
     -n streaming "$(ours streaming "$song")" \
     -n fluidsynth "$(fluid "$song")"
 done

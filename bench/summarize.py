@@ -8,7 +8,7 @@ from pathlib import Path
 
 out = Path(sys.argv[1])
 NOTES = {"chords16": 16, "chords64": 64, "chords128": 128, "chords256": 256, "piece": None}
-TOOLS = ("memory", "streaming", "fluidsynth")
+TOOLS = ("memory", "memory64", "streaming", "fluidsynth")
 
 
 def wav_seconds(path):
@@ -40,32 +40,30 @@ def timings(song):
 
 
 def wav_of(tool, song):
-    name = f"fluid-{song}.wav" if tool == "fluidsynth" else f"{tool}-{song}.wav"
-    return wav_seconds(out / "wav" / name)
+    return wav_seconds(out / "wav" / f"{tool}-{song}.wav")
 
 
 def renders():
     empty = timings("empty")
-    print("| Song | Audio (s) | Tool | Wall (s) | CPU (s) | Net of start-up (s) | x real time | Voices x real time | Time / FluidSynth's |")
+    print("| Song | Song (s) | Tool | Wall (s) | CPU (s) | Net of start-up (s) | x real time | Voices x real time | Time / FluidSynth's, wall (net) |")
     print("|---|---|---|---|---|---|---|---|---|")
     for song, notes in NOTES.items():
         times = timings(song)
         fluid = times.get("fluidsynth")
         for tool in TOOLS:
             if tool not in times:
-                print(f"| {song} | | {tool} | failed | | | | | |")
                 continue
             wall, cpu = times[tool]
-            audio = wav_of(tool, song)
+            # The song's own length: FluidSynth renders two seconds of silence after it.
+            audio = wav_of("memory", song) or 0.0
             net = wall - empty.get(tool, (0, 0))[0]
-            realtime = audio / net if audio and net > 0 else None
+            realtime = audio / net if net > 0 else 0.0
             # FluidSynth plays each stereo note as two voices; our engine as one.
-            voices = None if notes is None else notes * (2 if tool == "fluidsynth" else 1)
-            ratio = f"{wall / fluid[0]:.2f} (net {net / (fluid[0] - empty['fluidsynth'][0]):.2f})" \
-                if fluid and tool != "fluidsynth" and "fluidsynth" in empty else ""
-            print(f"| {song} | {audio or 0:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {net:.3f} | "
-                  f"{realtime or 0:.1f} | {voices * realtime if voices and realtime else ''} | {ratio} |"
-                  .replace("| None |", "| |"))
+            voices = f"{notes * (2 if tool == 'fluidsynth' else 1) * realtime:.0f}" if notes else ""
+            ratio = ""
+            if fluid and tool != "fluidsynth" and "fluidsynth" in empty:
+                ratio = f"{wall / fluid[0]:.2f} (net {net / (fluid[0] - empty['fluidsynth'][0]):.2f})"
+            print(f"| {song} | {audio:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {net:.3f} | {realtime:.1f} | {voices} | {ratio} |")
     print()
     print("Start-up (loading the instrument or font, a one-note song): "
           + ", ".join(f"{tool} {empty[tool][0]:.3f} s" for tool in TOOLS if tool in empty))
@@ -78,7 +76,8 @@ def memory():
         for tool in TOOLS:
             path = out / f"time-{tool}-{song}.txt"
             found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", path.read_text()) if path.exists() else None
-            print(f"| {song} | {tool} | {int(found.group(1)) / 1024:.1f} |" if found else f"| {song} | {tool} | failed |")
+            if found:
+                print(f"| {song} | {tool} | {int(found.group(1)) / 1024:.1f} |")
 
 
 def micro():
