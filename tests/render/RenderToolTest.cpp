@@ -65,8 +65,11 @@ TEST_F (RenderTool, rendersTheSameBytesEveryTimeAtEveryRate)
         const auto wave = readWave (a);
         ASSERT_TRUE (wave.has_value());
         EXPECT_EQ (wave->bits, 24);
-        // At 48000 Hz the note still starts at 0.625 s.
-        EXPECT_EQ (firstFrameAbove (wave->samples[0], audible), static_cast<long> (std::ceil (0.625 * std::stod (rate))));
+        // At 48000 Hz the note still starts at 0.625 s, at its pitch.
+        const double hz = std::stod (rate);
+        const long start = firstFrameAbove (wave->samples[0], audible);
+        EXPECT_EQ (start, static_cast<long> (std::ceil (0.625 * hz)));
+        EXPECT_NEAR (zeroCrossingFrequency (wave->samples[0], static_cast<size_t> (start) + 500, 4000, hz), 440.0, 0.5);
     }
 }
 
