@@ -159,6 +159,19 @@ TEST_F (SoundFontImport, ZonesOfSamplesInReadOnlyMemoryAreLeftOutAndListed)
     EXPECT_THAT (result.notes, testing::Contains ("not imported: zones of samples in ROM (2 zones)"));
 }
 
+TEST_F (SoundFontImport, SamplePlayedAloneAndInAPairGetsAFileForEach)
+{
+    Font spec = testFont();
+    spec.instruments.push_back ({ "Left Alone", { { gen (sf2::sampleID, 1) } } });
+    spec.presets[0].zones.push_back ({ gen (sf2::instrument, 2) });
+    const auto result = import (spec, std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_EQ (instrument.groupCount(), 2);
+    EXPECT_EQ (instrument.groupAt (0)->zoneAt (0)->soundFile()->channelCount(), 2);
+    EXPECT_EQ (instrument.groupAt (1)->name, "Left Alone");
+    EXPECT_EQ (instrument.groupAt (1)->zoneAt (0)->soundFile()->channelCount(), 1);
+}
+
 TEST_F (SoundFontImport, PairsOverDifferentRangesStayTwoMonoZones)
 {
     Font spec = testFont();

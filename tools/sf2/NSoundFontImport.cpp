@@ -124,7 +124,9 @@ public:
         const auto key = std::pair (int { left }, right ? int { *right } : -1);
         if (const auto found = references.find (key); found != references.end())
             return found->second;
-        const std::string fileName = std::to_string (left) + " " + fileNamePart (font.samples[left].name) + ".wav";
+        // Named by sample index (both for a pair): a sample may be played alone and in a pair.
+        const std::string fileName = std::to_string (left) + (right ? "+" + std::to_string (*right) : "") + " "
+                                     + fileNamePart (font.samples[left].name) + ".wav";
         std::error_code error;
         fs::create_directories (folder, error);
         const bool written = writeWave16 ((folder / fileName).string(), right ? 2 : 1, font.samples[left].sampleRate,
