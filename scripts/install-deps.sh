@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth lilv-utils
+  xvfb xauth lilv-utils libx11-dev libxtst-dev
   fluid-soundfont-gm
   "$@"
 )
