@@ -1,10 +1,33 @@
 #include "engine/NDSVoice.h"
 
+#include "engine/NInstrument.h"
+#include "engine/NStreamingThread.h"
+#include "instrument/NSettingsField.h"
+#include "instrument/NZone.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 size_t halfValueCount (int32_t halfFrames)
 {
     return static_cast<size_t> (halfFrames) * 2;
+}
+
+uint64_t packWord (uint32_t generation, uint32_t fills)
+{
+    return (uint64_t { generation } << 32) | fills;
+}
+
+uint32_t generationOf (uint64_t word)
+{
+    return static_cast<uint32_t> (word >> 32);
+}
+
+uint32_t fillsOf (uint64_t word)
+{
+    return static_cast<uint32_t> (word);
 }
 }
 
@@ -32,4 +55,150 @@ std::span<const float> NDSVoice::floatHalf (int half) const
     if (floatHalves[half] == nullptr)
         return {};
     return { floatHalves[half].get(), halfValueCount (halfFrames) };
+}
+
+bool NDSVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
+{
+    const bool fullStart = zone != nullptr && ! isStealing() && ! isActive();
+    if (! NVoice::start (zone, key, velocity, channelTag))
+        return false;
+    if (! fullStart)
+        return true;
+
+    bufferFrames = halfFrames;
+    streamPosition = 0.0;
+    playingFill = -1;
+    readyFills = 0;
+    requestedFills = 2;
+    ++generation;
+    // The fills continue after the preload; a fill wraps a position past loopEnd into the
+    // loop, as the preload unrolled it.
+    requestZone.store (zone);
+    requestPosition.store (loadField (zone->settings.sampleStart) + static_cast<uint64_t> (halfFrames));
+    requestWord.store (packWord (generation, requestedFills));
+    postRequest();
+    return true;
+}
+
+void NDSVoice::postRequest()
+{
+    // A wake-up refused at the semaphore's maximum leaves the request in its word: one
+    // of the wake-ups already counted serves it.
+    NStreamingThread::requestService();
+}
+
+bool NDSVoice::fillIsReady (int64_t fill)
+{
+    if (fill < readyFills)
+        return true;
+    const uint64_t completed = completedWord.load (std::memory_order_acquire);
+    if (generationOf (completed) == generation)
+        readyFills = fillsOf (completed);
+    return fill < readyFills;
+}
+
+void NDSVoice::readInterpolated (double, float& left, float& right)
+{
+    // The stream moves as the voice's position moved, also when a stolen voice started
+    // its next note within the render step.
+    streamPosition += stepTaken;
+    stepTaken = 0.0;
+    if (streamPosition >= halfFrames)
+    {
+        const auto fill = static_cast<int64_t> (std::trunc ((streamPosition - halfFrames) / halfFrames));
+        if (fill != playingFill)
+            enterFill (fill);
+    }
+    NVoice::readInterpolated (streamPosition, left, right);
+}
+
+void NDSVoice::enterFill (int64_t fill)
+{
+    // The last frame before the switch is the left neighbour of the first one after it.
+    readFrame (halfFrames - 1, previousFrame[0], previousFrame[1], false);
+    playingFill = fill;
+
+    // Every fill up to the one after this is now free to be written.
+    const auto wanted = static_cast<uint32_t> (std::max<int64_t> (fill + 2, requestedFills));
+    if (wanted != requestedFills)
+    {
+        requestedFills = wanted;
+        requestWord.store (packWord (generation, requestedFills), std::memory_order_release);
+        postRequest();
+    }
+    if (! fillIsReady (fill))
+        engine().countStreamUnderrun();
+}
+
+void NDSVoice::readFrame (int64_t index, float& left, float& right, bool otherBuffer)
+{
+    const int64_t fill = otherBuffer ? playingFill + 1 : playingFill;
+    if (fill < 0)
+    {
+        currentZone->readZoneFrame (static_cast<uint64_t> (index), left, right);
+        return;
+    }
+    if (! fillIsReady (fill))
+    {
+        left = right = 0.0f;
+        return;
+    }
+    readHalfFrame (static_cast<int> (fill % 2), std::clamp<int64_t> (index, 0, halfFrames - 1), left, right);
+}
+
+void NDSVoice::readHalfFrame (int half, int64_t index, float& left, float& right) const
+{
+    const auto first = static_cast<size_t> (mono ? index : 2 * index);
+    const size_t second = mono ? first : first + 1;
+    if (int16Halves[half] != nullptr)
+    {
+        constexpr float scale = 1.0f / 32768.0f;
+        left = static_cast<float> (int16Halves[half][first]) * scale;
+        right = static_cast<float> (int16Halves[half][second]) * scale;
+    }
+    else
+    {
+        left = floatHalves[half][first];
+        right = floatHalves[half][second];
+    }
+}
+
+bool NDSVoice::serviceNextFill()
+{
+    if (! isActive())
+        return false;
+    const uint64_t request = requestWord.load (std::memory_order_acquire);
+    const uint32_t requestGeneration = generationOf (request);
+    if (requestGeneration != servedGeneration)
+    {
+        // A newer start: its zone and position were stored before its word. Should the
+        // voice start again meanwhile, what is read here belongs to a later start and the
+        // fills made from it are dropped below.
+        servedGeneration = requestGeneration;
+        servedZone = requestZone.load();
+        filePosition = requestPosition.load();
+        servedFills = 0;
+    }
+    if (servedZone == nullptr || servedFills >= fillsOf (request))
+        return false;
+
+    const int half = static_cast<int> (servedFills % 2);
+    if (int16Halves[half] != nullptr)
+        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<int16_t> (int16Halves[half].get(), halfValueCount (halfFrames)));
+    else
+        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<float> (floatHalves[half].get(), halfValueCount (halfFrames)));
+    ++servedFills;
+
+    // A fill for a start that has been replaced is not published.
+    if (generationOf (requestWord.load()) == servedGeneration)
+        completedWord.store (packWord (servedGeneration, servedFills), std::memory_order_release);
+    return true;
+}
+
+void NDSVoice::forgetZone (const NZone& zone)
+{
+    if (servedZone == &zone)
+        servedZone = nullptr;
+    NZone* expected = const_cast<NZone*> (&zone);
+    requestZone.compare_exchange_strong (expected, nullptr);
 }

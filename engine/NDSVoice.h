@@ -2,13 +2,21 @@
 
 #include "engine/NVoice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 
 // A voice that plays its zone's preload and then two stream buffers ("halves") of its
 // own, which the streaming thread refills from the sound file while the other half plays.
+//
+// The fills of one start are numbered 0, 1, 2, ...: fill n goes into half n % 2 and
+// continues the file where fill n - 1 ended. The voice plays fill e after the preload's
+// end and asks for fills up to e + 1, so the streaming thread never writes the half the
+// voice reads. Requests and completions travel in two atomic words (start generation and
+// fill count), so the audio thread neither locks nor waits for the disk; a fill made for
+// an earlier start is never published. A half that is reached before its fill is done
+// plays silence until the fill arrives and is counted as an underrun by the engine.
 class NDSVoice : public NVoice
 {
 public:
@@ -19,18 +27,56 @@ public:
     int32_t halfFrameCount() const { return halfFrames; }
 
     // The interleaved values of half 0 or 1 in the voice's sample format; the span of the
-    // other format is empty. Audio thread, or the streaming thread for a handed-back half.
+    // other format is empty. Audio thread for a half it plays, or the streaming thread.
     std::span<const int16_t> int16Half (int half) const;
     std::span<const float> floatHalf (int half) const;
 
+    // Audio thread, no allocation, no lock. A full start asks the streaming thread for
+    // both halves, from the frame after the preload, after the voice is marked active.
+    bool start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag) override;
+
+    // Streaming thread, under the engine's stream lock; blocks on file I/O. Makes the next
+    // fill the voice asked for, if any; true when it made one.
+    bool serviceNextFill();
+
+    // Loader thread, under the engine's stream lock, voice stopped. Forgets zone, which is
+    // about to be destroyed, so no later fill reads it.
+    void forgetZone (const NZone& zone);
+
+protected:
+    // The position argument is ignored: the voice reads at its own stream position.
+    void readInterpolated (double position, float& left, float& right) override;
+    void readFrame (int64_t index, float& left, float& right, bool otherBuffer) override;
+
 private:
+    // What the streaming thread has made for this start: whether fill e is ready to read.
+    bool fillIsReady (int64_t fill);
+    void readHalfFrame (int half, int64_t index, float& left, float& right) const;
+    void enterFill (int64_t fill);
+    void postRequest();
+
     const int32_t halfFrames;
-    double streamPosition = 0.0;
-    int64_t filePosition = 0;
-    int32_t currentHalf = -1;
     std::unique_ptr<float[]> floatHalves[2];
     std::unique_ptr<int16_t[]> int16Halves[2];
-    int32_t pendingRequests = 0;
-    int32_t request = -1;
-    std::mutex voiceMutex;   // guards pendingRequests, request, filePosition and the fills
+
+    // Audio thread.
+    double streamPosition = 0.0;   // frames played since the start: 0 .. B is the preload
+    int64_t playingFill = -1;      // -1 while the preload plays
+    uint32_t generation = 0;
+    uint32_t requestedFills = 0;
+    uint32_t readyFills = 0;       // fills known to be complete, for this start
+
+    // Audio thread to streaming thread: zone and first file position of the latest start,
+    // stored before the request word that names its generation.
+    std::atomic<NZone*> requestZone { nullptr };
+    std::atomic<uint64_t> requestPosition { 0 };
+    std::atomic<uint64_t> requestWord { 0 };     // generation << 32 | fills asked for
+    // Streaming thread to audio thread.
+    std::atomic<uint64_t> completedWord { 0 };   // generation << 32 | fills made
+
+    // Streaming thread.
+    NZone* servedZone = nullptr;
+    uint32_t servedGeneration = 0;
+    uint32_t servedFills = 0;
+    uint64_t filePosition = 0;
 };

@@ -8,6 +8,7 @@
 #include "instrument/NZone.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -50,7 +51,7 @@ NInstrument::NInstrument()
 
 NInstrument::~NInstrument()
 {
-    busy.store (true);
+    setBusy (true);
     NStreamingThread::unregisterClient (*this);
     clearInstrument();
     destroyVoices();
@@ -80,6 +81,9 @@ void NInstrument::resetSettings()
 void NInstrument::clearInstrument()
 {
     currentGroupPointer.store (nullptr);
+    // Queued changes name groups that are about to go: they are applied first.
+    if (holdActiveGroups (callerHolder))
+        releaseActiveGroups (callerHolder);
     activeGroups.clear();
     for (auto& group : groups)
         group->removeAllZones();
@@ -130,6 +134,73 @@ void NInstrument::setCurrentGroup (NGroup* group)
 
 void NInstrument::activateGroup (NGroup* group)
 {
+    submitGroupCommand ({ NGroupCommand::Kind::activate, group });
+}
+
+void NInstrument::deactivateGroup (NGroup* group)
+{
+    submitGroupCommand ({ NGroupCommand::Kind::deactivate, group });
+}
+
+void NInstrument::deactivateAllGroups()
+{
+    submitGroupCommand ({ NGroupCommand::Kind::deactivateAll, nullptr });
+}
+
+void NInstrument::submitGroupCommand (const NGroupCommand& command)
+{
+    // A full queue empties once the audio thread's render ends; only the caller waits.
+    while (! groupCommands.push (command))
+    {
+        if (holdActiveGroups (callerHolder))
+            releaseActiveGroups (callerHolder);
+        else
+            std::this_thread::yield();
+    }
+    if (holdActiveGroups (callerHolder))
+        releaseActiveGroups (callerHolder);
+}
+
+bool NInstrument::holdActiveGroups (int owner)
+{
+    int expected = noHolder;
+    if (! activeGroupsOwner.compare_exchange_strong (expected, owner))
+        return false;
+    applyQueuedGroupCommands();
+    return true;
+}
+
+void NInstrument::releaseActiveGroups (int owner)
+{
+    activeGroupsOwner.store (noHolder);
+    // A change pushed while the set was held found it taken: apply it unless another
+    // thread has taken the set over, which then applies it itself.
+    while (groupCommands.holdsCommands() && holdActiveGroups (owner))
+        activeGroupsOwner.store (noHolder);
+}
+
+void NInstrument::applyQueuedGroupCommands()
+{
+    NGroupCommand command;
+    while (groupCommands.pop (command))
+    {
+        switch (command.kind)
+        {
+            case NGroupCommand::Kind::activate:
+                applyActivate (command.group);
+                break;
+            case NGroupCommand::Kind::deactivate:
+                applyDeactivate (command.group);
+                break;
+            case NGroupCommand::Kind::deactivateAll:
+                applyDeactivateAll();
+                break;
+        }
+    }
+}
+
+void NInstrument::applyActivate (NGroup* group)
+{
     if (group == nullptr || std::find (activeGroups.begin(), activeGroups.end(), group) != activeGroups.end())
         return;
     activeGroups.push_back (group);
@@ -138,7 +209,7 @@ void NInstrument::activateGroup (NGroup* group)
         d->groupsChanged();
 }
 
-void NInstrument::deactivateGroup (NGroup* group)
+void NInstrument::applyDeactivate (NGroup* group)
 {
     const auto found = std::find (activeGroups.begin(), activeGroups.end(), group);
     if (found == activeGroups.end())
@@ -149,7 +220,7 @@ void NInstrument::deactivateGroup (NGroup* group)
         d->groupsChanged();
 }
 
-void NInstrument::deactivateAllGroups()
+void NInstrument::applyDeactivateAll()
 {
     for (auto* group : activeGroups)
         storeField (group->settings.active, 0);
@@ -163,7 +234,8 @@ bool NInstrument::isGroupActive (const NGroup* group) const
 
 void NInstrument::createVoices()
 {
-    destroyVoices();
+    std::lock_guard lock (streamMutex);
+    dropVoices();
     const int32_t count = usableVoiceCount (settings);
     const int32_t halfFrames = usableStreamBufferFrames (settings);
     const bool sixteenBit = loadField (settings.sixteenBitSamples) != 0;
@@ -172,17 +244,39 @@ void NInstrument::createVoices()
     for (int32_t i = 0; i < count; ++i)
     {
         if (diskStreaming)
-            voices.push_back (std::make_unique<NDSVoice> (halfFrames, sixteenBit));
+        {
+            auto voice = std::make_unique<NDSVoice> (halfFrames, sixteenBit);
+            streamVoices.push_back (voice.get());
+            voices.push_back (std::move (voice));
+        }
         else
+        {
             voices.push_back (std::make_unique<NVoice>());
+        }
     }
 }
 
 void NInstrument::destroyVoices()
 {
+    std::lock_guard lock (streamMutex);
+    dropVoices();
+}
+
+void NInstrument::dropVoices()
+{
     stopAllVoicesNow();
+    streamVoices.clear();
+    streamVoices.shrink_to_fit();
     voices.clear();
     voices.shrink_to_fit();
+}
+
+void NInstrument::releaseZone (const NZone& zone)
+{
+    std::lock_guard lock (streamMutex);
+    stopAllVoicesNow();
+    for (auto* voice : streamVoices)
+        voice->forgetZone (zone);
 }
 
 NVoice* NInstrument::voiceAt (int index) const
@@ -202,6 +296,8 @@ void NInstrument::stopAllVoicesNow()
 void NInstrument::setBusy (bool isBusy)
 {
     busy.store (isBusy);
+    // A service that began before busy was set ends before the loader goes on.
+    std::lock_guard lock (streamMutex);
 }
 
 void NInstrument::setDelegate (NSEDelegate* newDelegate)
@@ -232,7 +328,13 @@ double NInstrument::now() const
 
 void NInstrument::serviceStreams()
 {
+    std::lock_guard lock (streamMutex);
     if (loadField (settings.diskStreaming) == 0 || isBusy())
         return;
-    // The disk voices' refills are served here once streaming playback exists.
+    // Two rounds serve the two fills a voice can have asked for; a round takes one fill
+    // of each voice, so no voice waits for another's second fill. Later requests have
+    // woken the thread again.
+    for (int round = 0; round < 2; ++round)
+        for (auto* voice : streamVoices)
+            voice->serviceNextFill();
 }

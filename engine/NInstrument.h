@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NBiquad.h"
+#include "engine/NGroupCommandQueue.h"
 #include "engine/NLFO.h"
 #include "engine/NMidiEvent.h"
 #include "engine/NReverb.h"
@@ -17,9 +18,11 @@
 #include <string>
 #include <vector>
 
+class NDSVoice;
 class NInstrumentReadListener;
 class NSEDelegate;
 class NVoice;
+class NZone;
 
 // The engine: one loaded instrument (settings, groups, zones), the voices that play it,
 // the queue of incoming MIDI events and the controller state.
@@ -73,9 +76,10 @@ public:
     // of this instrument's leaves no current group.
     void setCurrentGroup (NGroup* group);
 
-    // Audio thread, or any thread while the audio thread is not rendering (construction,
-    // loading). No allocation for groups of this instrument. Both call the delegate's
-    // groupsChanged when the set changes.
+    // Any thread, no allocation, no lock. The change is applied at once when no render
+    // holds the active set, else by the audio thread at the start or the end of its
+    // render; queued changes keep their order. Both call the delegate's groupsChanged,
+    // on the thread that applies them, when the set changes.
     void activateGroup (NGroup* group);
     void deactivateGroup (NGroup* group);
     // Same threads. Empties the set without calling the delegate.
@@ -84,15 +88,20 @@ public:
     // group is in the active set.
     bool isGroupActive (const NGroup* group) const;
     // Audio thread, or while the audio thread is not rendering: the active groups in
-    // order of activation.
+    // order of activation, with every change asked for so far applied unless a render
+    // holds them.
     const std::vector<NGroup*>& activeGroupList() const { return activeGroups; }
 
-    // Loader or message thread, audio stopped; allocates. Rebuilds the voices from the
-    // settings: voiceCount voices (32 when outside 1..256), disk voices with halves of
-    // streamBufferFrames frames (44100 when outside 64..441000) when diskStreaming is set.
+    // Loader or message thread, audio stopped; allocates; waits for a running stream
+    // service. Rebuilds the voices from the settings: voiceCount voices (32 when outside
+    // 1..256), disk voices with halves of usableStreamBufferFrames frames when
+    // diskStreaming is set.
     void createVoices();
     // Same threads. Stops and deletes every voice.
     void destroyVoices();
+    // Loader thread, audio stopped; waits for a running stream service. Stops every voice
+    // and makes the disk voices forget zone, which is about to be destroyed.
+    void releaseZone (const NZone& zone);
     // Audio thread, or while it is not rendering: the voices actually built, in order.
     int builtVoiceCount() const { return static_cast<int> (voices.size()); }
     NVoice* voiceAt (int index) const;
@@ -108,7 +117,8 @@ public:
     // offset means "now": the first sample of the next block.
     void postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset = -1);
 
-    // Audio thread, no allocation; locks the event queue only at the block's first sample.
+    // Audio thread, no allocation; tries the event queue's lock at the block's first
+    // sample and never waits for it.
     // Clears the outputs (null channel pointers are skipped) and, unless busy or the block
     // is empty, renders it sample by sample: the events due, the pitch-bend and gain
     // smoothing, the LFO, every voice into its group's output pair (pair 0 when the host
@@ -117,7 +127,8 @@ public:
     void render (float* const* outputs, int channelCount, int sampleCount);
 
     // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the
-    // queued events; the block's last sample (flush) executes all that remain.
+    // queued events unless a poster holds the queue at that moment (they are taken in the
+    // next block); the block's last sample (flush) executes all that remain.
     void processEvents (uint32_t sampleIndex, bool flush);
 
     // Any thread. Posts value 0 for every controller a reset concerns; they take effect
@@ -146,7 +157,8 @@ public:
     // Message thread. Bend position -1..+1, applied over the current bend range.
     void setPitchBend (float position);
 
-    // Loader thread. While busy the engine renders silence and executes no events.
+    // Loader thread. While busy the engine renders silence, executes no events and its
+    // streams are not served; setting it waits for a running stream service to end.
     void setBusy (bool isBusy);
 
     // Any thread; the delegate must outlive the engine or be replaced first.
@@ -159,8 +171,15 @@ public:
     // Audio thread: the next number of the random source.
     int nextRandom();
 
-    // Streaming thread.
+    // Streaming thread; blocks on file I/O under the engine's stream lock, which only
+    // this thread and the loader or message thread take. Makes up to two fills per disk
+    // voice, one voice after the other, in the order each voice asked for them.
     void serviceStreams() override;
+
+    // Audio thread, no lock: a disk voice reached a half whose fill was not done.
+    void countStreamUnderrun() { underruns.fetch_add (1, std::memory_order_relaxed); }
+    // Any thread: the halves reached before their fill was done since construction.
+    uint64_t streamUnderruns() const { return underruns.load (std::memory_order_relaxed); }
 
     // Any thread
     float getSampleRate() const { return sampleRate.load (std::memory_order_relaxed); }
@@ -201,6 +220,26 @@ private:
     template <class Action>
     void forEachSoundingVoice (Action action);
     double now() const;
+    // Stops and deletes every voice; the caller holds streamMutex.
+    void dropVoices();
+
+    // Holders of the active set.
+    static constexpr int noHolder = 0;
+    static constexpr int audioHolder = 1;
+    static constexpr int callerHolder = 2;
+
+    // The active set's changes, applied by the thread that holds the set. Audio thread
+    // during its render, else the caller of a change; no allocation.
+    void applyActivate (NGroup* group);
+    void applyDeactivate (NGroup* group);
+    void applyDeactivateAll();
+    void submitGroupCommand (const NGroupCommand& command);
+    // Takes the set over for owner and applies the queued changes; false when another
+    // thread holds it.
+    bool holdActiveGroups (int owner);
+    // Gives the set back, then applies changes queued meanwhile when no one holds it.
+    void releaseActiveGroups (int owner);
+    void applyQueuedGroupCommands();
 
     // Render steps of one sample; audio thread, no allocation. Pairs whose channels are
     // missing are neither mixed into nor processed.
@@ -224,11 +263,19 @@ private:
 
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;
+    std::vector<NDSVoice*> streamVoices;    // the disk voices among voices
+    // Taken by the streaming thread for a service and by the loader or message thread
+    // while voices or zones change; never by the audio thread.
+    std::mutex streamMutex;
+    std::atomic<uint64_t> underruns { 0 };
     std::vector<MidiEvent> pendingEvents;   // guarded by engineMutex
     std::vector<MidiEvent> blockEvents;     // audio thread
-    // Audio thread (loader while busy). Capacity is kept at the group count, so changes
-    // never allocate; other threads ask isGroupActive instead of walking it.
+    // Changed only by the thread that holds it (activeGroupsOwner): the audio thread
+    // while it renders, else a thread applying a change. Capacity is kept at the group
+    // count, so changes never allocate; other threads ask isGroupActive instead.
     std::vector<NGroup*> activeGroups;
+    NGroupCommandQueue groupCommands;
+    std::atomic<int> activeGroupsOwner { 0 };
     uint8_t noteVelocity[128];
     double noteOnTime[128] = {};
     uint8_t controllerValues[128] = {};

@@ -107,12 +107,11 @@ void NInstrument::dispatchEvent (const MidiEvent& event)
         return;
 
     const uint8_t key = event.data1;
-    // The editor may change the active set from the message thread while this walks it:
-    // the walk goes by index over the size it starts with and stops if the set shrinks.
+    // Other threads' changes of the active set wait in the queue while this walks it.
     const size_t activeCount = activeGroups.size();
-    for (size_t i = 0; i < activeCount && i < activeGroups.size(); ++i)
+    for (NGroup* active : activeGroups)
     {
-        NGroup& group = *activeGroups[i];
+        NGroup& group = *active;
         const bool releaseTrigger = loadField (group.settings.releaseTrigger) != 0;
         if (noteOn && !releaseTrigger)
             noteOnGroup (group, key, event.data2);
@@ -144,20 +143,20 @@ void NInstrument::updateGroupSelection (const MidiEvent& event)
         const NGroupSettings& s = group->settings;
         const auto setActive = [this, group] (bool active) {
             if (active)
-                activateGroup (group);
+                applyActivate (group);
             else
-                deactivateGroup (group);
+                applyDeactivate (group);
         };
 
         if (loadField (s.groupDisabled) != 0)
         {
-            deactivateGroup (group);
+            applyDeactivate (group);
             continue;
         }
         switch (loadField (s.selectMode))
         {
             case SelectMode::always:
-                activateGroup (group);
+                applyActivate (group);
                 break;
             case SelectMode::channel:
                 setActive (event.channel() == loadField (s.selectChannel));
@@ -167,9 +166,9 @@ void NInstrument::updateGroupSelection (const MidiEvent& event)
                 if (event.statusNibble() == 0x90 && event.data1 == loadField (s.selectNote))
                 {
                     if (!keySwitched)
-                        deactivateAllGroups();
+                        applyDeactivateAll();
                     keySwitched = true;
-                    activateGroup (group);
+                    applyActivate (group);
                 }
                 break;
             case SelectMode::controller:

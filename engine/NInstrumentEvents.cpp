@@ -68,12 +68,17 @@ void NInstrument::processEvents (uint32_t sampleIndex, bool flush)
 {
     if (sampleIndex == 0)
     {
-        std::lock_guard lock (engineMutex);
-        blockStartTime.store (now());
-        // Swapping keeps both reserves, so the take-over never allocates.
-        blockEvents.clear();
-        std::swap (blockEvents, pendingEvents);
-        blockEventIndex = 0;
+        // The audio thread never waits for a poster: when one holds the queue, its events
+        // are taken over in the next block.
+        const std::unique_lock lock (engineMutex, std::try_to_lock);
+        if (lock.owns_lock())
+        {
+            blockStartTime.store (now());
+            // Swapping keeps both reserves, so the take-over never allocates.
+            blockEvents.clear();
+            std::swap (blockEvents, pendingEvents);
+            blockEventIndex = 0;
+        }
     }
 
     while (blockEventIndex < blockEvents.size() && (flush || blockEvents[blockEventIndex].offset <= sampleIndex))

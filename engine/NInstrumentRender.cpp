@@ -43,16 +43,24 @@ void NInstrument::render (float* const* outputs, int channelCount, int sampleCou
     if (isBusy() || sampleCount <= 0)
         return;
 
+    // Events walk the active groups, so they run while this render holds them. In the
+    // rare block in which another thread is applying a change to them, the events wait
+    // for the next block rather than the audio thread for that thread.
+    const bool holdsGroups = holdActiveGroups (audioHolder);
+
     // With fewer than two channels the voices still play but nothing is mixed.
     const int pairCount = outputs != nullptr ? std::max (channelCount, 0) / 2 : 0;
     const auto lastSample = static_cast<uint32_t> (sampleCount - 1);
     for (uint32_t sample = 0; sample <= lastSample; ++sample)
     {
-        processEvents (sample, sample == lastSample);
+        if (holdsGroups)
+            processEvents (sample, sample == lastSample);
         advanceSmoothingAndLfo();
         mixVoices (outputs, pairCount, static_cast<int> (sample));
         runMasterSection (outputs, pairCount, static_cast<int> (sample));
     }
+    if (holdsGroups)
+        releaseActiveGroups (audioHolder);
 }
 
 void NInstrument::advanceSmoothingAndLfo()

@@ -1,7 +1,7 @@
 #include "engine/NStreamingThread.h"
 
 #include "engine/NSEThreadClient.h"
-#include "platform/NSemaphore.h"
+#include "engine/NWakeCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +18,7 @@ struct StreamingState
     std::vector<NSEThreadClient*> streamClients;
     std::atomic<bool> streamStop { false };
     std::thread streamThread;
-    nsp::NSemaphore streamingSemaphore { 0, nsp::NSemaphore::defaultMaximum };
+    NWakeCounter streamingSemaphore;
 };
 
 StreamingState& state()

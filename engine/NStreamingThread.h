@@ -17,8 +17,8 @@ public:
     // never called again.
     static void unregisterClient (NSEThreadClient& client);
 
-    // Any thread, the audio thread included; locks briefly. Asks for one service pass;
-    // false when the semaphore is at its maximum count (the request stays unserved).
+    // Any thread, the audio thread included; no lock, no allocation. Asks for one service
+    // pass; false when the semaphore is at its maximum count (the request stays unserved).
     static bool requestService();
 
     // Any thread: whether the thread runs, and how many clients it serves.

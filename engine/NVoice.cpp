@@ -97,6 +97,7 @@ void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
     interpolationMode = loadField (settings.interpolation);
 
     position = static_cast<double> (loadField (zoneSettings.sampleStart));
+    stepTaken = 0.0;
     level = 0.0f;
     killed = false;
     increment = 1.0;
@@ -208,6 +209,7 @@ void NVoice::advancePosition()
     const uint64_t loopStart = loadField (zoneSettings.loopStart);
     const uint64_t loopEnd = loadField (zoneSettings.loopEnd);
     double next = position + increment;
+    stepTaken = increment;
 
     if (loadField (zoneSettings.loopMode) == 2 && next >= static_cast<double> (loopEnd) && loopEnd > loopStart)
     {

@@ -120,6 +120,8 @@ protected:
     float glideStep = 0.0f;
     float glideTime = 0.0f;
     float previousFrame[2] = { 0.0f, 0.0f };
+    // Frames the position moved after the last read; 0 until the first move of a start.
+    double stepTaken = 0.0;
 
 private:
     void fullStart (NZone* zone, uint8_t key, uint8_t velocity);

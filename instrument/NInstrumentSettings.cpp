@@ -2,6 +2,8 @@
 
 #include "instrument/NSettingsField.h"
 
+#include <algorithm>
+
 namespace
 {
 int32_t withinOrDefault (int32_t value, int32_t low, int32_t high, int32_t fallback)
@@ -17,5 +19,8 @@ int32_t usableVoiceCount (const NInstrumentSettings& settings)
 
 int32_t usableStreamBufferFrames (const NInstrumentSettings& settings)
 {
-    return withinOrDefault (loadField (settings.streamBufferFrames), 64, 441000, 44100);
+    const int32_t frames = withinOrDefault (loadField (settings.streamBufferFrames), 64, 441000, 44100);
+    const int64_t sampleBytes = loadField (settings.sixteenBitSamples) != 0 ? 2 : 4;
+    const int64_t bytesPerFrame = int64_t { usableVoiceCount (settings) } * 2 * 2 * sampleBytes;
+    return static_cast<int32_t> (std::clamp<int64_t> (maximumStreamBufferBytes / bytesPerFrame, 64, frames));
 }

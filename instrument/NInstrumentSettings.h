@@ -77,4 +77,7 @@ static_assert (offsetof (NInstrumentSettings, reserved108) == 108);
 // value outside its range is replaced by the default, the stored bytes stay as they are.
 // Any thread.
 int32_t usableVoiceCount (const NInstrumentSettings& settings);          // 1..256, else 32
-int32_t usableStreamBufferFrames (const NInstrumentSettings& settings);  // 64..441000, else 44100
+// 64..441000, else 44100; lowered (not below 64) so that the usable voice count's stream
+// buffers, two halves of two channels each, stay within maximumStreamBufferBytes.
+int32_t usableStreamBufferFrames (const NInstrumentSettings& settings);
+constexpr int64_t maximumStreamBufferBytes = int64_t { 128 } << 20;

@@ -68,7 +68,7 @@ NZone::NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NShar
 
 NZone::~NZone()
 {
-    instrument.stopAllVoicesNow();
+    instrument.releaseZone (*this);
 }
 
 bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)

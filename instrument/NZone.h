@@ -36,8 +36,8 @@ public:
     // instrument file (path unused). loaded tells whether the sound could be read.
     NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
 
-    // Loader thread, audio stopped. Stops every sounding voice of the instrument first,
-    // so no voice keeps reading the zone.
+    // Loader thread, audio stopped; waits for a running stream service. Stops every
+    // sounding voice of the instrument first, so no voice or fill keeps reading the zone.
     ~NZone();
 
     NZone (const NZone&) = delete;

@@ -30,13 +30,14 @@ inline int countingValue (uint64_t frame, int channel)
 
 // A 16-bit counting sound, with the given extra chunks after "data". Its frame f holds
 // the values of frame firstValue + f, which must stay below 32767.
-inline riff::Bytes countingWave (uint16_t channels, uint32_t frames, std::vector<riff::Chunk> extra = {}, uint32_t firstValue = 0)
+inline riff::Bytes countingWave (uint16_t channels, uint32_t frames, std::vector<riff::Chunk> extra = {}, uint32_t firstValue = 0,
+                                 uint32_t rate = 44100)
 {
     riff::Bytes samples;
     for (uint32_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             riff::appendLE (samples, static_cast<uint16_t> (countingValue (firstValue + f, c)), 2);
-    std::vector<riff::Chunk> chunks { riff::format (channels, 16), riff::data (std::move (samples)) };
+    std::vector<riff::Chunk> chunks { riff::format (channels, 16, rate), riff::data (std::move (samples)) };
     chunks.insert (chunks.end(), extra.begin(), extra.end());
     return riff::file (chunks);
 }
