@@ -477,7 +477,9 @@ void CNSPGUI::chooseInstrumentsFolder()
 
 juce::String CNSPGUI::infoText() const
 {
-    const auto vendor = processor.getLoadedPath().isNotEmpty() ? processor.vendorName : juce::String ("No instrument loaded");
+    // The loaded instrument's own vendor: the processor's vendor text is the last one its
+    // folder scan read, which names another instrument as often as not.
+    const auto vendor = processor.getLoadedPath().isNotEmpty() ? utf8 (processor.engine.vendor) : juce::String ("No instrument loaded");
     return "Vendor: " + vendor + "\nEngine Version: " + engineVersionText + "\nPlayer Version: " + playerVersionText;
 }
 

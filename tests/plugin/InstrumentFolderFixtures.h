@@ -89,6 +89,7 @@ inline constexpr int32_t manualSelectMode = 5;
 // keyLow..keyHigh that plays sample, a WAV file found relative to the instrument file.
 struct TestGroup
 {
+    std::string name;   // "Group n" when empty
     int outputPair = 0;
     int32_t active = 1;
     std::string sample = "tone.wav";
@@ -102,6 +103,7 @@ struct TestInstrument
     std::string vendor = "Test Vendor";
     uint32_t colour = 0xff336699;
     std::vector<TestGroup> groups { TestGroup {} };
+    std::string layout;   // the test documents' own when empty
 };
 
 inline constexpr int toneFrames = 2000;
@@ -122,10 +124,13 @@ inline std::string writeInstrument (const fs::path& file, const TestInstrument& 
     document.name = spec.name;
     document.vendor = spec.vendor;
     document.settings.instrumentColour = spec.colour;
+    if (! spec.layout.empty())
+        document.layoutXml = spec.layout;
     for (size_t g = 0; g < spec.groups.size(); ++g)
     {
         const TestGroup& group = spec.groups[g];
-        NGroupDocument groupDocument = nsetest::testGroup ("Group " + std::to_string (g + 1), group.active);
+        NGroupDocument groupDocument
+            = nsetest::testGroup (group.name.empty() ? "Group " + std::to_string (g + 1) : group.name, group.active);
         groupDocument.settings.outputPair = group.outputPair;
         groupDocument.settings.selectMode = manualSelectMode;
         NZoneDocument zone = nsetest::testZone (group.sample, group.keyLow, group.keyHigh, {}, toneFrames);

@@ -1,0 +1,378 @@
+// The editor window around the panel: its pages, the loading overlay, menus, choosers and
+// boxes answered by a fake, note buttons and the notes of the host and the keyboard.
+#include "ControlTestSupport.h"
+#include "EditorTestSupport.h"
+
+using namespace nsptest;
+
+namespace
+{
+class EditorWindow : public EditorFixture
+{
+protected:
+    juce::Button* buttonNumbered (int number)
+    {
+        for (auto* button : panel().getButtons())
+            if (static_cast<int> (button->getProperties()["2"]) == number)
+                return button;
+        ADD_FAILURE() << "no button " << number;
+        return nullptr;
+    }
+
+    void click (int number)
+    {
+        if (auto* button = buttonNumbered (number))
+            button->triggerClick();
+        tick();
+    }
+
+    std::string loaded() const { return processor->getLoadedPath().toStdString(); }
+
+    static inline const std::string noteButtons = R"(<button 2="10" 10="60"/><button 2="10" 10="60"/><keyboard/>)";
+};
+
+struct MenuItem
+{
+    juce::String text;
+    int id;
+    bool ticked;
+};
+
+std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItem> items;
+    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
+        items.push_back ({ i.getItem().text, i.getItem().itemID, i.getItem().isTicked });
+    return items;
+}
+} // namespace
+
+TEST_F (EditorWindow, withoutInstrumentsItShowsItsPageAndAChosenFolderThatExistsIsScanned)
+{
+    start();
+    openEditor();
+    auto* page = editor->getNoInstrumentsPage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->isVisible());
+    EXPECT_FALSE (panel().isVisible());
+    ASSERT_EQ (page->getNumChildComponents(), 2);
+    auto* text = dynamic_cast<juce::Label*> (page->getChildComponent (0));
+    auto* choose = dynamic_cast<juce::TextButton*> (page->getChildComponent (1));
+    ASSERT_TRUE (text != nullptr && choose != nullptr);
+    EXPECT_EQ (text->getText(), "Cannot find any instruments.");
+    EXPECT_EQ (choose->getButtonText(), "Choose folder...");
+    EXPECT_EQ (choose->getBounds(), juce::Rectangle<int> (225, 110, 150, 30));
+
+    const auto folderBefore = processor->getInstrumentsFolder();
+    choose->triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    EXPECT_EQ (ui->chooserTitles.back(), "Locate instrument folder");
+    EXPECT_EQ (ui->chooserStarts.back(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    ui->answer (juce::File (home.path ("nowhere").string()));
+    EXPECT_EQ (processor->getInstrumentsFolder(), folderBefore) << "a folder that does not exist is not scanned";
+
+    const auto other = writeInstrument (home.path ("Other/piano.nse"), {});
+    choose->triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    ui->answer (juce::File (home.path ("Other").string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (loaded(), other);
+    EXPECT_FALSE (page->isVisible());
+    EXPECT_TRUE (panel().isVisible());
+}
+
+TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
+{
+    addInstrument ("a.nse");
+    const auto quick = addInstrument ("b.nse");
+    const auto slow = addInstrument ("c.nse", { .colour = 0xff204080, .groups = { { .sample = "gone.wav" } } }, false);
+    start();
+    openEditor();
+    auto& overlay = editor->getLoadingOverlay();
+
+    bool overlaySeen = false;
+    processor->loadInstrument (-1, juce::String (quick), {}, false);
+    pumpUntil ([&] { overlaySeen = overlaySeen || overlay.isVisible(); return false; }, 1300);
+    EXPECT_FALSE (overlaySeen);
+    EXPECT_EQ (loaded(), quick);
+
+    // The missing sample's folder chooser holds this load until the test answers it.
+    processor->loadInstrument (-1, juce::String (slow), {}, false);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    EXPECT_EQ (overlay.getLoadingColour(), juce::Colour (0xff204080));
+    pumpUntil ([] { return false; }, 600);
+    EXPECT_FALSE (overlay.isVisible()) << "not before a second";
+    ASSERT_TRUE (pumpUntil ([&] { return overlay.isVisible(); }, 1500));
+    EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
+
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        if (ui->pendingAnswer != nullptr)
+            ui->answer ({});
+        return ! processor->loadInProgress.load() && processor->isLoaderIdle();
+    }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! overlay.isVisible(); }));
+}
+
+TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndLoadsTheChoice)
+{
+    const auto strings = addInstrument ("Strings.lib/violin.nse", { .name = "Violin" });
+    const auto nameless = addInstrument ("Strings.lib/x.nse", { .name = "" });
+    const auto piano = addInstrument ("Keys/piano.nse", { .name = "Piano" });
+    start();
+    openEditor();
+    load (strings);
+
+    editor->showInstrumentMenu();
+    ASSERT_EQ (ui->menus.size(), 1u);
+    const auto top = itemsOf (ui->menus[0]);
+    ASSERT_EQ (top.size(), 2u);
+    EXPECT_EQ (top[0].text, "Keys");
+    EXPECT_EQ (top[1].text, "Strings");
+
+    juce::PopupMenu::MenuItemIterator folders (ui->menus[0]);
+    ASSERT_TRUE (folders.next());
+    const auto keys = itemsOf (*folders.getItem().subMenu);
+    ASSERT_TRUE (folders.next());
+    const auto stringItems = itemsOf (*folders.getItem().subMenu);
+
+    ASSERT_EQ (keys.size(), 1u);
+    EXPECT_EQ (keys[0].text, "Piano");
+    EXPECT_EQ (keys[0].id, 1);
+    ASSERT_EQ (stringItems.size(), 2u);
+    EXPECT_EQ (stringItems[0].text, "Violin");
+    EXPECT_TRUE (stringItems[0].ticked);
+    EXPECT_EQ (stringItems[1].text, "") << "a missing display name";
+    EXPECT_FALSE (stringItems[1].ticked);
+
+    ui->answerMenu (0);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (loaded(), strings) << "a dismissed menu changes nothing";
+
+    editor->showInstrumentMenu();
+    ui->answerMenu (keys[0].id);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (loaded(), piano);
+    juce::ignoreUnused (nameless);
+}
+
+TEST_F (EditorWindow, previousAndNextInstrumentStopAtTheEndsOfTheList)
+{
+    const auto first = addInstrument ("a.nse");
+    const auto last = addInstrument ("b.nse");
+    const auto outside = writeInstrument (home.path ("Elsewhere/c.nse"), {});
+    start();
+    openEditor();
+    showLayout (R"(<button 2="4"/><button 2="5"/>)");
+
+    struct Case { std::string loadedBefore; int button; std::string loadedAfter; };
+    const Case cases[] {
+        { first, 4, first }, { first, 5, last }, { last, 5, last }, { last, 4, first },
+        { outside, 4, outside }, { outside, 5, first },
+    };
+    for (const auto& c : cases)
+    {
+        load (c.loadedBefore);
+        showLayout (R"(<button 2="4"/><button 2="5"/>)");
+        click (c.button);
+        ASSERT_TRUE (waitForLoader (*processor));
+        EXPECT_EQ (loaded(), c.loadedAfter) << "button " << c.button << " on " << c.loadedBefore;
+    }
+}
+
+TEST_F (EditorWindow, groupsAreChosenFromTheMenuAndStepwiseWithinTheList)
+{
+    addInstrument ("a.nse", { .groups = { { .name = "Soft" }, { .name = "Hard", .active = 0 } } });
+    start();
+    openEditor();
+    showLayout (R"(<button 2="6"/><button 2="7"/>)");
+    auto& engine = processor->engine;
+    engine.setCurrentGroup (engine.groupAt (0));
+
+    editor->showGroupMenu();
+    const auto items = itemsOf (ui->menus.back());
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "Soft");
+    EXPECT_TRUE (items[0].ticked);
+    EXPECT_EQ (items[1].text, "Hard");
+    EXPECT_FALSE (items[1].ticked);
+    ui->answerMenu (2);
+    EXPECT_EQ (engine.currentGroupIndex(), 1);
+    EXPECT_FALSE (engine.isGroupActive (engine.groupAt (0)));
+    EXPECT_TRUE (engine.isGroupActive (engine.groupAt (1)));
+
+    struct Case { int button; int currentAfter; };
+    for (const auto& c : { Case { 7, 1 }, Case { 6, 0 }, Case { 6, 0 }, Case { 7, 1 } })
+    {
+        click (c.button);
+        EXPECT_EQ (engine.currentGroupIndex(), c.currentAfter) << "button " << c.button;
+        EXPECT_TRUE (engine.isGroupActive (engine.groupAt (c.currentAfter)));
+        EXPECT_FALSE (engine.isGroupActive (engine.groupAt (1 - c.currentAfter)));
+    }
+}
+
+TEST_F (EditorWindow, theInformationBoxNamesTheVendorAndVersionsInTheInstrumentsColour)
+{
+    start();
+    openEditor();
+    EXPECT_EQ (editor->infoText(), "Vendor: No instrument loaded\nEngine Version: 2.84\nPlayer Version: 2.84");
+
+    load (writeInstrument (home.path ("Other/a.nse"), { .vendor = "Keys & Co", .colour = 0x20102030 }));
+    showLayout (R"(<button 2="8"/>)");
+    click (8);
+    ASSERT_EQ (ui->infoTexts.size(), 1u);
+    EXPECT_EQ (ui->infoTitles[0], "Demo - Velmora");
+    EXPECT_EQ (ui->infoTexts[0], "Vendor: Keys & Co\nEngine Version: 2.84\nPlayer Version: 2.84");
+    EXPECT_EQ (ui->infoBackgrounds[0], juce::Colour (0xff102030)) << "opaque";
+    EXPECT_EQ (ui->infoTextColours[0], juce::Colours::white);
+}
+
+TEST_F (EditorWindow, theInformationBoxNamesTheLoadedInstrumentsVendorNotTheLastOneTheScanRead)
+{
+    const auto first = addInstrument ("a.nse", { .vendor = "First Vendor" });
+    addInstrument ("b.nse", { .vendor = "Second Vendor" });
+    start();
+    openEditor();
+    EXPECT_EQ (loaded(), first);
+    EXPECT_TRUE (editor->infoText().startsWith ("Vendor: First Vendor\n")) << editor->infoText();
+}
+
+TEST_F (EditorWindow, theFileChoosersLoadThePickedFileAndOpenInstrumentRemembersItsFolder)
+{
+    start();
+    openEditor();
+    const auto picked = writeInstrument (home.path ("Picked/p.nse"), {});
+    showLayout (R"(<button 2="3"/><label 2="1"/>)");
+
+    click (3);
+    ASSERT_TRUE (ui->pendingAnswer != nullptr);
+    EXPECT_EQ (ui->chooserTitles.back(), "Load Instrument");
+    EXPECT_EQ (ui->chooserPatterns.back(), "*.nse");
+    EXPECT_EQ (ui->chooserStarts.back(), processor->getModuleHomeFolder());
+    ui->answer ({});
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->loadsStarted.load(), 0) << "cancelled";
+
+    auto doubleClickInstrumentLabel = [this]
+    {
+        auto& label = *panel().getLabels()[0];
+        editor->mouseDoubleClick (controlTest::mouseEvent (label, { 1.0f, 1.0f }));
+    };
+    doubleClickInstrumentLabel();
+    EXPECT_EQ (ui->chooserTitles.back(), "Open Instrument");
+    EXPECT_EQ (ui->chooserStarts.back(), processor->getModuleHomeFolder());
+    ui->answer (juce::File (picked));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (loaded(), picked);
+
+    showLayout (R"(<label 2="1"/>)");
+    doubleClickInstrumentLabel();
+    EXPECT_EQ (ui->chooserStarts.back(), juce::File (home.path ("Picked").string())) << "the remembered folder";
+}
+
+TEST_F (EditorWindow, aMomentaryNoteButtonPlaysItsNoteDirectlyAndThroughTheKeyboardState)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    showLayout (noteButtons);
+    auto& pressed = *panel().getButtons()[0];
+    auto& other = *panel().getButtons()[1];
+
+    pressed.setState (juce::Button::buttonDown);
+    playBlock();
+    EXPECT_EQ (voicesHolding (60), 2);
+    EXPECT_TRUE (processor->keyboardState().isNoteOn (1, 60));
+    tick();
+    EXPECT_EQ (other.getState(), juce::Button::buttonDown) << "every button of the note shows it";
+
+    pressed.setState (juce::Button::buttonNormal);
+    playBlock();
+    EXPECT_EQ (voicesHolding (60), 0);
+    EXPECT_FALSE (processor->keyboardState().isNoteOn (1, 60));
+    tick();
+    EXPECT_EQ (other.getState(), juce::Button::buttonNormal);
+}
+
+TEST_F (EditorWindow, aToggleNoteButtonHoldsItsNoteUntilClickedAgain)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    showLayout (R"(<button 2="10" 10="64" 3="1"/>)");
+
+    click (10);
+    playBlock();
+    EXPECT_EQ (voicesHolding (64), 1);
+    click (10);
+    playBlock();
+    EXPECT_EQ (voicesHolding (64), 0);
+}
+
+TEST_F (EditorWindow, aHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithinATick)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    showLayout (noteButtons);
+    processor->setEditorVisible (true);
+
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    playBlock (host);
+    EXPECT_TRUE (processor->keyboardState().isNoteOn (1, 60));
+    tick();
+    playBlock();
+    EXPECT_EQ (voicesHolding (60), 1);
+    EXPECT_EQ (panel().getButtons()[0]->getState(), juce::Button::buttonDown);
+    EXPECT_EQ (panel().getButtons()[1]->getState(), juce::Button::buttonDown);
+}
+
+TEST_F (EditorWindow, keysPlayedOnTheKeyboardReachTheEngineOnItsChannel)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    showLayout (R"(<keyboard 2="3"/>)");
+
+    processor->keyboardState().noteOn (3, 62, 1.0f);
+    playBlock();
+    EXPECT_EQ (voicesHolding (62), 1);
+    processor->keyboardState().noteOff (3, 62, 0.0f);
+    playBlock();
+    EXPECT_EQ (voicesHolding (62), 0);
+}
+
+TEST_F (EditorWindow, theKillButtonEndsEverySoundingVoice)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    showLayout (R"(<button 2="9"/>)");
+    for (const int key : { 60, 64 })
+        processor->engine.postEvent (0x90, 0, static_cast<uint8_t> (key), 100);
+    playBlock();
+    ASSERT_EQ (voicesHolding (60) + voicesHolding (64), 2);
+
+    click (9);
+    EXPECT_EQ (voicesHolding (60) + voicesHolding (64), 0);
+}
+
+TEST_F (EditorWindow, theWebsiteButtonAndTextNumbersOpenTheirAddresses)
+{
+    start();
+    openEditor();
+    processor->engine.layoutXml = R"(<player website="https://example.org/x"><button 2="11"/><button 2="-1 https://a.example"/></player>)";
+    editor->reloadPanel();
+
+    panel().getButtons()[0]->triggerClick();
+    panel().getButtons()[1]->triggerClick();
+    tick();
+    ASSERT_EQ (ui->webAddresses.size(), 2u);
+    EXPECT_EQ (ui->webAddresses[0], "https://example.org/x");
+    EXPECT_EQ (ui->webAddresses[1], "-1 https://a.example");
+
+    showLayout (R"(<button 2="11"/>)");
+    click (11);
+    EXPECT_EQ (ui->webAddresses.size(), 2u) << "no website, nothing opened";
+}
