@@ -2,16 +2,14 @@
 // the launcher gets the address as one argument, never through a shell.
 #include "editor/CWebAddress.h"
 
-#include "tests/core/TempFolder.h"
+#include "StandInLauncher.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 namespace
 {
@@ -57,68 +55,26 @@ TEST (WebAddress, acceptsOnlyPlainHttpAndHttpsAddresses)
             << "U+" << juce::String::toHexString ((int) c);
 }
 
-// PATH leads to a stand-in xdg-open that writes its arguments, one a line, beside itself.
-class WebAddressLaunch : public ::testing::Test
+TEST (WebAddressLaunch, passesAnAddressWithShellSyntaxAsOneArgumentAndRunsNothingElse)
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (folder.valid());
-        std::ofstream script (launcher);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/arguments.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments\"\n";
-        script.close();
-        chmod (launcher.c_str(), 0755);
-        oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        setenv ("PATH", (folder.file ("").string() + ":" + oldPath.toStdString()).c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-    }
-
-    // The launcher's arguments once it has run; empty when it has not run within timeoutMs.
-    std::string launchedArguments (int timeoutMs = 5000) const
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            std::ifstream file (folder.file ("arguments"));
-            if (file)
-            {
-                std::stringstream text;
-                text << file.rdbuf();
-                return text.str();
-            }
-            juce::Thread::sleep (5);
-        }
-        return {};
-    }
-
-    TempFolder folder;
-    std::string launcher = folder.file ("xdg-open").string();
-    juce::String oldPath;
-};
-
-TEST_F (WebAddressLaunch, passesAnAddressWithShellSyntaxAsOneArgumentAndRunsNothingElse)
-{
-    const std::string marker = folder.file ("ran").string();
+    StandInLauncher launcher;
+    const std::string marker = launcher.file ("ran");
     // A shell would end the command at ';' and create the marker file by redirection.
     const std::string address = "https://qarsten.example/x;>" + marker + "&>" + marker + "2|touch>" + marker + "3";
     ASSERT_TRUE (nsp::isSafeWebAddress (address));
 
     ASSERT_TRUE (nsp::openWebAddress (address));
-    EXPECT_EQ (launchedArguments(), address + "\n");
+    EXPECT_EQ (launcher.arguments(), address + "\n");
     juce::Thread::sleep (100);
     for (const auto* suffix : { "", "2", "3" })
         EXPECT_FALSE (std::filesystem::exists (marker + suffix)) << marker << suffix;
 }
 
-TEST_F (WebAddressLaunch, refusedAddressesStartNothing)
+TEST (WebAddressLaunch, refusedAddressesStartNothing)
 {
-    const std::string marker = folder.file ("ran").string();
-    for (const std::string address : { "https://qarsten.example/$(touch " + marker + ")",
+    StandInLauncher launcher;
+    const std::string marker = launcher.file ("ran");
+    for (const std::string& address : { "https://qarsten.example/$(touch " + marker + ")",
                                        "https://qarsten.example/`touch " + marker + "`",
                                        "https://qarsten.example/\";touch${IFS}" + marker + ";\"",
                                        "file://" + marker })
@@ -126,28 +82,27 @@ TEST_F (WebAddressLaunch, refusedAddressesStartNothing)
         SCOPED_TRACE (address);
         EXPECT_FALSE (nsp::openWebAddress (juce::String (address)));
     }
-    EXPECT_EQ (launchedArguments (300), "");
+    EXPECT_EQ (launcher.arguments (300), "");
     EXPECT_FALSE (std::filesystem::exists (marker));
 }
 
-TEST_F (WebAddressLaunch, returnsAtOnceAndLeavesNoChildBehind)
+TEST (WebAddressLaunch, returnsAtOnceAndLeavesNoChildBehind)
 {
-    // A launcher that outlives the call, as one that waits for the browser does.
-    std::ofstream (launcher) << "#!/bin/sh\nsleep 1\nprintf '%s\\n' \"$1\" > \"$(dirname \"$0\")/arguments.tmp\"\n"
-                                "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments\"\n";
+    StandInLauncher launcher (1);   // outlives the call, as one that waits for the browser does
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (nsp::openWebAddress ("https://qarsten.example"));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u) << "not waited for";
 
-    EXPECT_EQ (launchedArguments(), "https://qarsten.example\n");
+    EXPECT_EQ (launcher.arguments(), "https://qarsten.example\n");
     int status = 0;
     EXPECT_EQ (waitpid (-1, &status, WNOHANG), -1) << "no child of this process, running or finished";
     EXPECT_EQ (errno, ECHILD);
 }
 
-TEST_F (WebAddressLaunch, reportsFailureWithoutALauncher)
+TEST (WebAddressLaunch, reportsFailureWithoutALauncher)
 {
-    setenv ("PATH", folder.file ("nothing-here").string().c_str(), 1);
+    StandInLauncher launcher;
+    setenv ("PATH", launcher.file ("nothing-here").c_str(), 1);
     EXPECT_FALSE (nsp::openWebAddress ("https://qarsten.example"));
 }
 }

@@ -1,0 +1,95 @@
+#include "XScreen.h"
+
+// X's headers define macros (None, Bool, Status...) that clash with names in other
+// headers, so they come last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace screentest
+{
+struct XScreen::Connection
+{
+    Display* display = nullptr;
+    bool testExtension = false;
+};
+
+XScreen::XScreen() : connection (std::make_unique<Connection>())
+{
+    connection->display = XOpenDisplay (nullptr);
+    if (connection->display != nullptr)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        connection->testExtension = XTestQueryExtension (connection->display, &eventBase, &errorBase, &major, &minor);
+    }
+}
+
+XScreen::~XScreen()
+{
+    if (connection->display != nullptr)
+        XCloseDisplay (connection->display);
+}
+
+juce::String XScreen::problem() const
+{
+    auto* display = connection->display;
+    if (display == nullptr)
+        return "no X display (run under xvfb-run)";
+    if (! connection->testExtension)
+        return "the X server has no XTEST extension";
+    Visual* visual = DefaultVisual (display, DefaultScreen (display));
+    if (DefaultDepth (display, DefaultScreen (display)) < 24 || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00
+        || visual->blue_mask != 0xff)
+        return "the display is not 24-bit true colour (xvfb-run -s \"-screen 0 1280x1024x24\")";
+    return {};
+}
+
+juce::Image XScreen::capture (juce::Rectangle<int> area) const
+{
+    auto* display = connection->display;
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    XSync (display, False);
+    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                              static_cast<unsigned> (area.getWidth()), static_cast<unsigned> (area.getHeight()), AllPlanes,
+                              ZPixmap);
+    if (shot == nullptr)
+        return image;
+
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto value = XGetPixel (shot, x, y);
+            pixels.setPixelColour (x, y, juce::Colour (static_cast<juce::uint8> (value >> 16), static_cast<juce::uint8> (value >> 8),
+                                                       static_cast<juce::uint8> (value)));
+        }
+    XDestroyImage (shot);
+    return image;
+}
+
+void XScreen::moveTo (juce::Point<int> position) const
+{
+    XTestFakeMotionEvent (connection->display, DefaultScreen (connection->display), position.x, position.y, CurrentTime);
+    XSync (connection->display, False);
+}
+
+void XScreen::press() const
+{
+    XTestFakeButtonEvent (connection->display, 1, True, CurrentTime);
+    XSync (connection->display, False);
+}
+
+void XScreen::release() const
+{
+    XTestFakeButtonEvent (connection->display, 1, False, CurrentTime);
+    XSync (connection->display, False);
+}
+
+void XScreen::pressKey (const char* keyName) const
+{
+    const KeyCode code = XKeysymToKeycode (connection->display, XStringToKeysym (keyName));
+    XTestFakeKeyEvent (connection->display, code, True, CurrentTime);
+    XTestFakeKeyEvent (connection->display, code, False, CurrentTime);
+    XSync (connection->display, False);
+}
+}
