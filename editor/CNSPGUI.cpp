@@ -2,7 +2,6 @@
 
 #include "editor/CControlNumbers.h"
 #include "editor/CNoteButtonMessage.h"
-#include "engine/NVoice.h"
 #include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
 #include "processor/CPluginSettings.h"
@@ -100,7 +99,10 @@ CNSPGUI::~CNSPGUI()
 
 void CNSPGUI::reloadPanel()
 {
-    playerPanel->loadLayout (userInterface());
+    // A load queued behind the one that ended may already be replacing the instrument;
+    // its own end rebuilds the panel then.
+    if (! processor.withInstrumentKept ([this] { playerPanel->loadLayout (userInterface()); }))
+        return;
     setBounds (0, 0, playerPanel->getWidth(), playerPanel->getHeight());
     refreshControls();
     setResizable (false, false);
@@ -112,7 +114,7 @@ void CNSPGUI::reloadPanel()
 
 void CNSPGUI::refreshControls()
 {
-    playerPanel->refreshControls();
+    processor.withInstrumentKept ([this] { playerPanel->refreshControls(); });
 }
 
 void CNSPGUI::handleAsyncUpdate()
@@ -214,28 +216,35 @@ CUserInterface& CNSPGUI::userInterface()
 
 // Controls
 
+template <class Change>
+void CNSPGUI::changeEngine (const juce::Component& control, Change&& change)
+{
+    const auto number = controlNumbers::numberOf (control.getProperties());
+    if (! number)
+        return;
+    processor.withInstrumentKept ([&]
+    {
+        auto& engine = processor.engine;
+        change (engine, controlNumbers::targetGroups (engine, control.getProperties()), *number);
+    });
+}
+
 void CNSPGUI::sliderValueChanged (juce::Slider* slider)
 {
-    auto& engine = processor.engine;
-    if (const auto number = controlNumbers::numberOf (slider->getProperties()))
-        controlNumbers::applyControlValue (engine, controlNumbers::targetGroups (engine, slider->getProperties()),
-                                           *number, slider->getValue());
+    changeEngine (*slider, [value = slider->getValue()] (NInstrument& engine, const auto& targets, int number)
+                  { controlNumbers::applyControlValue (engine, targets, number, value); });
 }
 
 void CNSPGUI::faderValueChanged (RFader* fader, bool)
 {
-    auto& engine = processor.engine;
-    if (const auto number = controlNumbers::numberOf (fader->getProperties()))
-        controlNumbers::applyControlValue (engine, controlNumbers::targetGroups (engine, fader->getProperties()),
-                                           *number, fader->getValue());
+    changeEngine (*fader, [value = fader->getValue()] (NInstrument& engine, const auto& targets, int number)
+                  { controlNumbers::applyControlValue (engine, targets, number, value); });
 }
 
 void CNSPGUI::comboBoxChanged (juce::ComboBox* box)
 {
-    auto& engine = processor.engine;
-    if (const auto number = controlNumbers::numberOf (box->getProperties()))
-        controlNumbers::applyComboIndex (engine, controlNumbers::targetGroups (engine, box->getProperties()),
-                                         *number, box->getSelectedItemIndex());
+    changeEngine (*box, [index = box->getSelectedItemIndex()] (NInstrument& engine, const auto& targets, int number)
+                  { controlNumbers::applyComboIndex (engine, targets, number, index); });
 }
 
 void CNSPGUI::buttonClicked (juce::Button* button)
@@ -262,7 +271,7 @@ void CNSPGUI::buttonClicked (juce::Button* button)
             if (playerPanel->getWebsite().isNotEmpty())
                 userInterface().openWebAddress (playerPanel->getWebsite());
             break;
-        case 100: case 101: case 102: clickGroupButton (*button, numberOf (*button)); break;
+        case 100: case 101: case 102: clickGroupButton (*button); break;
         default: break;
     }
 }
@@ -275,29 +284,28 @@ void CNSPGUI::openControlNumberText (const juce::var& number)
 
 void CNSPGUI::killVoices()
 {
-    auto& engine = processor.engine;
-    if (engine.isBusy())
-        return;
-    for (int i = 0; i < engine.builtVoiceCount(); ++i)
-        if (auto* voice = engine.voiceAt (i); voice != nullptr && voice->isActive())
-            voice->kill();
+    // The voices belong to the audio thread, so it ends them, at the start of its next
+    // block: "all sound off" kills every sounding voice unless the engine is busy.
+    constexpr uint8_t allSoundOff = 120;
+    processor.engine.postEvent (0xB0, 0, allSoundOff, 0);
 }
 
-void CNSPGUI::clickGroupButton (juce::Button& button, int number)
+void CNSPGUI::clickGroupButton (juce::Button& button)
 {
-    auto& engine = processor.engine;
-    const bool on = button.getToggleState();
-    for (auto* group : controlNumbers::targetGroups (engine, button.getProperties()))
+    changeEngine (button, [on = button.getToggleState()] (NInstrument& engine, const auto& targets, int number)
     {
-        if (number == 100)
-            storeField (group->settings.releaseTrigger, on ? 1 : 0);
-        else if (number == 101)
-            storeField (group->settings.groupDisabled, on ? 1 : 0);
-        else if (on)
-            engine.activateGroup (group);
-        else
-            engine.deactivateGroup (group);
-    }
+        for (auto* group : targets)
+        {
+            if (number == 100)
+                storeField (group->settings.releaseTrigger, on ? 1 : 0);
+            else if (number == 101)
+                storeField (group->settings.groupDisabled, on ? 1 : 0);
+            else if (on)
+                engine.activateGroup (group);
+            else
+                engine.deactivateGroup (group);
+        }
+    });
 }
 
 void CNSPGUI::sendNote (bool on, int note)
@@ -417,8 +425,11 @@ void CNSPGUI::showGroupMenu()
 {
     auto& engine = processor.engine;
     juce::PopupMenu menu;
-    for (int i = 0; i < engine.groupCount(); ++i)
-        menu.addItem (i + 1, utf8 (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
+    processor.withInstrumentKept ([&]
+    {
+        for (int i = 0; i < engine.groupCount(); ++i)
+            menu.addItem (i + 1, utf8 (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
+    });
 
     userInterface().showMenu (menu, [editor = SafePointer<CNSPGUI> (this)] (int result)
     {
@@ -429,13 +440,16 @@ void CNSPGUI::showGroupMenu()
 
 void CNSPGUI::selectGroup (int index)
 {
-    auto& engine = processor.engine;
-    auto* group = engine.groupAt (index);
-    if (group == nullptr)
-        return;
-    engine.deactivateAllGroups();
-    engine.activateGroup (group);
-    engine.setCurrentGroup (group);
+    processor.withInstrumentKept ([this, index]
+    {
+        auto& engine = processor.engine;
+        auto* group = engine.groupAt (index);
+        if (group == nullptr)
+            return;
+        engine.deactivateAllGroups();
+        engine.activateGroup (group);
+        engine.setCurrentGroup (group);
+    });
 }
 
 void CNSPGUI::chooseInstrumentFile()

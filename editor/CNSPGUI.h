@@ -99,12 +99,16 @@ public:
     void timerCallback (int timerId) override;
 
 private:
+    // Runs change with the control's number and target groups, unless its number is not a
+    // number or a load is replacing the instrument.
+    template <class Change>
+    void changeEngine (const juce::Component& control, Change&& change);
     void showLoadingOverlay();
     void updateMeters();
     void takeProcessorNews();
     void momentaryNote (juce::Button& button);
     void toggleNote (juce::Button& button);
-    void clickGroupButton (juce::Button& button, int number);
+    void clickGroupButton (juce::Button& button);
     void killVoices();
     void sendNote (bool on, int note);
     void openControlNumberText (const juce::var& number);

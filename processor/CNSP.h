@@ -107,11 +107,24 @@ public:
     template <class Edit>
     bool withInstrumentHeld (Edit&& edit)
     {
+        return withInstrumentKept ([this, &edit]
+        {
+            const juce::ScopedLock audio (getCallbackLock());
+            edit();
+        });
+    }
+
+    // Any thread but the audio thread; never waits for a load. Runs use while no load or
+    // session restore replaces the instrument, so use may read the groups and texts and
+    // change settings fields; the audio thread keeps playing. False, without running use,
+    // while one does.
+    template <class Use>
+    bool withInstrumentKept (Use&& use)
+    {
         const std::unique_lock model (modelLock, std::try_to_lock);
         if (! model.owns_lock())
             return false;
-        const juce::ScopedLock audio (getCallbackLock());
-        edit();
+        use();
         return true;
     }
 

@@ -355,6 +355,7 @@ TEST_F (EditorWindow, theKillButtonEndsEverySoundingVoice)
     ASSERT_EQ (voicesHolding (60) + voicesHolding (64), 2);
 
     click (9);
+    playBlock();
     EXPECT_EQ (voicesHolding (60) + voicesHolding (64), 0);
 }
 
@@ -375,4 +376,62 @@ TEST_F (EditorWindow, theWebsiteButtonAndTextNumbersOpenTheirAddresses)
     showLayout (R"(<button 2="11"/>)");
     click (11);
     EXPECT_EQ (ui->webAddresses.size(), 2u) << "no website, nothing opened";
+}
+
+TEST_F (EditorWindow, clicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
+{
+    start();
+    openEditor();
+    showLayout (R"(<label 2="1"/><label 2="2"/><label 2="3"/>)");
+    const auto& labels = panel().getLabels();
+
+    for (int i = 0; i < 3; ++i)
+        editor->mouseDown (controlTest::mouseEvent (*labels[i], { 1.0f, 1.0f }));
+    ASSERT_EQ (ui->menus.size(), 2u);
+    EXPECT_TRUE (itemsOf (ui->menus[0]).empty()) << "no instruments";
+    ASSERT_EQ (itemsOf (ui->menus[1]).size(), 1u);
+    EXPECT_EQ (itemsOf (ui->menus[1])[0].text, "Default Group");
+}
+
+TEST_F (EditorWindow, aHostParameterChangeShowsOnThePanelWithinATick)
+{
+    start();
+    openEditor();
+    showLayout (R"(<knob 2="2"/>)");
+    auto* gain = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameters()[0]);
+    ASSERT_NE (gain, nullptr);
+
+    gain->setValueNotifyingHost (gain->convertTo0to1 (-30.0f));
+    tick();
+    EXPECT_NEAR (panel().getSliders()[0]->getValue(), 0.0, 1e-6);
+}
+
+TEST_F (EditorWindow, controlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
+{
+    addInstrument ("a.nse");
+    const auto held = addInstrument ("Held/h.nse", { .groups = { { .sample = "gone.wav" } } }, false);
+    start();
+    openEditor();
+    showLayout (R"(<knob 2="101"/><knob 2="2"/>)");
+    const float volumeBefore = processor->engine.settings.volume;
+
+    processor->loadInstrument (-1, juce::String (held), {}, false);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    for (auto* knob : panel().getSliders())
+        knob->setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor->engine.settings.volume, volumeBefore);
+
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        if (ui->pendingAnswer != nullptr)
+            ui->answer ({});
+        return processor->isLoaderIdle();
+    }));
+}
+
+TEST (EditorLookAndFeel, theProcessorMakesItsLookAndFeelTheProcessDefault)
+{
+    ScopedHome home;
+    CNSP processor;
+    EXPECT_NE (dynamic_cast<CLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
