@@ -143,3 +143,24 @@ TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLaun
     click (every::webButton.getCentre());
     EXPECT_EQ (launcher.arguments(), every::website + "\n");
 }
+
+TEST_F (EditorOnScreen, hostAutomationMovesThePanelsControls)
+{
+    writeEveryControlInstrument (instruments);
+    openEditor (every::panel);
+    const juce::Image before = shoot ("every-control-before-automation");
+    const int thumbBefore = centreOf (before, every::fader, every::faderThumb).y;
+
+    for (auto* parameter : instance->getParameters())
+    {
+        if (parameter->getName (100) == "Gain")
+            parameter->setValueNotifyingHost (0.0f);   // -60 dB, below the knob's range
+        else if (parameter->getName (100) == "Reverb")
+            parameter->setValueNotifyingHost (1.0f);
+    }
+    pump (500);
+    const juce::Image after = shoot ("every-control-after-automation");
+    EXPECT_EQ (framesShown (after), std::vector<size_t> { 0 }) << "the volume knob at its lowest";
+    EXPECT_LT (centreOf (after, every::fader, every::faderThumb).y, thumbBefore - every::fader.getHeight() / 2)
+        << "the reverb fader's thumb moved up";
+}
