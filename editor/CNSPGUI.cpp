@@ -493,7 +493,9 @@ juce::String CNSPGUI::infoText() const
 {
     // The loaded instrument's own vendor: the processor's vendor text is the last one its
     // folder scan read, which names another instrument as often as not.
-    const auto vendor = processor.getLoadedPath().isNotEmpty() ? utf8 (processor.engine.vendor) : juce::String ("No instrument loaded");
+    juce::String vendor ("No instrument loaded");
+    if (processor.getLoadedPath().isNotEmpty())
+        processor.withInstrumentKept ([this, &vendor] { vendor = utf8 (processor.engine.vendor); });
     return "Vendor: " + vendor + "\nEngine Version: " + engineVersionText + "\nPlayer Version: " + playerVersionText;
 }
 

@@ -2,6 +2,7 @@
 // the engine, driven the way the user drives them.
 #include "EditorTestSupport.h"
 
+#include "editor/CKnob.h"
 #include "instrument/NDefaultLayout.h"
 
 #include <cmath>
@@ -321,8 +322,14 @@ TEST_F (PlayerPanel, controlsTakeTheirBoundsPropertiesTextsAndPictures)
     showLayout (R"(<label x="5" y="6" width="70" height="20" 8="Hello" 5="36"/>)"
                 R"(<button x="1" y="2" width="30" height="40" 1="7" 2="10" 10="0"/>)"
                 R"(<meter x="9" y="9" width="4" height="30" 1="8" 3="1"/>)"
-                R"(<keyboard 4="40,50" 2="3"/><fader 1="9"/><fader/><unknown/>)");
-    EXPECT_EQ (panel().getControls().size(), 5) << "a fader without a picture and unknown elements are left out";
+                R"(<keyboard 4="40,50" 2="3"/><fader 1="9"/><fader/><unknown/>)"
+                R"(<knob x="3" y="4" width="20" height="30" 1="99"/>)");
+    EXPECT_EQ (panel().getControls().size(), 6) << "a fader without a picture and unknown elements are left out";
+
+    auto* knob = dynamic_cast<CKnob*> (panel().getSliders()[0]);
+    ASSERT_NE (knob, nullptr) << "a knob naming a picture that is not there";
+    EXPECT_EQ (knob->getFrameCount(), 0);
+    EXPECT_EQ (knob->getBounds(), juce::Rectangle<int> (3, 4, 20, 30));
 
     auto& label = *panel().getLabels()[0];
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (5, 6, 70, 20));
@@ -367,4 +374,20 @@ TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)
     EXPECT_NEAR (meters[0]->getLevel(), 20.0f * std::log10 (2.0f), 1e-4);
     EXPECT_NEAR (meters[1]->getLevel(), 20.0f * std::log10 (2.0f), 1e-4) << "two meters of one slot";
     EXPECT_EQ (meters[2]->getLevel(), 0.0f) << "silence does not lower a meter";
+}
+
+TEST_F (PlayerPanel, aFaderWritesItsNumbersFieldAndShowsItHeldToItsRange)
+{
+    showLayout (R"(<fader 1="1" 2="2"/><fader 1="1" 2="100"/>)");
+    const auto& faders = panel().getFaders();
+    ASSERT_EQ (faders.size(), 2);
+
+    faders[0]->setValue (0.0f, true, true);
+    EXPECT_FLOAT_EQ (settings().volume, -30.0f);
+    faders[1]->setValue (0.5f, true, true);
+    EXPECT_FLOAT_EQ (currentGroupSettings().groupVolume, -12.0f);
+
+    settings().volume = 40.0f;
+    editor->refreshControls();
+    EXPECT_FLOAT_EQ (faders[0]->getValue(), 1.0f) << "held to the fader's range";
 }
