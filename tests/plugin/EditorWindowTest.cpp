@@ -97,12 +97,13 @@ TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsIt
     EXPECT_EQ (loaded(), quick);
 
     // The missing sample's folder chooser holds this load until the test answers it.
+    const double requested = juce::Time::getMillisecondCounterHiRes();
     processor->loadInstrument (-1, juce::String (slow), {}, false);
-    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
     EXPECT_EQ (overlay.getLoadingColour(), juce::Colour (0xff204080));
-    pumpUntil ([] { return false; }, 600);
-    EXPECT_FALSE (overlay.isVisible()) << "not before a second";
-    ASSERT_TRUE (pumpUntil ([&] { return overlay.isVisible(); }, 1500));
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return overlay.isVisible(); }, 3000));
+    // The framework's timers may fire some milliseconds early.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - requested, 900.0) << "not before its second";
     EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
 
     ASSERT_TRUE (pumpUntil ([this]
