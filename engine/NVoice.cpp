@@ -162,10 +162,14 @@ bool NVoice::render (float& left, float& right)
     if (! isActive())
         return false;
 
-    // The read position is rounded to single precision first.
+    // The read position is rounded to single precision first. A voice playing from memory
+    // reads its zone's data directly rather than through the virtual frame reads.
     float l = 0.0f;
     float r = 0.0f;
-    readInterpolated (static_cast<float> (position), l, r);
+    if (streaming)
+        readInterpolated (static_cast<float> (position), l, r);
+    else
+        readZoneData (static_cast<float> (position), l, r);
 
     updateEnvelope();
     l *= level;
@@ -254,6 +258,22 @@ void NVoice::updateEnvelope()
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)
 {
+    interpolateFrames (framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) {
+        readFrame (index, l, r, otherBuffer);
+    });
+}
+
+void NVoice::readZoneData (double framePosition, float& left, float& right)
+{
+    const NZone& zone = *currentZone;
+    interpolateFrames (framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) {
+        zone.readZoneFrame (static_cast<uint64_t> (index), l, r);
+    });
+}
+
+template <typename FrameReader>
+void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read)
+{
     if (! isInterpolationMode (interpolationMode))
     {
         left = right = 0.0f;
@@ -267,16 +287,16 @@ void NVoice::readInterpolated (double framePosition, float& left, float& right)
 
     if (fraction == 0.0f)
     {
-        readFrame (index, left, right, false);
+        read (index, left, right, false);
         return;
     }
 
     float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
     if (index - 1 >= 0)
-        readFrame (index - 1, p[0], p[1], false);
-    readFrame (index, a[0], a[1], false);
-    readFrame (index + 1, b[0], b[1], false);
-    readFrame (index + 2, c[0], c[1], false);
+        read (index - 1, p[0], p[1], false);
+    read (index, a[0], a[1], false);
+    read (index + 1, b[0], b[1], false);
+    read (index + 2, c[0], c[1], false);
 
     if (streaming)
     {
@@ -288,12 +308,12 @@ void NVoice::readInterpolated (double framePosition, float& left, float& right)
         }
         else if (index == bufferFrames - 1)
         {
-            readFrame (0, b[0], b[1], true);
-            readFrame (1, c[0], c[1], true);
+            read (0, b[0], b[1], true);
+            read (1, c[0], c[1], true);
         }
         else if (index == bufferFrames - 2)
         {
-            readFrame (0, c[0], c[1], true);
+            read (0, c[0], c[1], true);
         }
     }
 

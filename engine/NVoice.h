@@ -128,4 +128,12 @@ private:
     void startGlide (uint8_t key, bool legato);
     void advanceGlide();
     void advancePosition();
+
+    // readInterpolated of a voice that plays its zone's data in memory, without virtual calls.
+    void readZoneData (double framePosition, float& left, float& right);
+
+    // The interpolation of readInterpolated over frames given by read (index, left, right,
+    // otherBuffer).
+    template <typename FrameReader>
+    void interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read);
 };

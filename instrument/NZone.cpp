@@ -255,28 +255,6 @@ void NZone::withData (Action action)
         action (std::span<float> (dataFloat));
 }
 
-void NZone::readZoneFrame (uint64_t index, float& left, float& right) const
-{
-    if (heldFrames == 0)
-    {
-        left = right = 0.0f;
-        return;
-    }
-    const uint64_t first = std::min (index, heldFrames - 1) * valuesPerFrame;
-    const uint64_t second = first + valuesPerFrame - 1;   // the same value again for mono
-    if (sixteenBit)
-    {
-        constexpr float scale = 1.0f / 32768.0f;
-        left = static_cast<float> (data16[first]) * scale;
-        right = static_cast<float> (data16[second]) * scale;
-    }
-    else
-    {
-        left = dataFloat[first];
-        right = dataFloat[second];
-    }
-}
-
 void NZone::allocateData (uint64_t frames)
 {
     freeData();

@@ -4,6 +4,7 @@
 #include "instrument/NSoundFile.h"
 #include "instrument/NZoneSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,7 @@ public:
     // Audio thread; no allocation, no lock, no file access. The frame at index, limited to
     // the last frame held (of the whole sound, or of the preload); 16-bit data is scaled by
     // 1/32768 and a mono zone gives the same value left and right. Silence without data.
+    // Inline: the voices call it four times per sample.
     void readZoneFrame (uint64_t index, float& left, float& right) const;
 
     // Any thread, no allocation, no lock. Recomputes the derived values from the record,
@@ -140,3 +142,25 @@ private:
     uint64_t heldFrames = 0;
     uint32_t valuesPerFrame = 1;
 };
+
+inline void NZone::readZoneFrame (uint64_t index, float& left, float& right) const
+{
+    if (heldFrames == 0)
+    {
+        left = right = 0.0f;
+        return;
+    }
+    const uint64_t first = std::min (index, heldFrames - 1) * valuesPerFrame;
+    const uint64_t second = first + valuesPerFrame - 1;   // the same value again for mono
+    if (sixteenBit)
+    {
+        constexpr float scale = 1.0f / 32768.0f;
+        left = static_cast<float> (data16[first]) * scale;
+        right = static_cast<float> (data16[second]) * scale;
+    }
+    else
+    {
+        left = dataFloat[first];
+        right = dataFloat[second];
+    }
+}
