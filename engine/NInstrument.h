@@ -29,9 +29,10 @@ class NZone;
 //
 // Threads: the audio thread renders and executes events; any thread posts events; the
 // message thread writes settings and group fields (through storeField) and then calls
-// updateSettings or recomputeGroup; the loader thread replaces groups, zones and voices
-// while busy is set and the host's processing is suspended; the process-wide streaming
-// thread calls serviceStreams.
+// updateSettings or recomputeGroup, and changes the active groups through a queue that
+// the render applies; the loader thread replaces groups, zones and voices while busy is
+// set and the host's processing is suspended; the process-wide streaming thread calls
+// serviceStreams, which refills the disk voices' halves.
 class NInstrument final : public NSEThreadClient
 {
 public:

@@ -6,7 +6,6 @@
 #include "engine/NTables.h"
 #include "instrument/NGroup.h"
 #include "instrument/NSettingsField.h"
-#include "instrument/NSoundFile.h"
 #include "instrument/NZone.h"
 
 #include <algorithm>
@@ -37,8 +36,7 @@ float velocityDecibels (const NInstrumentSettings& settings, uint8_t velocity)
 // A zone without a sound plays silence; it is read at the output rate.
 double soundSampleRate (const NZone& zone)
 {
-    const NSoundFile* sound = zone.soundFile();
-    return sound != nullptr ? sound->sampleRate() : zone.instrument.getSampleRate();
+    return zone.soundFile() != nullptr ? zone.soundSampleRate() : zone.instrument.getSampleRate();
 }
 
 float groupTranspose (const NZone& zone)
@@ -258,21 +256,21 @@ void NVoice::updateEnvelope()
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)
 {
-    interpolateFrames (framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) {
-        readFrame (index, l, r, otherBuffer);
-    });
+    interpolateFrames (
+        framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); },
+        [] (int64_t, float (&)[4], float (&)[4]) { return false; });
 }
 
 void NVoice::readZoneData (double framePosition, float& left, float& right)
 {
     const NZone& zone = *currentZone;
-    interpolateFrames (framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) {
-        zone.readZoneFrame (static_cast<uint64_t> (index), l, r);
-    });
+    interpolateFrames (
+        framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) { zone.readZoneFrame (static_cast<uint64_t> (index), l, r); },
+        [&zone] (int64_t index, float (&l)[4], float (&r)[4]) { return zone.readNeighbourFrames (static_cast<uint64_t> (index), l, r); });
 }
 
-template <typename FrameReader>
-void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read)
+template <typename FrameReader, typename NeighbourReader>
+void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, NeighbourReader&& readNeighbours)
 {
     if (! isInterpolationMode (interpolationMode))
     {
@@ -291,34 +289,40 @@ void NVoice::interpolateFrames (double framePosition, float& left, float& right,
         return;
     }
 
-    float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
-    if (index - 1 >= 0)
-        read (index - 1, p[0], p[1], false);
-    read (index, a[0], a[1], false);
-    read (index + 1, b[0], b[1], false);
-    read (index + 2, c[0], c[1], false);
+    // Frames index - 1 .. index + 2 (p, a, b, c) of each channel.
+    float l[4] = { 0.0f, 0.0f, 0.0f, 0.0f }, r[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    if (! readNeighbours (index, l, r))
+    {
+        if (index - 1 >= 0)
+            read (index - 1, l[0], r[0], false);
+        read (index, l[1], r[1], false);
+        read (index + 1, l[2], r[2], false);
+        read (index + 2, l[3], r[3], false);
+    }
 
     if (streaming)
     {
         // Neighbours across a buffer boundary come from the buffer played before or after.
         if (index == 0)
         {
-            p[0] = previousFrame[0];
-            p[1] = previousFrame[1];
+            l[0] = previousFrame[0];
+            r[0] = previousFrame[1];
         }
         else if (index == bufferFrames - 1)
         {
-            read (0, b[0], b[1], true);
-            read (1, c[0], c[1], true);
+            read (0, l[2], r[2], true);
+            read (1, l[3], r[3], true);
         }
         else if (index == bufferFrames - 2)
         {
-            read (0, c[0], c[1], true);
+            read (0, l[3], r[3], true);
         }
     }
 
-    left = interpolate (interpolationMode, fraction, p[0], a[0], b[0], c[0]);
-    right = mono ? left : interpolate (interpolationMode, fraction, p[1], a[1], b[1], c[1]);
+    const NStereoValues value = interpolate (interpolationMode, fraction, NStereoValues { l[0], r[0] }, NStereoValues { l[1], r[1] },
+                                             NStereoValues { l[2], r[2] }, NStereoValues { l[3], r[3] });
+    left = value[0];
+    right = mono ? left : value[1];
 }
 
 void NVoice::readFrame (int64_t index, float& left, float& right, bool)

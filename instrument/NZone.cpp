@@ -89,6 +89,7 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
         opened = sound->open (path, sharedFile != nullptr ? sharedFile->file.get() : nullptr, position);
     }
     mono = sound->channelCount() == 1;
+    loadedSampleRate = sound->sampleRate();
     // A sound without frames has no last frame for sampleEnd: it is refused like one that
     // cannot be read.
     if (! opened || sound->frameCount() == 0)

@@ -12,6 +12,7 @@
 #include "instrument/NZone.h"
 
 #include "NZoneTestSupport.h"
+#include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,7 @@ inline NZone& addZoneTo (NInstrument& engine, const std::string& path)
     auto made = std::make_unique<NZone> (engine, path, nullptr, 0);
     EXPECT_TRUE (made->loaded);
     NZone& zone = *made;
-    zone.settings.rootKey = 60;
-    zone.settings.keyLow = 0;
-    zone.settings.keyHigh = 127;
-    zone.settings.velocityLow = 0;
-    zone.settings.velocityHigh = 127;
+    voicetest::playEveryNote (zone.settings);
     engine.groupAt (0)->addZone (std::move (made));
     return zone;
 }

@@ -67,6 +67,16 @@ inline riff::Bytes wave32 (const Signal& left, const Signal* right, uint32_t rat
     return riff::wave (right != nullptr ? 2 : 1, 32, std::move (samples), rate);
 }
 
+// Root key 60, every key and velocity.
+inline void playEveryNote (NZoneSettings& settings)
+{
+    settings.rootKey = 60;
+    settings.keyLow = 0;
+    settings.keyHigh = 127;
+    settings.velocityLow = 0;
+    settings.velocityHigh = 127;
+}
+
 // An engine with `voices` in-memory voices, float sample data and its default group.
 class VoiceRig
 {
@@ -89,11 +99,7 @@ public:
         auto made = std::make_unique<NZone> (engine, path.string(), nullptr, 0);
         EXPECT_TRUE (made->loaded);
         NZone& zone = *made;
-        zone.settings.rootKey = 60;
-        zone.settings.keyLow = 0;
-        zone.settings.keyHigh = 127;
-        zone.settings.velocityLow = 0;
-        zone.settings.velocityHigh = 127;
+        playEveryNote (zone.settings);
         (owner != nullptr ? owner : group)->addZone (std::move (made));
         return zone;
     }
