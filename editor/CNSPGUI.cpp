@@ -92,7 +92,7 @@ CNSPGUI::~CNSPGUI()
     processor.setEditorVisible (false);
     loadingOverlay.reset();
     removeAllChildren();
-    // The page's children are its own; it deletes them with itself.
+    // The page owns its label and button.
     if (noInstrumentsPage != nullptr)
         noInstrumentsPage->deleteAllChildren();
 }

@@ -4,7 +4,6 @@
 #include "editor/CControlNumbers.h"
 #include "editor/CKnob.h"
 #include "editor/CLayoutLimits.h"
-#include "editor/CLayoutPicture.h"
 #include "editor/CLayoutReader.h"
 #include "editor/CLayoutValues.h"
 #include "editor/CNSPGUI.h"
@@ -72,7 +71,6 @@ void CPlayerGUI::clearControls()
     buttons.clear();
     faders.clear();
     meters.clear();
-    pictures.clear();
 }
 
 void CPlayerGUI::loadLayout (CLayoutErrorReporter& reporter)
@@ -93,7 +91,6 @@ void CPlayerGUI::loadLayout (CLayoutErrorReporter& reporter)
 
     setSize (layout->width, layout->height);
     website = layout->website;
-    pictures = layout->pictures;
 
     for (const auto& description : layout->controls)
     {
@@ -233,14 +230,6 @@ void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutContr
     }
     if (meter != nullptr)
         meter->setLampMode (flag);
-}
-
-juce::Image CPlayerGUI::findPicture (int id) const
-{
-    for (const auto& picture : pictures)
-        if (CLayoutPicture::idOf (picture) == id)
-            return picture;
-    return {};
 }
 
 void CPlayerGUI::paint (juce::Graphics& g)

@@ -45,13 +45,8 @@ public:
     // up without sending anything, controller sliders and the pitch-bend slider follow.
     void reflectMidiMessage (const juce::MidiMessage& message);
 
-    // Message thread. The picture of the layout with this id, or a null image.
-    juce::Image findPicture (int id) const;
-
     void paint (juce::Graphics& g) override;
 
-    NInstrument& getEngine() noexcept { return engine; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     const juce::String& getWebsite() const noexcept { return website; }
 
     // The controls by kind, and all of them in creation order.
@@ -88,7 +83,6 @@ private:
     juce::OwnedArray<juce::Button> buttons;
     juce::OwnedArray<RFader> faders;
     juce::OwnedArray<RLevelMeter> meters;
-    juce::Array<juce::Image> pictures;
     juce::Array<juce::Component*> controls;
     juce::Image background;
     juce::String website;
