@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace screentest
 {
@@ -29,7 +31,8 @@ inline const juce::Colour windowGrey { 0xffd3d3d3 };
 
 // The instrument file of a one-group instrument that sounds on output pair 1 for every key,
 // with the given layout and background picture.
-inline std::string writeInstrumentWithLayout (const fs::path& file, const std::string& layout, const juce::MemoryBlock& background)
+inline std::string writeInstrumentWithLayout (const fs::path& file, const std::string& layout,
+                                              const juce::MemoryBlock& background)
 {
     writeTone (file.parent_path() / "tone.wav");
     NInstrumentDocument document = nsetest::testDocument();
@@ -94,7 +97,6 @@ protected:
         editor->setVisible (true);
         EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds() == expectedSize; }))
             << "window " << editor->getLocalBounds().toString() << ", expected " << expectedSize.toString();
-        pump (500);   // the plug-in's window paints
     }
 
     // Runs the message loop and, like a host, the audio, for milliseconds.
@@ -137,15 +139,54 @@ protected:
         return pumpUntil ([&] { return lastPeak == 0.0f; }, timeoutMs);
     }
 
-    // The window's picture on screen, kept as name.png among the screenshots.
-    juce::Image shoot (const juce::String& name)
+    // Shots of the window until shows holds for one (the plug-in paints in its own time) or
+    // timeoutMs have passed; the last is kept as name.png among the screenshots.
+    juce::Image shootWhen (const juce::String& name, const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 5000)
     {
-        const juce::Image shot = screen.capture (editor->getScreenBounds());
-        const juce::File file = juce::File (NSP_SCREENSHOT_FOLDER).getChildFile (name + ".png");
+        juce::Image shot;
+        pumpUntil ([&] { return shows (shot = screen.capture (editor->getScreenBounds())); }, timeoutMs);
+        const juce::File file = screenshot (name);
         file.deleteFile();
         juce::FileOutputStream out (file);
         EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out)) << file.getFullPathName();
         return shot;
+    }
+
+    juce::Image shoot (const juce::String& name)
+    {
+        return shootWhen (name, [] (const juce::Image&) { return true; });
+    }
+
+    struct ShotCheck
+    {
+        const char* what;
+        std::function<bool (const juce::Image&)> holds;
+    };
+
+    // Shots of the window until every check holds for one or timeoutMs have passed; each
+    // check is then reported on the last shot, kept as name.png.
+    void expectOnScreen (const juce::String& name, const std::vector<ShotCheck>& checks, int timeoutMs = 5000)
+    {
+        const juce::Image shot = shootWhen (name, [&] (const juce::Image& s) {
+            return std::all_of (checks.begin(), checks.end(), [&] (const ShotCheck& c) { return c.holds (s); });
+        }, timeoutMs);
+        for (const auto& c : checks)
+            EXPECT_TRUE (c.holds (shot)) << c.what << "; see " << screenshot (name).getFullPathName();
+    }
+
+    static juce::File screenshot (const juce::String& name)
+    {
+        return juce::File (NSP_SCREENSHOT_FOLDER).getChildFile (name + ".png");
+    }
+
+    // The field of the engine's settings, as the state block shows it, once it equals
+    // expected or after timeoutMs.
+    template <typename Value>
+    Value settledField (Value NInstrumentSettings::*field, Value expected, int timeoutMs = 5000)
+    {
+        Value value {};
+        pumpUntil ([&] { return (value = records().settings.*field) == expected; }, timeoutMs);
+        return value;
     }
 
     juce::Point<int> onScreen (juce::Point<int> panelPoint) const

@@ -71,8 +71,8 @@ inline juce::String layoutText()
 {
     juce::String text;
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         << "<player width=\"" << panel.getWidth() << "\" height=\"" << panel.getHeight() << "\" website=\"" << website.replace ("&", "&amp;")
-         << "\">\n<images>\n"
+         << "<player width=\"" << panel.getWidth() << "\" height=\"" << panel.getHeight() << "\" website=\""
+         << website.replace ("&", "&amp;") << "\">\n<images>\n"
          << picture (1, bands (filmKnob.getWidth(), filmKnob.getWidth(), filmFrames))
          << picture (2, bands (pictureNote.getWidth() / 2, pictureNote.getHeight(), { noteOff, noteOn }, true))
          << picture (3, solid (fader.getWidth(), 12, faderThumb))
@@ -87,8 +87,9 @@ inline juce::String layoutText()
          << place ("button", textNote, "2=\"10\" 10=\"64\" 8=\"Note\" 16777572=\"" + hex (textNoteColour) + "\"")
          << place ("fader", fader, "1=\"3\" 2=\"6\"")
          << place ("meter", meter, "1=\"4\" 2=\"1\"")
-         << place ("keyboard", keyboard, "2=\"1\" 3=\"1\" 4=\"48,71\" 16797796=\"" + hex (whiteKeys) + "\" 16797797=\"" + hex (blackKeys)
-                                             + "\" 16797800=\"" + hex (keyDown) + "\" 16797799=\"0\"")
+         << place ("keyboard", keyboard,
+                   "2=\"1\" 3=\"1\" 4=\"48,71\" 16797796=\"" + hex (whiteKeys) + "\" 16797797=\"" + hex (blackKeys)
+                       + "\" 16797800=\"" + hex (keyDown) + "\" 16797799=\"0\"")
          << "</player>\n";
     return text;
 }

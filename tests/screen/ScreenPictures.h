@@ -62,6 +62,18 @@ inline float shareOf (const juce::Image& shot, juce::Rectangle<int> area, juce::
     return shareWhere (shot, area, [&] (juce::Colour c) { return near (c, colour, tolerance); });
 }
 
+// Checks of a shot: more than share of area shows colour; no pixel of area shows it.
+inline std::function<bool (const juce::Image&)> showsMoreThan (float share, juce::Rectangle<int> area, juce::Colour colour,
+                                                                int tolerance = 24)
+{
+    return [=] (const juce::Image& shot) { return shareOf (shot, area, colour, tolerance) > share; };
+}
+
+inline std::function<bool (const juce::Image&)> showsNone (juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24)
+{
+    return [=] (const juce::Image& shot) { return shareOf (shot, area, colour, tolerance) == 0.0f; };
+}
+
 // The share of the pixels of area that differ between two shots of the same size.
 inline float changedShare (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
 {

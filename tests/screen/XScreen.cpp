@@ -60,8 +60,9 @@ juce::Image XScreen::capture (juce::Rectangle<int> area) const
         for (int x = 0; x < area.getWidth(); ++x)
         {
             const auto value = XGetPixel (shot, x, y);
-            pixels.setPixelColour (x, y, juce::Colour (static_cast<juce::uint8> (value >> 16), static_cast<juce::uint8> (value >> 8),
-                                                       static_cast<juce::uint8> (value)));
+            pixels.setPixelColour (x, y,
+                                   juce::Colour (static_cast<juce::uint8> (value >> 16), static_cast<juce::uint8> (value >> 8),
+                                                 static_cast<juce::uint8> (value)));
         }
     XDestroyImage (shot);
     return image;
