@@ -30,7 +30,6 @@ const juce::Colour noteOn { 0xffe00000 };
 
 const juce::Rectangle<int> webButton { 340, 55, 80, 24 };
 const juce::Colour webColour { 0xff0000ff };
-const juce::String website { "https://qarsten.example/player?from=panel&x=1" };
 
 const juce::Rectangle<int> textNote { 340, 90, 80, 24 };   // momentary note button, note 64
 const juce::Colour textNoteColour { 0xff008080 };
@@ -67,12 +66,13 @@ inline juce::Image backgroundPicture()
     return solid (panel.getWidth(), panel.getHeight(), background);
 }
 
-inline juce::String layoutText()
+// The layout, whose web button opens website.
+inline juce::String layoutText (const juce::String& website)
 {
     juce::String text;
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<player width=\"" << panel.getWidth() << "\" height=\"" << panel.getHeight() << "\" website=\""
-         << website.replace ("&", "&amp;") << "\">\n<images>\n"
+         << website.replace ("&", "&amp;").replace ("\"", "&quot;") << "\">\n<images>\n"
          << picture (1, bands (filmKnob.getWidth(), filmKnob.getWidth(), filmFrames))
          << picture (2, bands (pictureNote.getWidth() / 2, pictureNote.getHeight(), { noteOff, noteOn }, true))
          << picture (3, solid (fader.getWidth(), 12, faderThumb))

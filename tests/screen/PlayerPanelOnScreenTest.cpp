@@ -37,9 +37,9 @@ TEST_F (EditorOnScreen, theDefaultLayoutShowsItsPanelAndItsKeysAndKnobReachTheEn
 
 namespace
 {
-void writeEveryControlInstrument (const fs::path& instruments)
+void writeEveryControlInstrument (const fs::path& instruments, const juce::String& website = "https://qarsten.example/player")
 {
-    writeInstrumentWithLayout (instruments / "every.nse", layoutText().toStdString(), pngBytes (backgroundPicture()));
+    writeInstrumentWithLayout (instruments / "every.nse", layoutText (website).toStdString(), pngBytes (backgroundPicture()));
 }
 
 bool magenta (juce::Colour c) { return c.getRed() > 0x80 && c.getBlue() > 0x80 && c.getGreen() < 0x40; }
@@ -140,13 +140,33 @@ TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
     shoot ("every-control-high-pass");
 }
 
-TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLauncher)
+TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLauncherAndNeverThroughAShell)
 {
     StandInLauncher launcher;
-    writeEveryControlInstrument (instruments);
-    openEditor (panel);
-    click (webButton.getCentre());
-    EXPECT_EQ (launcher.arguments(), website + "\n");
+    const std::string marker = launcher.file ("ran");
+    struct Case
+    {
+        std::string website;
+        bool opened;
+    };
+    // A shell would run what follows ';' or '$(' and create the marker file.
+    const Case cases[] {
+        { "https://qarsten.example/player?from=panel&x=1;>" + marker, true },
+        { "https://qarsten.example/$(touch " + marker + ")", false },
+        { "https://qarsten.example/\";touch " + marker + ";\"", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.website);
+        writeEveryControlInstrument (instruments, c.website);
+        openEditor (panel);
+        click (webButton.getCentre());
+        EXPECT_EQ (launcher.arguments (c.opened ? 5000 : 500), c.opened ? c.website + "\n" : "");
+        EXPECT_FALSE (fs::exists (marker));
+        fs::remove (launcher.file ("arguments"));
+        editor.reset();
+        instance.reset();
+    }
 }
 
 TEST_F (EditorOnScreen, hostAutomationMovesThePanelsControls)
