@@ -86,12 +86,14 @@ TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
     openEditor (panel);
     ASSERT_TRUE (fallsSilentWithin());
 
-    // Nothing sounds, so the meter falls dark; a held momentary note button sounds and
-    // lights it, and falls silent when let go.
+    // Nothing sounds, so the meter falls dark; a held momentary note button sounds, lights
+    // the meter and shows its key down on the keyboard, and falls silent when let go.
     expectOnScreen ("every-control-meter-dark", { { "the meter fallen dark", showsNone (meter, meterLit, 4) } });
     hold (textNote.getCentre());
     EXPECT_TRUE (soundsWithin());
-    expectOnScreen ("every-control-note-held", { { "the meter lit by the note", showsMoreThan (0.3f, meter, meterLit, 4) } });
+    const juce::Rectangle<int> keyE { keyboard.getX() + 9 * 16 + 3, keyboard.getBottom() - 20, 10, 15 };   // note 64
+    expectOnScreen ("every-control-note-held", { { "the meter lit by the note", showsMoreThan (0.3f, meter, meterLit, 4) },
+                                                 { "the note's key shown down", showsMoreThan (0.9f, keyE, keyDown) } });
     screen.release();
     EXPECT_TRUE (fallsSilentWithin());
 
