@@ -317,8 +317,10 @@ void CNSPGUI::toggleNote (juce::Button& button)
 {
     if (! button.getClickingTogglesState())
         return;   // momentary note buttons play on their state changes
+    // A note beyond the MIDI range would reach the engine as another key.
     const int note = button.getProperties()["10"];
-    sendNote (button.getToggleState(), note);
+    if (juce::isPositiveAndBelow (note, 128))
+        sendNote (button.getToggleState(), note);
 }
 
 void CNSPGUI::buttonStateChanged (juce::Button* button)

@@ -310,6 +310,24 @@ TEST_F (EditorWindow, aToggleNoteButtonHoldsItsNoteUntilClickedAgain)
     EXPECT_EQ (voicesHolding (64), 0);
 }
 
+TEST_F (EditorWindow, aToggleNoteButtonWithANoteBeyondTheMidiRangePlaysNoOtherKey)
+{
+    addInstrument ("a.nse");
+    start();
+    openEditor();
+    // The note as the layout gives it, and the key its low seven bits would name.
+    const std::vector<std::pair<std::string, int>> cases { { "200", 200 & 0x7F }, { "-5", -5 & 0x7F }, { "128", 0 } };
+    for (const auto& [note, wrappedKey] : cases)
+    {
+        SCOPED_TRACE ("note " + note);
+        showLayout (R"(<button 2="10" 3="1" 10=")" + note + R"("/>)");
+        click (10);
+        playBlock();
+        EXPECT_TRUE (panel().getButtons()[0]->getToggleState());
+        EXPECT_EQ (voicesHolding (wrappedKey), 0);
+    }
+}
+
 TEST_F (EditorWindow, aHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithinATick)
 {
     addInstrument ("a.nse");
