@@ -81,6 +81,19 @@ TEST_F (EditorWindow, withoutInstrumentsItShowsItsPageAndAChosenFolderThatExists
     EXPECT_TRUE (panel().isVisible());
 }
 
+TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain)
+{
+    const auto good = addInstrument ("good.nse");
+    start();
+    load (instrumentPath ("missing.nse").string());
+    ASSERT_FALSE (processor->loadSucceeded.load());
+
+    openEditor();
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    EXPECT_EQ (loaded(), good);
+}
+
 TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
 {
     addInstrument ("a.nse");
