@@ -1,7 +1,9 @@
 // The processor's audio path driven directly, without a host.
-#include "processor/CNSP.h"
+#include "LoadingFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -30,6 +32,7 @@ struct ProcessorFixture : ::testing::Test
         return count;
     }
 
+    nsptest::ScopedHome home;   // the settings file the processor opens is the test's own
     CNSP processor;
 };
 }
@@ -103,4 +106,85 @@ TEST_F (ProcessorFixture, acceptsLayoutsExactlyWhenTheMainBusIsStereo)
 
     layout.getChannelSet (false, 0) = juce::AudioChannelSet::create5point1();
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout));
+}
+
+namespace
+{
+// An instrument sounding on output pairs 0 and 3, and a block of chosen channel count.
+class ProcessorMeters : public nsptest::LoadingFixture
+{
+protected:
+    void SetUp() override
+    {
+        addInstrument ("meters.nse", { .groups = { { .outputPair = 0 }, { .outputPair = 3, .sample = "other.wav" } } });
+        start();
+    }
+
+    juce::AudioBuffer<float> play (int channels, const juce::MidiMessage& message)
+    {
+        juce::AudioBuffer<float> buffer (channels, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        nsptest::processLikeAHost (*processor, buffer, midi);
+        return buffer;
+    }
+
+    std::array<float, CNSP::levelSlotCount> takeLevels()
+    {
+        std::array<float, CNSP::levelSlotCount> levels {};
+        for (int slot = 0; slot < CNSP::levelSlotCount; ++slot)
+            levels[(size_t) slot] = processor->readAndResetLevel (slot);
+        return levels;
+    }
+};
+} // namespace
+
+TEST_F (ProcessorMeters, eachChannelPresentRaisesItsSlotAndTheSidesTakeTheLargestEvenAndOddPeak)
+{
+    // With buses disabled the buffer holds fewer channels, counted in buffer order.
+    struct Case { int channels; bool offline; };
+    const Case cases[] { { 32, false }, { 4, false }, { 8, false }, { 32, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels" + (c.offline ? ", offline" : ""));
+        processor->setNonRealtime (c.offline);
+        takeLevels();
+        const auto buffer = play (c.channels, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        const auto levels = takeLevels();
+
+        float even = 0.0f, odd = 0.0f;
+        for (int slot = 0; slot < 32; ++slot)
+        {
+            const float peak = slot < c.channels ? buffer.getMagnitude (slot, 0, buffer.getNumSamples()) : 0.0f;
+            EXPECT_EQ (levels[(size_t) slot], c.offline ? 0.0f : peak) << "slot " << slot;
+            (slot % 2 == 0 ? even : odd) = std::max (slot % 2 == 0 ? even : odd, peak);
+        }
+        EXPECT_EQ (levels[32], c.offline ? 0.0f : even);
+        EXPECT_EQ (levels[33], c.offline ? 0.0f : odd);
+        if (! c.offline)
+            EXPECT_GT (std::min (levels[0], levels[1]), 0.01f) << "the first pair sounds";
+        EXPECT_EQ (c.channels > 7 && ! c.offline, levels[6] > 0.01f) << "the fourth pair sounds only when present";
+        play (c.channels, juce::MidiMessage::allSoundOff (1));
+    }
+}
+
+TEST_F (ProcessorMeters, aQuieterBlockNeverLowersAStoredPeak)
+{
+    auto buffer = play (32, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    float loudest = buffer.getMagnitude (0, 0, buffer.getNumSamples());
+    buffer = play (32, juce::MidiMessage::allSoundOff (1));
+    for (int block = 0; block < 50 && buffer.getMagnitude (0, 0, buffer.getNumSamples()) > 0.0f; ++block)
+    {
+        loudest = std::max (loudest, buffer.getMagnitude (0, 0, buffer.getNumSamples()));
+        buffer = play (32, juce::MidiMessage::controllerEvent (1, 7, 127));
+    }
+    ASSERT_EQ (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.0f) << "the last block is silent";
+
+    const auto levels = takeLevels();
+    EXPECT_GT (loudest, 0.01f);
+    EXPECT_EQ (levels[0], loudest);
+    EXPECT_GE (levels[32], loudest);
+    EXPECT_GT (levels[33], 0.01f);
+    EXPECT_EQ (takeLevels()[0], 0.0f) << "reading resets the slot";
 }
