@@ -170,6 +170,27 @@ TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndL
     juce::ignoreUnused (nameless);
 }
 
+TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubMenus)
+{
+    addInstrument ("b.nse", { .name = "Bee" });
+    addInstrument ("a.nse", { .name = "Ay" });
+    start();
+    openEditor();
+
+    editor->showInstrumentMenu();
+    ASSERT_EQ (ui->menus.size(), 1u);
+    const auto items = itemsOf (ui->menus[0]);
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "Ay");
+    EXPECT_EQ (items[0].id, 1);
+    EXPECT_TRUE (items[0].ticked) << "the first instrument is loaded at start";
+    EXPECT_EQ (items[1].text, "Bee");
+    EXPECT_EQ (items[1].id, 2);
+    EXPECT_FALSE (items[1].ticked);
+    for (juce::PopupMenu::MenuItemIterator i (ui->menus[0]); i.next();)
+        EXPECT_EQ (i.getItem().subMenu, nullptr);
+}
+
 TEST_F (EditorWindow, previousAndNextInstrumentStopAtTheEndsOfTheList)
 {
     const auto first = addInstrument ("a.nse");
