@@ -256,21 +256,21 @@ void NVoice::updateEnvelope()
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)
 {
-    interpolateFrames (
-        framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); },
-        [] (int64_t, float (&)[4], float (&)[4]) { return false; });
+    interpolateFrames (framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) {
+        readFrame (index, l, r, otherBuffer);
+    });
 }
 
 void NVoice::readZoneData (double framePosition, float& left, float& right)
 {
     const NZone& zone = *currentZone;
-    interpolateFrames (
-        framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) { zone.readZoneFrame (static_cast<uint64_t> (index), l, r); },
-        [&zone] (int64_t index, float (&l)[4], float (&r)[4]) { return zone.readNeighbourFrames (static_cast<uint64_t> (index), l, r); });
+    interpolateFrames (framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) {
+        zone.readZoneFrame (static_cast<uint64_t> (index), l, r);
+    });
 }
 
-template <typename FrameReader, typename NeighbourReader>
-void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, NeighbourReader&& readNeighbours)
+template <typename FrameReader>
+void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read)
 {
     if (! isInterpolationMode (interpolationMode))
     {
@@ -289,40 +289,34 @@ void NVoice::interpolateFrames (double framePosition, float& left, float& right,
         return;
     }
 
-    // Frames index - 1 .. index + 2 (p, a, b, c) of each channel.
-    float l[4] = { 0.0f, 0.0f, 0.0f, 0.0f }, r[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    if (! readNeighbours (index, l, r))
-    {
-        if (index - 1 >= 0)
-            read (index - 1, l[0], r[0], false);
-        read (index, l[1], r[1], false);
-        read (index + 1, l[2], r[2], false);
-        read (index + 2, l[3], r[3], false);
-    }
+    float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
+    if (index - 1 >= 0)
+        read (index - 1, p[0], p[1], false);
+    read (index, a[0], a[1], false);
+    read (index + 1, b[0], b[1], false);
+    read (index + 2, c[0], c[1], false);
 
     if (streaming)
     {
         // Neighbours across a buffer boundary come from the buffer played before or after.
         if (index == 0)
         {
-            l[0] = previousFrame[0];
-            r[0] = previousFrame[1];
+            p[0] = previousFrame[0];
+            p[1] = previousFrame[1];
         }
         else if (index == bufferFrames - 1)
         {
-            read (0, l[2], r[2], true);
-            read (1, l[3], r[3], true);
+            read (0, b[0], b[1], true);
+            read (1, c[0], c[1], true);
         }
         else if (index == bufferFrames - 2)
         {
-            read (0, l[3], r[3], true);
+            read (0, c[0], c[1], true);
         }
     }
 
-    const NStereoValues value = interpolate (interpolationMode, fraction, NStereoValues { l[0], r[0] }, NStereoValues { l[1], r[1] },
-                                             NStereoValues { l[2], r[2] }, NStereoValues { l[3], r[3] });
-    left = value[0];
-    right = mono ? left : value[1];
+    left = interpolate (interpolationMode, fraction, p[0], a[0], b[0], c[0]);
+    right = mono ? left : interpolate (interpolationMode, fraction, p[1], a[1], b[1], c[1]);
 }
 
 void NVoice::readFrame (int64_t index, float& left, float& right, bool)

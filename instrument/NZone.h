@@ -81,10 +81,6 @@ public:
     // Inline: the voices call it four times per sample.
     void readZoneFrame (uint64_t index, float& left, float& right) const;
 
-    // Audio thread, as readZoneFrame: the four frames index - 1 .. index + 2, the neighbours
-    // of a 4-point interpolation, when all of them are held; false, with nothing read, else.
-    bool readNeighbourFrames (uint64_t index, float (&left)[4], float (&right)[4]) const;
-
     // Any thread, no allocation, no lock. Recomputes the derived values from the record,
     // the group's scales, volume and pan and the engine's sample rate; each value is
     // written whole, so a voice may see some old and some new values for a sample.
@@ -138,8 +134,6 @@ private:
     void freeData();
     // Opens the sound again after a close; false when there is none or it cannot be read.
     bool reopenSound();
-    // The value at a place in the data, 16-bit data scaled by 1/32768.
-    float dataValue (uint64_t at) const;
     // Locked while the zone reads from a shared instrument file, else not locked.
     std::unique_lock<std::mutex> lockSharedFile() const;
 
@@ -153,12 +147,6 @@ private:
     int32_t loadedSampleRate = 0;
 };
 
-inline float NZone::dataValue (uint64_t at) const
-{
-    constexpr float scale = 1.0f / 32768.0f;
-    return sixteenBit ? static_cast<float> (data16[at]) * scale : dataFloat[at];
-}
-
 inline void NZone::readZoneFrame (uint64_t index, float& left, float& right) const
 {
     if (heldFrames == 0)
@@ -167,19 +155,16 @@ inline void NZone::readZoneFrame (uint64_t index, float& left, float& right) con
         return;
     }
     const uint64_t first = std::min (index, heldFrames - 1) * valuesPerFrame;
-    left = dataValue (first);
-    right = dataValue (first + valuesPerFrame - 1);   // the same value again for mono
-}
-
-inline bool NZone::readNeighbourFrames (uint64_t index, float (&left)[4], float (&right)[4]) const
-{
-    if (index == 0 || index + 2 >= heldFrames)
-        return false;
-    for (uint64_t n = 0; n < 4; ++n)
+    const uint64_t second = first + valuesPerFrame - 1;   // the same value again for mono
+    if (sixteenBit)
     {
-        const uint64_t first = (index - 1 + n) * valuesPerFrame;
-        left[n] = dataValue (first);
-        right[n] = dataValue (first + valuesPerFrame - 1);
+        constexpr float scale = 1.0f / 32768.0f;
+        left = static_cast<float> (data16[first]) * scale;
+        right = static_cast<float> (data16[second]) * scale;
     }
-    return true;
+    else
+    {
+        left = dataFloat[first];
+        right = dataFloat[second];
+    }
 }
