@@ -148,8 +148,7 @@ int CNSP::getNumPrograms() { return instrumentList()->files.size(); }
 
 int CNSP::getCurrentProgram()
 {
-    const int index = instrumentList()->files.indexOf (getLoadedPath());
-    return index < 0 ? 0 : index;
+    return std::max (getLoadedIndex(), 0);
 }
 
 void CNSP::setCurrentProgram (int index)

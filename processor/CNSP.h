@@ -88,7 +88,10 @@ public:
     juce::String getLoadedPath() const;      // the instrument in the engine; set when a load succeeds
     juce::String getRequestedPath() const;   // the last load started
     juce::String getInstrumentsFolder() const;
-    int getLoadedIndex() const noexcept { return loadedIndex.load(); }
+    // Any thread. The loaded instrument's place in the program list, -1 when it has none.
+    // Taken from the list of the moment, so a rescan that keeps the instrument keeps its
+    // place, and a load that ends after a rescan finds its place in the new list.
+    int getLoadedIndex() const;
     // Any thread: no load or session restore is queued or running.
     bool isLoaderIdle() const { return loaderPool.getNumJobs() == 0; }
 
@@ -169,7 +172,7 @@ private:
     // once when already there.
     void callEditor (std::function<void (CNSPGUI&)> call);
     // Loader thread.
-    void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state);
+    void runLoadJob (const juce::String& path, const juce::MemoryBlock& state);
     void runStateJob (const juce::MemoryBlock& state);
     // Loader thread, instrument and audio not held: gives the engine the rate of the host's
     // last prepareToPlay, which a running job kept from it.
@@ -192,7 +195,6 @@ private:
     std::atomic<float> loadFraction { 0.0f };
     std::atomic<float> hostSampleRate { engine.getSampleRate() };
     std::atomic<bool> shuttingDown { false };
-    std::atomic<int> loadedIndex { -1 };
     bool waitCursorShown = false;   // message thread
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;

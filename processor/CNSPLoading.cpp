@@ -57,6 +57,11 @@ juce::String CNSP::getRequestedPath() const
     return requestedPath;
 }
 
+int CNSP::getLoadedIndex() const
+{
+    return instrumentList()->files.indexOf (getLoadedPath());
+}
+
 juce::String CNSP::getInstrumentsFolder() const
 {
     const juce::ScopedLock guard (textLock);
@@ -87,8 +92,6 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
     juce::String path = requested;
     if (juce::isPositiveAndBelow (index, list->files.size()) && path.isEmpty())
         path = list->files[index];
-    else if (const int listed = list->files.indexOf (path); listed >= 0)
-        index = listed;
 
     if (path.isNotEmpty() && path != getRequestedPath())
     {
@@ -105,7 +108,7 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
         callEditor ([colour = juce::Colour (loadingColour.load())] (CNSPGUI& editor) { editor.loadStarted (colour); });
 
         loaderPool.removeAllJobs (false, runningJobWaitMs);
-        loaderPool.addJob ([this, path, index, state] { runLoadJob (path, index, state); });
+        loaderPool.addJob ([this, path, state] { runLoadJob (path, state); });
     }
     else if (applyIfSame && state.getSize() > 0)
     {
@@ -114,7 +117,7 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
     }
 }
 
-void CNSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& state)
+void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state)
 {
     messageThread.post ([this] { showWaitCursor (true); });
 
@@ -128,7 +131,6 @@ void CNSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         if (succeeded)
         {
             setLoadedPath (path);
-            loadedIndex.store (index);
             // Still suspended: no block plays the new instrument before its session settings.
             applySessionState (state);
         }
@@ -189,7 +191,6 @@ void CNSP::onLoadFinished (bool succeeded, const juce::String& path)
 
 void CNSP::scanInstrumentsFolder (const juce::String& searchPath)
 {
-    loadedIndex.store (-1);
     {
         const juce::ScopedLock guard (textLock);
         instrumentsFolder = searchPath;

@@ -119,6 +119,25 @@ TEST_F (InstrumentLoading, aProgramChangeLoadsThatInstrumentAndAskingAgainDoesNo
     EXPECT_EQ (processor->getLoadedPath().toStdString(), b);
 }
 
+TEST_F (InstrumentLoading, rescanningTheFolderOfTheLoadedInstrumentKeepsItsPlaceForTheNextButton)
+{
+    addInstrument ("a.nse", { .name = "A" });
+    const auto b = addInstrument ("b.nse", { .name = "B" });
+    start();
+    ASSERT_EQ (processor->getLoadedIndex(), 0);
+
+    // The first instrument of the new list is the one already loaded, so nothing loads.
+    processor->scanInstrumentsFolder (juce::String (folder.string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedIndex(), 0);
+
+    // What the editor's next button asks for.
+    processor->loadInstrument (processor->getLoadedIndex() + 1, {}, {}, false);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), b);
+    EXPECT_EQ (processor->getLoadedIndex(), 1);
+}
+
 TEST_F (InstrumentLoading, aFailedLoadIsReportedOnlyWithAnOpenEditorAndKeepsThePreviousInstrument)
 {
     const auto good = addInstrument ("good.nse");
