@@ -157,7 +157,9 @@ void NVoice::updateIncrement()
 
 bool NVoice::render (float& left, float& right)
 {
-    if (! isActive())
+    // The activity is read directly rather than through the virtual isActive: this runs
+    // for every voice on every sample.
+    if (! active.load (std::memory_order_relaxed))
         return false;
 
     // The read position is rounded to single precision first. A voice playing from memory
@@ -180,7 +182,8 @@ bool NVoice::render (float& left, float& right)
     l = static_cast<float> (l * leftGain);
     r = static_cast<float> (r * rightGain);
 
-    bool pitchMoves = engine().isPitchChanging() || loadField (engine().settings.lfoDepth) > 0.0f;
+    const NInstrument& instrument = zone.instrument;
+    bool pitchMoves = instrument.isPitchChanging() || loadField (instrument.settings.lfoDepth) > 0.0f;
     if (glideTime > 0.0f)
     {
         advanceGlide();
@@ -190,7 +193,7 @@ bool NVoice::render (float& left, float& right)
         updateIncrement();
 
     advancePosition();
-    if (! isActive())
+    if (! active.load (std::memory_order_relaxed))
         return false;
     left = l;
     right = r;

@@ -128,6 +128,8 @@ public:
         readInterpolated (framePosition, left, right);
     }
 
+    double readPosition() const { return position; }
+
     std::vector<int64_t> frames;
 
 protected:
@@ -207,6 +209,41 @@ TEST (VoiceRead, StereoZoneKeepsItsChannelsApart)
         EXPECT_NEAR (framePosition (l), position, 0.01);
         EXPECT_NEAR (r, -0.25f, 1e-4f);
     }
+}
+
+// A voice playing from memory reads its zone's data on a path of its own, without the
+// virtual frame reads: it must play exactly what those reads give, from the first frame
+// (no left neighbour) to the last ones (neighbours limited to the last frame held), in
+// every mode and sample type. Gains and level are 1, so the samples are the reads.
+TEST (VoiceRead, MemoryVoicePlaysWhatTheFrameReadsGive)
+{
+    for (const int32_t mode : { 0, 1, 2 })
+        for (const int32_t sixteenBit : { 0, 1 })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << ", 16-bit " << sixteenBit);
+            VoiceRig rig;
+            rig.engine.settings.interpolation = mode;
+            rig.engine.settings.sixteenBitSamples = sixteenBit;
+            const Signal left = sine (40, 0.07);
+            const Signal right = sine (40, 0.11, 0.3f);
+            NZone& zone = rig.addZone (left, 33075, &right);   // 0.75 frames per sample
+            RecordingVoice voice;
+            ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
+
+            int played = 0;
+            for (;; ++played)
+            {
+                const auto position = static_cast<float> (voice.readPosition());
+                float readLeft = 0.0f, readRight = 0.0f;
+                voice.readAt (position, readLeft, readRight);
+                float l = 0.0f, r = 0.0f;
+                if (! voice.render (l, r))
+                    break;
+                ASSERT_EQ (l, readLeft) << "position " << position;
+                ASSERT_EQ (r, readRight) << "position " << position;
+            }
+            EXPECT_GE (played, 50);
+        }
 }
 
 namespace
