@@ -24,18 +24,13 @@ public:
     void chooseFolder (const juce::String& title, const juce::File& start,
                        std::function<void (const juce::File&)> answer) override
     {
-        // A chooser still open is replaced; destroying it drops its callback unanswered.
-        chooser = std::make_unique<juce::FileChooser> (title, start, "*", true);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [answer = std::move (answer)] (const juce::FileChooser& done) { answer (done.getResult()); });
+        openChooser (title, start, "*", juce::FileBrowserComponent::canSelectDirectories, std::move (answer));
     }
 
     void chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern,
                      std::function<void (const juce::File&)> answer) override
     {
-        chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [answer = std::move (answer)] (const juce::FileChooser& done) { answer (done.getResult()); });
+        openChooser (title, start, pattern, juce::FileBrowserComponent::canSelectFiles, std::move (answer));
     }
 
     void showMenu (juce::PopupMenu menu, std::function<void (int)> answer) override
@@ -65,7 +60,29 @@ public:
     }
 
 private:
+    using Answer = std::function<void (const juce::File&)>;
+
+    // A chooser still open is replaced. Destroying it drops its callback, so its answer is
+    // given here as a cancel: a loader thread may be waiting for it.
+    void openChooser (const juce::String& title, const juce::File& start, const juce::String& pattern, int selectFlags,
+                      Answer answer)
+    {
+        const auto replaced = std::move (pendingAnswer);
+        chooser.reset();
+        if (replaced != nullptr && *replaced)
+            std::exchange (*replaced, nullptr) (juce::File());
+
+        pendingAnswer = std::make_shared<Answer> (std::move (answer));
+        chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | selectFlags,
+                              [pending = pendingAnswer] (const juce::FileChooser& done) {
+                                  if (*pending)
+                                      std::exchange (*pending, nullptr) (done.getResult());
+                              });
+    }
+
     std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<Answer> pendingAnswer;   // the open chooser's, until it is given
 };
 } // namespace
 
