@@ -90,7 +90,7 @@ def micro():
     for b in data["benchmarks"]:
         label = f" ({b['label']})" if b.get("label") else ""
         if "items_per_second" in b:
-            print(f"| {b['name']}{label} | {1e9 / b['items_per_second']:.1f} ns per output sample |")
+            print(f"| {b['name']}{label} | {1e9 / b['items_per_second']:.1f} ns per item |")
         else:
             print(f"| {b['name']}{label} | {b['real_time']:.1f} {b['time_unit']} |")
 
