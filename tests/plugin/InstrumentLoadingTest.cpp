@@ -69,6 +69,7 @@ TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEm
     const auto otherInstrument = writeInstrument (other / "x.nse", { .name = "Other" });
     const fs::path empty = home.path ("Empty");
     fs::create_directories (empty);
+    riff::writeFile (empty / "unreadable.nse", { 'N', 'S', 'X', ' ', 200, 0, 0, 0 });
 
     processor->scanInstrumentsFolder (juce::String (other.string()));
     ASSERT_TRUE (waitForLoader (*processor));
@@ -80,6 +81,7 @@ TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEm
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_EQ (processor->getNumPrograms(), 0);
     EXPECT_EQ (processor->getLoadedIndex(), -1);
+    EXPECT_EQ (processor->vendorName, "") << "the last file examined could not be read";
     EXPECT_EQ (processor->loadsStarted.load(), started) << "nothing to load";
     EXPECT_EQ (processor->getInstrumentsFolder(), juce::String (empty.string()));
     EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (other.string()));
