@@ -27,10 +27,10 @@ struct Layer
     std::vector<Region> regions;
 };
 
-// The format's default value of every generator.
+// Any thread. The format's default value of every generator.
 const std::array<int32_t, generatorCount>& defaultGeneratorValues();
 
-// The format's name of a generator number, for messages.
+// Any thread; allocates. The format's name of a generator number, for messages.
 std::string generatorName (size_t generator);
 
 // Any thread. The index of the preset with this bank and program, or -1.
