@@ -128,6 +128,31 @@ TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsIt
     ASSERT_TRUE (pumpUntil ([&] { return ! overlay.isVisible(); }));
 }
 
+TEST_F (EditorWindow, aWindowOpenedWhileALoadRunsShowsTheOverlayAtOnceUntilTheLoadEnds)
+{
+    addInstrument ("a.nse");
+    const auto slow = addInstrument ("c.nse", { .groups = { { .sample = "gone.wav" } } }, false);
+    start();
+
+    // The missing sample's folder chooser holds this load until the test answers it.
+    processor->loadInstrument (-1, juce::String (slow), {}, false);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    openEditor();
+    auto& overlay = editor->getLoadingOverlay();
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getParentComponent(), editor.get());
+    EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (panel().getControls().isEmpty()) << "no panel is built from an instrument being replaced";
+
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        if (ui->pendingAnswer != nullptr)
+            ui->answer ({});
+        return ! processor->loadInProgress.load() && processor->isLoaderIdle();
+    }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! overlay.isVisible(); }));
+}
+
 TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndLoadsTheChoice)
 {
     const auto strings = addInstrument ("Strings.lib/violin.nse", { .name = "Violin" });
