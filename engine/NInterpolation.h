@@ -54,3 +54,32 @@ inline float interpolate (int32_t mode, float x, float p, float a, float b, floa
     }
     return 0.0f;
 }
+
+// Four lanes of floats, for the two-channel form of the "high" kernel.
+using NFloat4 = float __attribute__ ((vector_size (16)));
+
+// The "high" kernel on both channels of four stereo frames at once: pa holds y-1 and y0,
+// bc holds y1 and y2, each as (left, right). Every lane takes the same single-precision
+// steps as interpolateOptimal (sums and products in the same order, a - b as b's product
+// subtracted), so the values are those of two interpolateOptimal calls.
+inline void interpolateOptimalStereo (float x, NFloat4 pa, NFloat4 bc, float& left, float& right)
+{
+    const NFloat4 ap = __builtin_shufflevector (pa, pa, 2, 3, 0, 1);
+    const NFloat4 even = bc + ap;   // even1 (left, right), even2 (left, right)
+    const NFloat4 odd = bc - ap;    // odd1, odd2
+    const NFloat4 k0Terms = even * NFloat4 { 0.45868972f, 0.45868972f, 0.04131402f, 0.04131402f };
+    const NFloat4 k1Terms = odd * NFloat4 { 0.48068026f, 0.48068026f, 0.17577925f, 0.17577925f };
+    const NFloat4 k2Terms = even * NFloat4 { 0.246185f, 0.246185f, 0.24614027f, 0.24614027f };
+    const NFloat4 k3Terms = odd * NFloat4 { 0.36030924f, 0.36030924f, 0.10174986f, 0.10174986f };
+    // (k0, k1) as first term plus second; (k2, k3) as second term minus first.
+    const NFloat4 k01 = __builtin_shufflevector (k0Terms, k1Terms, 0, 1, 4, 5) + __builtin_shufflevector (k0Terms, k1Terms, 2, 3, 6, 7);
+    const NFloat4 k23 = __builtin_shufflevector (k2Terms, k3Terms, 2, 3, 6, 7) - __builtin_shufflevector (k2Terms, k3Terms, 0, 1, 4, 5);
+    const float z = x - 0.5f;
+    const NFloat4 k0 = __builtin_shufflevector (k01, k01, 0, 1, 0, 1);
+    const NFloat4 k1 = __builtin_shufflevector (k01, k01, 2, 3, 2, 3);
+    const NFloat4 k2 = __builtin_shufflevector (k23, k23, 0, 1, 0, 1);
+    const NFloat4 k3 = __builtin_shufflevector (k23, k23, 2, 3, 2, 3);
+    const NFloat4 value = ((k3 * z + k2) * z + k1) * z + k0;
+    left = value[0];
+    right = value[1];
+}

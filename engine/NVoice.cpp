@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 
 namespace
 {
@@ -42,6 +44,46 @@ double soundSampleRate (const NZone& zone)
 float groupTranspose (const NZone& zone)
 {
     return zone.group != nullptr ? loadField (zone.group->settings.groupTranspose) : 0.0f;
+}
+
+// The frames index - 1 .. index + 2 of two-channel data as (y-1, y0) and (y1, y2) pairs of
+// (left, right), 16-bit values scaled as readZoneFrame scales them.
+void loadStereoFrames (const float* values, NFloat4& pa, NFloat4& bc)
+{
+    std::memcpy (&pa, values, sizeof pa);
+    std::memcpy (&bc, values + 4, sizeof bc);
+}
+
+void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
+{
+    using NShort8 = int16_t __attribute__ ((vector_size (16)));
+    using NInt4 = int32_t __attribute__ ((vector_size (16)));
+    NShort8 all;
+    std::memcpy (&all, values, sizeof all);
+    // Each value doubled into 32 bits and shifted back down: widened with its sign.
+    const auto low = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
+    const auto high = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16;
+    pa = __builtin_convertvector (low, NFloat4) * (1.0f / 32768.0f);
+    bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
+}
+
+// The "high" kernel of both channels at index from the zone's data in one go, when the
+// zone holds exactly two values per frame and all four neighbours are held; false, with
+// nothing computed, otherwise.
+bool interpolateStereoFrames (const NZone& zone, uint64_t index, float fraction, float& left, float& right)
+{
+    const uint64_t frames = zone.heldFrameCount();
+    if (index == 0 || index + 2 >= frames)
+        return false;
+    NFloat4 pa, bc;
+    if (const std::span<const int16_t> data = zone.int16Data(); data.size() == 2 * frames)
+        loadStereoFrames (data.data() + 2 * (index - 1), pa, bc);
+    else if (const std::span<const float> floats = zone.floatData(); floats.size() == 2 * frames)
+        loadStereoFrames (floats.data() + 2 * (index - 1), pa, bc);
+    else
+        return false;
+    interpolateOptimalStereo (fraction, pa, bc, left, right);
+    return true;
 }
 
 // The zone's gain on one side for the voice's velocity gain.
@@ -259,21 +301,24 @@ void NVoice::updateEnvelope()
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)
 {
-    interpolateFrames (framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) {
-        readFrame (index, l, r, otherBuffer);
-    });
+    interpolateFrames (
+        framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); },
+        [] (int64_t, float, float&, float&) { return false; });
 }
 
 void NVoice::readZoneData (double framePosition, float& left, float& right)
 {
     const NZone& zone = *currentZone;
-    interpolateFrames (framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) {
-        zone.readZoneFrame (static_cast<uint64_t> (index), l, r);
-    });
+    const bool stereoHigh = ! mono && interpolationMode == static_cast<int32_t> (NInterpolationMode::high);
+    interpolateFrames (
+        framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) { zone.readZoneFrame (static_cast<uint64_t> (index), l, r); },
+        [&zone, stereoHigh] (int64_t index, float fraction, float& l, float& r) {
+            return stereoHigh && interpolateStereoFrames (zone, static_cast<uint64_t> (index), fraction, l, r);
+        });
 }
 
-template <typename FrameReader>
-void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read)
+template <typename FrameReader, typename FastKernel>
+void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, FastKernel&& fastKernel)
 {
     if (! isInterpolationMode (interpolationMode))
     {
@@ -291,6 +336,9 @@ void NVoice::interpolateFrames (double framePosition, float& left, float& right,
         read (index, left, right, false);
         return;
     }
+
+    if (fastKernel (index, fraction, left, right))
+        return;
 
     float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
     if (index - 1 >= 0)

@@ -133,7 +133,8 @@ private:
     void readZoneData (double framePosition, float& left, float& right);
 
     // The interpolation of readInterpolated over frames given by read (index, left, right,
-    // otherBuffer).
-    template <typename FrameReader>
-    void interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read);
+    // otherBuffer). fastKernel (index, fraction, left, right) may compute a fractional
+    // read whole, with the same result, and return true; false leaves it to the frame reads.
+    template <typename FrameReader, typename FastKernel>
+    void interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, FastKernel&& fastKernel);
 };
