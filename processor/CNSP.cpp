@@ -137,7 +137,8 @@ bool CNSP::producesMidi() const { return false; }
 
 void CNSP::reset()
 {
-    engine.releaseActiveVoices();
+    // A load starting meanwhile replaces the voices this walks through.
+    withInstrumentHeld ([this] { engine.releaseActiveVoices(); });
 }
 
 juce::AudioProcessorEditor* CNSP::createEditor() { return new CNSPGUI (*this); }
