@@ -15,6 +15,9 @@ build=${1:-$root/build-perf}
 out=${NSP_PROFILE_OUT:-/tmp/nsp-profile-voices}
 font=/usr/share/sounds/sf2/FluidR3_GM.sf2
 
+# The project's packages and the ones only this measurement needs.
+bash "$root/scripts/install-deps.sh" fluidsynth valgrind python3
+
 mkdir -p "$out"
 python3 "$root/bench/make_midi.py" "$out/midi"
 "$build/tools/core/nsp-tool" import-sf2 "$font" --preset 0:0 --voices 64 --memory "$out/piano/Piano.nse" >/dev/null
