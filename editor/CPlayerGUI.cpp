@@ -11,6 +11,7 @@
 #include "engine/NInstrument.h"
 #include "instrument/NSettingsField.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -298,7 +299,11 @@ void CPlayerGUI::refreshLabels()
         if (numberOr (*label, -1) == 1)
             label->setText (juce::String::fromUTF8 (engine.name.c_str()), juce::dontSendNotification);
 
-    if (engine.currentGroup() == nullptr && engine.groupCount() > 0)
+    // A group label names a group: without a current one the first takes its place. With
+    // no such label the current group is left as it is, so group controls stay idle.
+    const bool showsCurrentGroup = std::any_of (labels.begin(), labels.end(),
+                                                [] (const juce::Label* label) { return numberOr (*label, -1) == 2; });
+    if (showsCurrentGroup && engine.currentGroup() == nullptr && engine.groupCount() > 0)
         engine.setCurrentGroup (engine.groupAt (0));
 
     juce::String activeNames;

@@ -299,6 +299,13 @@ TEST_F (PlayerPanel, labelsShowTheInstrumentTheCurrentGroupAndTheActiveGroupsInG
     engine.deactivateAllGroups();
     editor->refreshControls();
     EXPECT_EQ (labels[2]->getText(), "");
+
+    engine.setCurrentGroup (nullptr);
+    showLayout ("<label 2=\"1\"/><label 2=\"3\"/><knob 2=\"101\"/>");
+    EXPECT_EQ (engine.currentGroupIndex(), -1) << "no group label, no group made current";
+    const float attackBefore = engine.groupAt (0)->settings.attackScale;
+    panel().getSliders()[0]->setValue (0.9, juce::sendNotificationSync);
+    EXPECT_EQ (engine.groupAt (0)->settings.attackScale, attackBefore) << "a group knob without a current group writes nothing";
 }
 
 TEST_F (PlayerPanel, theInstrumentColourHighlightsMenusUnlessItIsTransparent)
