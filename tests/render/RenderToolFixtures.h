@@ -21,6 +21,16 @@ namespace rendertest
 inline constexpr int toneRate = 44000;
 inline constexpr int toneRootKey = 69;
 
+// A 16-bit mono file at toneRate.
+inline bool writeMonoWave (const std::filesystem::path& path, const std::vector<float>& frames)
+{
+    NWavWriter writer;
+    std::string error;
+    const float* channels[] { frames.data() };
+    return writer.open (path.string(), 1, toneRate, NSampleFormat::int16, error)
+           && writer.write (channels, static_cast<int> (frames.size()), error) && writer.close (error);
+}
+
 // Writes tone.wav and an instrument playing it over all keys on output pair outputPair
 // (zero-based); returns the instrument's path.
 inline std::string writeToneInstrument (const std::filesystem::path& folder, int outputPair = 0)
@@ -28,12 +38,7 @@ inline std::string writeToneInstrument (const std::filesystem::path& folder, int
     std::vector<float> tone (4400);
     for (size_t f = 0; f < tone.size(); ++f)
         tone[f] = 0.8f * static_cast<float> (std::cos (2.0 * std::numbers::pi * static_cast<double> (f) / 100.0));
-    NWavWriter writer;
-    std::string error;
-    const float* channels[] { tone.data() };
-    const auto wav = folder / "tone.wav";
-    if (! writer.open (wav.string(), 1, toneRate, NSampleFormat::int16, error) || ! writer.write (channels, 4400, error)
-        || ! writer.close (error))
+    if (! writeMonoWave (folder / "tone.wav", tone))
         return {};
 
     NInstrumentDocument document = nsetest::testDocument();
@@ -47,6 +52,42 @@ inline std::string writeToneInstrument (const std::filesystem::path& folder, int
     group.zones.push_back (zone);
     document.groups.push_back (group);
     const auto path = folder / ("tone" + std::to_string (outputPair) + ".nse");
+    return writeInstrumentFile (path.string(), document) ? path.string() : std::string();
+}
+
+// A sweep of 4 s (176000 frames) whose every stretch differs from the next, so a stream
+// buffer filled from the wrong place or left silent changes the render. Writes sweep.wav and
+// an unlooped instrument playing it over all keys, root key 69, with stream buffers of
+// 4096 frames, read whole (diskStreaming 0) or streamed (1); returns the instrument's path.
+inline constexpr int sweepBufferFrames = 4096;
+
+inline std::string writeSweepInstrument (const std::filesystem::path& folder, bool streamed)
+{
+    constexpr size_t frames = 176000;
+    const auto wav = folder / "sweep.wav";
+    if (! std::filesystem::exists (wav))
+    {
+        std::vector<float> sweep (frames);
+        for (size_t f = 0; f < frames; ++f)
+        {
+            const double t = static_cast<double> (f) / toneRate;
+            sweep[f] = 0.7f * static_cast<float> (std::sin (2.0 * std::numbers::pi * (100.0 * t + 150.0 * t * t)));
+        }
+        if (! writeMonoWave (wav, sweep))
+            return {};
+    }
+
+    NInstrumentDocument document = nsetest::testDocument();
+    document.settings.diskStreaming = document.settings.requestedDiskStreaming = streamed ? 1 : 0;
+    document.settings.streamBufferFrames = document.settings.requestedStreamBufferFrames = sweepBufferFrames;
+    auto group = nsetest::testGroup ("Sweep", 1);
+    auto zone = nsetest::testZone ("sweep.wav", 0, 127, {}, frames);
+    zone.settings.rootKey = toneRootKey;
+    zone.settings.loopMode = 0;
+    zone.settings.releaseTime = 5.0f;
+    group.zones.push_back (zone);
+    document.groups.push_back (group);
+    const auto path = folder / (streamed ? "streamed.nse" : "inmemory.nse");
     return writeInstrumentFile (path.string(), document) ? path.string() : std::string();
 }
 
@@ -64,6 +105,21 @@ inline std::vector<uint8_t> twoNoteSong()
                              { 1200, noteBytes (0x90, 81, 100) }, { 1440, noteBytes (0x80, 81, 0) } };
     return midiFileBytes (1, 480, { tempoMap, notes });
 }
+// 480 ticks per quarter at 120 bpm: keys 69, 81 and 93 (one and two octaves up) from tick 0
+// to tick 960 (1 s), a second chord of them from 1200 to 1440.
+inline std::vector<uint8_t> raisedChordSong()
+{
+    NMidiTrack notes;
+    for (const auto [on, off] : { std::pair { 0, 960 }, std::pair { 1200, 1440 } })
+    {
+        for (const int key : { 69, 81, 93 })
+            notes.push_back ({ static_cast<uint32_t> (on), noteBytes (0x90, key, 100) });
+        for (const int key : { 69, 81, 93 })
+            notes.push_back ({ static_cast<uint32_t> (off), noteBytes (0x80, key, 0) });
+    }
+    return midiFileBytes (0, 480, { notes });
+}
+
 inline constexpr uint64_t firstNoteFrame = 27563;   // 0.625 s at 44100 Hz, rounded up
 inline constexpr uint64_t firstNoteOffFrame = 33075;
 inline constexpr uint64_t secondNoteFrame = 38588;

@@ -93,6 +93,40 @@ TEST_F (RenderTool, writesTheChosenPairs)
     EXPECT_EQ (firstFrameAbove (pairs->samples[2], audible), -1L);
 }
 
+// Offline no one waits for the streaming thread: unless the render thread makes the fills,
+// voices that outrun their preload play silent halves.
+TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
+{
+    const auto inMemory = writeSweepInstrument (folder.file (""), false), streamed = writeSweepInstrument (folder.file (""), true);
+    ASSERT_FALSE (inMemory.empty());
+    ASSERT_FALSE (streamed.empty());
+    const auto chords = folder.file ("chords.mid").string();
+    writeBytes (chords, raisedChordSong());
+
+    for (const char* block : { "512", "1000" })
+    {
+        const auto reference = folder.file ("memory.wav").string(), out = folder.file ("streamed.wav").string();
+        const ProgramRun fromMemory = render ({ inMemory, chords, reference, "--format", "float", "--block", block });
+        ASSERT_EQ (fromMemory.status, 0) << fromMemory.output;
+        const ProgramRun run = render ({ streamed, chords, out, "--format", "float", "--block", block });
+        ASSERT_EQ (run.status, 0) << run.output;
+        EXPECT_NE (run.output.find (", 0 stream underruns"), std::string::npos) << run.output;
+
+        const auto expected = readWave (reference), wave = readWave (out);
+        ASSERT_TRUE (expected.has_value());
+        ASSERT_TRUE (wave.has_value());
+        // Past the preload of every key: key 69 plays 4096 frames in about 0.09 s.
+        EXPECT_GT (firstFrameAbove (expected->samples[0], 0.1f, 30000), 0L) << "the chord sounds to its end";
+        ASSERT_EQ (expected->frames(), wave->frames());
+        // The disk voice rounds its read position apart from the memory voice's: on this
+        // sweep some samples differ by a few thousandths; a silent or misplaced half by far more.
+        float largest = 0.0f;
+        for (size_t f = 0; f < wave->frames(); ++f)
+            largest = std::max (largest, std::abs (wave->samples[0][f] - expected->samples[0][f]));
+        EXPECT_LT (largest, 0.01f) << "block " << block;
+    }
+}
+
 TEST_F (RenderTool, failsWithAMessageAndNoFile)
 {
     const auto damaged = folder.file ("damaged.mid").string();

@@ -52,5 +52,7 @@ void NEngineTarget::renderBlock (const std::vector<NBlockEvent>& events, float* 
     for (const auto& e : events)
         engine.postEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, static_cast<int32_t> (e.offset));
     engine.render (outputs, outputChannels, frames);
+    // Offline nothing waits for the streaming thread: the fills the block asked for are made here.
+    engine.serviceStreams();
     framesRendered += static_cast<uint64_t> (frames);
 }

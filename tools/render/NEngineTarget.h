@@ -4,11 +4,14 @@
 #include "tools/render/NRenderLoop.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The engine rendered directly, offline: its millisecond clock follows the rendered frames
-// and its random picks come from a fixed seed, so a render is the same every time.
+// and its random picks come from a fixed seed, so a render is the same every time. The
+// render thread refills the disk voices after every block, so a streamed instrument renders
+// exactly as from memory as long as a block plays less than a stream buffer of any voice.
 // One thread: the one that loads and renders.
 class NEngineTarget final : public NRenderTarget
 {
@@ -23,6 +26,7 @@ public:
 
     int channelCount() const override { return outputChannels; }
     void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;
+    std::optional<uint64_t> streamUnderruns() const override { return engine.streamUnderruns(); }
 
     std::vector<std::string> missingSamples;
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     // Renders frames frames into outputs (channelCount pointers), the events taking effect at
     // their offsets. Blocks follow each other without gaps.
     virtual void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) = 0;
+
+    // Render thread. The stream buffer halves the voices reached before their fill was made,
+    // or none when the target cannot tell.
+    virtual std::optional<uint64_t> streamUnderruns() const { return std::nullopt; }
 };
 
 struct NRenderSettings

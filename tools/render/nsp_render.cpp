@@ -156,9 +156,11 @@ int main (int argc, char** argv)
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     const double audioSeconds = static_cast<double> (result.frames) / command->sampleRate;
     const double peakDb = result.peak > 0.0f ? 20.0 * std::log10 (result.peak) : -INFINITY;
-    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s\n",
+    const auto underruns = target->streamUnderruns();
+    const std::string underrunText = underruns ? ", " + std::to_string (*underruns) + " stream underruns" : std::string();
+    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s%s\n",
                  command->outputPath.c_str(), audioSeconds, channels, formatName (command->format), command->sampleRate, seconds,
-                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb,
+                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, underrunText.c_str(),
                  result.tailCut ? " (tail cut after 30 s)" : "");
     return 0;
 }
