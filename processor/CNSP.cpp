@@ -104,6 +104,9 @@ void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     }
 
     midi.clear();
+    // Offline no one waits for the streaming thread, so a bounce makes the fills itself.
+    if (! realtime)
+        engine.serviceStreams();
     engine.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (realtime)
