@@ -164,7 +164,7 @@ inline riff::Bytes build (const Font& font)
         riff::appendLE (phdr, terminal ? 0 : font.presets[i].program, 2);
         riff::appendLE (phdr, terminal ? 0 : font.presets[i].bank, 2);
         riff::appendLE (phdr, terminal ? presetBags[i] : font.presets[i].bagIndex.value_or (presetBags[i]), 2);
-        riff::appendLE (phdr, 0, 12);
+        phdr.insert (phdr.end(), 12, uint8_t { 0 });   // library, genre, morphology
     }
     for (size_t i = 0; i <= font.instruments.size(); ++i)
     {
