@@ -241,6 +241,7 @@ void NInstrument::createVoices()
     const bool sixteenBit = loadField (settings.sixteenBitSamples) != 0;
     const bool diskStreaming = loadField (settings.diskStreaming) != 0;
     voices.reserve (static_cast<size_t> (count));
+    soundingVoices.assign ((static_cast<size_t> (count) + 63) / 64, 0);
     for (int32_t i = 0; i < count; ++i)
     {
         if (diskStreaming)
@@ -253,6 +254,7 @@ void NInstrument::createVoices()
         {
             voices.push_back (std::make_unique<NVoice>());
         }
+        voices.back()->setSoundingFlag (&soundingVoices[static_cast<size_t> (i) / 64], uint64_t { 1 } << (i % 64));
     }
 }
 
@@ -269,6 +271,7 @@ void NInstrument::dropVoices()
     streamVoices.shrink_to_fit();
     voices.clear();
     voices.shrink_to_fit();
+    soundingVoices.clear();
 }
 
 void NInstrument::releaseZone (const NZone& zone)

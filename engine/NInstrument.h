@@ -265,6 +265,10 @@ private:
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<NDSVoice*> streamVoices;    // the disk voices among voices
+    // One bit per voice, in voice order, set by the voice's start and cleared by the
+    // render once the voice is idle: a superset of the sounding voices, so that the
+    // render skips the idle ones. Audio thread, or while it is not rendering.
+    std::vector<uint64_t> soundingVoices;
     // Taken by the streaming thread for a service and by the loader or message thread
     // while voices or zones change; never by the audio thread.
     std::mutex streamMutex;

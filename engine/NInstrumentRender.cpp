@@ -8,6 +8,7 @@
 #include "instrument/NZone.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -97,17 +98,30 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, int sample)
     const bool pairZeroExists = pairCount > 0 && pairExists (outputs, 0);
     const float panLeft = getPanLeftGain();
     const float panRight = getPanRightGain();
-    for (auto& voice : voices)
+    // Only voices started since they were last found idle are visited, in voice order,
+    // which is the order their samples are summed in.
+    for (size_t word = 0; word < soundingVoices.size(); ++word)
     {
-        float left = 0.0f;
-        float right = 0.0f;
-        if (! voice->render (left, right) || ! pairZeroExists)
-            continue;
-        int pair = outputPairOf (*voice, pairCount);
-        if (! pairExists (outputs, pair))
-            pair = 0;
-        outputs[2 * pair][sample] += left * smoothedGain * panLeft;
-        outputs[2 * pair + 1][sample] += right * smoothedGain * panRight;
+        for (uint64_t bits = soundingVoices[word]; bits != 0; bits &= bits - 1)
+        {
+            const auto bit = static_cast<size_t> (std::countr_zero (bits));
+            NVoice& voice = *voices[word * 64 + bit];
+            float left = 0.0f;
+            float right = 0.0f;
+            if (! voice.render (left, right))
+            {
+                if (! voice.isActive())
+                    soundingVoices[word] &= ~(uint64_t { 1 } << bit);
+                continue;
+            }
+            if (! pairZeroExists)
+                continue;
+            int pair = outputPairOf (voice, pairCount);
+            if (! pairExists (outputs, pair))
+                pair = 0;
+            outputs[2 * pair][sample] += left * smoothedGain * panLeft;
+            outputs[2 * pair + 1][sample] += right * smoothedGain * panRight;
+        }
     }
 }
 

@@ -126,6 +126,9 @@ bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelT
 
 void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
 {
+    // Only an idle voice starts in full: a sounding one keeps its bit.
+    if (soundingWord != nullptr)
+        *soundingWord |= soundingBit;
     currentZone = zone;
     const NInstrumentSettings& settings = engine().settings;
     const NZoneSettings& zoneSettings = zone->settings;

@@ -72,6 +72,14 @@ public:
     // channel tag or the tag 0.
     virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
+    // Loader or message thread, audio stopped. The bit of the owning engine's set of
+    // sounding voices that every start sets, so that the engine renders only those.
+    void setSoundingFlag (uint64_t* word, uint64_t bit)
+    {
+        soundingWord = word;
+        soundingBit = bit;
+    }
+
 protected:
     // One envelope step; ends the voice when the release reaches silence.
     virtual void updateEnvelope();
@@ -124,6 +132,9 @@ protected:
     double stepTaken = 0.0;
 
 private:
+    uint64_t* soundingWord = nullptr;
+    uint64_t soundingBit = 0;
+
     void fullStart (NZone* zone, uint8_t key, uint8_t velocity);
     void startGlide (uint8_t key, bool legato);
     void advanceGlide();
