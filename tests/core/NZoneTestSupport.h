@@ -103,7 +103,8 @@ protected:
             EXPECT_TRUE (sound.writeEmbedded (out, format));
         }
         std::fclose (out);
-        shared = std::make_shared<NSharedInstrumentFile> (openFileUtf8 (path.string()));
+        shared = std::make_shared<NSharedInstrumentFile>();   // clang: no parenthesised aggregate initialisation
+        shared->file = openFileUtf8 (path.string());
         EXPECT_NE (shared->file, nullptr);
         return positions;
     }
