@@ -39,24 +39,9 @@ if(NSP_BUILD_PLUGIN)
         ${PROJECT_SOURCE_DIR}/editor/CPictureDecoder.cpp
         ${PROJECT_SOURCE_DIR}/editor/CPngPicture.cpp
         ${PROJECT_SOURCE_DIR}/editor/CJpegPicture.cpp)
-    add_executable(layout_reader_fuzzer layout_reader_fuzzer.cpp ${NSP_LAYOUT_READER_SOURCES})
-    target_compile_options(layout_reader_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(layout_reader_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(layout_reader_fuzzer PRIVATE nsp_juce_layout nsp_core)
-
-    add_executable(layout_seed_corpus layout_seed_corpus.cpp)
-    target_link_libraries(layout_seed_corpus PRIVATE nsp_juce_layout nsp_core)
-    set(NSP_LAYOUT_CORPUS ${CMAKE_CURRENT_BINARY_DIR}/layout_corpus)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/layout_corpus.stamp
-        COMMAND layout_seed_corpus ${NSP_LAYOUT_CORPUS}
-        COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/layout_corpus.stamp
-        DEPENDS layout_seed_corpus
-        COMMENT "Writing the layout seed corpus")
-    add_custom_target(layout_fuzz_corpus ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/layout_corpus.stamp)
-
-    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/layout_smoke)
-    add_test(NAME layout_reader_fuzzer_smoke
-        COMMAND layout_reader_fuzzer -runs=5000 -seed=1 -dict=${CMAKE_CURRENT_SOURCE_DIR}/layout.dict
-            ${CMAKE_CURRENT_BINARY_DIR}/layout_smoke ${NSP_LAYOUT_CORPUS})
-    set_tests_properties(layout_reader_fuzzer_smoke PROPERTIES LABELS fuzz)
+    nsp_add_fuzzer(layout layout_reader_fuzzer RUNS 5000 SEEDS
+        SOURCES ${NSP_LAYOUT_READER_SOURCES}
+        LINK nsp_juce_layout nsp_core
+        SEED_LINK nsp_juce_layout nsp_core
+        OPTIONS -dict=${CMAKE_CURRENT_SOURCE_DIR}/layout.dict)
 endif()
