@@ -2,6 +2,8 @@
 // instruments folder beside it: its parameters, programs, session state and loading.
 #include "tools/host/PluginBundleHost.h"
 
+#include "tests/host/InstalledBundleCopy.h"
+
 #include "instrument/NSessionState.h"
 #include "tests/core/SessionBlocks.h"
 #include "tests/plugin/InstrumentFolderFixtures.h"
@@ -50,15 +52,12 @@ class HostedInstruments : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        suiteFolder = new TempFolder();
-        bundle = juce::File (suiteFolder->file ("Plug-Ins/NSPWin.vst3").string());
-        ASSERT_TRUE (juce::File (NSP_VST3_BUNDLE).copyDirectoryTo (bundle));
+        ASSERT_TRUE (installed.make());
     }
 
     static void TearDownTestSuite()
     {
-        delete suiteFolder;
-        suiteFolder = nullptr;
+        installed.remove();
     }
 
     void SetUp() override
@@ -74,7 +73,7 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> open()
     {
-        auto loaded = nsp::loadVst3Bundle (bundle, sampleRate, blockSize);
+        auto loaded = nsp::loadVst3Bundle (installed.bundle, sampleRate, blockSize);
         EXPECT_NE (loaded.instance, nullptr) << loaded.error;
         if (loaded.instance != nullptr)
             loaded.instance->prepareToPlay (sampleRate, blockSize);
@@ -127,15 +126,12 @@ protected:
         return nullptr;
     }
 
-    static TempFolder* suiteFolder;
-    static juce::File bundle;
+    static inline InstalledBundleCopy installed;
 
     ScopedHome home;
-    fs::path instruments = fs::path (bundle.getSiblingFile ("NSPWin.instruments").getFullPathName().toStdString());
+    fs::path instruments = installed.instrumentsFolder();
 };
 
-TempFolder* HostedInstruments::suiteFolder = nullptr;
-juce::File HostedInstruments::bundle;
 
 const TestInstrument threeGroups { .name = "Three",
                                    .groups = { { .outputPair = 0, .active = 1 },

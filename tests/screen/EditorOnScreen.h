@@ -11,6 +11,7 @@
 #include "tests/plugin/ControlTestSupport.h"
 #include "tests/plugin/InstrumentFolderFixtures.h"
 #include "tools/host/PluginBundleHost.h"
+#include "tests/host/InstalledBundleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,13 @@ class EditorOnScreen : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        suiteFolder = new TempFolder();
-        bundle = juce::File (suiteFolder->file ("Plug-Ins/NSPWin.vst3").string());
-        ASSERT_TRUE (juce::File (NSP_VST3_BUNDLE).copyDirectoryTo (bundle));
+        ASSERT_TRUE (installed.make());
         juce::File (NSP_SCREENSHOT_FOLDER).createDirectory();
     }
 
     static void TearDownTestSuite()
     {
-        delete suiteFolder;
-        suiteFolder = nullptr;
+        installed.remove();
     }
 
     void SetUp() override
@@ -85,7 +83,7 @@ protected:
     // window shows a panel of the expected size (the load, if any, runs meanwhile).
     void openEditor (juce::Rectangle<int> expectedSize)
     {
-        auto loaded = nsp::loadVst3Bundle (bundle, sampleRate, blockSize);
+        auto loaded = nsp::loadVst3Bundle (installed.bundle, sampleRate, blockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
         instance = std::move (loaded.instance);
         instance->prepareToPlay (sampleRate, blockSize);
@@ -239,12 +237,11 @@ protected:
         return parsed.value_or (NSessionRecords {});
     }
 
-    static inline TempFolder* suiteFolder = nullptr;
-    static inline juce::File bundle;
+    static inline InstalledBundleCopy installed;
 
     ScopedHome home;
     XScreen screen;
-    fs::path instruments = fs::path (bundle.getSiblingFile ("NSPWin.instruments").getFullPathName().toStdString());
+    fs::path instruments = installed.instrumentsFolder();
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     float lastPeak = 0.0f;
