@@ -24,9 +24,9 @@ rm -rf "$out"
 mkdir -p "$out/memory" "$out/memory64" "$out/streaming" "$out/wav"
 python3 "$root/bench/make_midi.py" "$out/midi"
 
-# One instrument per mode, with a voice for every note of the largest chord; the engine
-# visits every voice it has on every sample, so the piece, which needs far fewer, is also
-# played by an instrument of 64 voices.
+# One instrument per mode, with a voice for every note of the largest chord; the piece,
+# which needs far fewer, is also played by an instrument of 64 voices to show what the
+# size of the voice pool costs.
 "$tool" import-sf2 "$font" --preset 0:0 --voices 256 --memory "$out/memory/Piano.nse" >/dev/null
 "$tool" import-sf2 "$font" --preset 0:0 --voices 64 --memory "$out/memory64/Piano.nse" >/dev/null
 "$tool" import-sf2 "$font" --preset 0:0 --voices 256 "$out/streaming/Piano.nse" >/dev/null
