@@ -20,6 +20,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->blockFrames, 512u);
     EXPECT_EQ (command->format, NSampleFormat::int24);
     EXPECT_EQ (command->pairs, std::vector<int> { 0 });
+    EXPECT_FALSE (command->realtime);
 
     command = parseRenderCommand ({ "--plugin", "x/NSPWin.vst3", "a.nse", "--rate", "96000", "b.mid", "--block", "1", "--format",
                                     "float", "--pairs", "3,1,16", "c.wav" },
@@ -37,6 +38,16 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->pairs.size(), 16u);
     EXPECT_EQ (command->pairs.back(), 15);
     EXPECT_EQ (command->format, NSampleFormat::int16);
+
+    // A switch without a value, last or among the file names.
+    for (const Args& args : { Args { "a", "b", "c", "--realtime" }, Args { "a", "--realtime", "b", "--block", "64", "c" } })
+    {
+        command = parseRenderCommand (args, error);
+        ASSERT_TRUE (command.has_value()) << error;
+        EXPECT_TRUE (command->realtime);
+        EXPECT_EQ (command->midiPath, "b");
+        EXPECT_EQ (command->outputPath, "c");
+    }
 }
 
 TEST (RenderCommandLine, refusesWithAReason)
@@ -59,6 +70,8 @@ TEST (RenderCommandLine, refusesWithAReason)
         { { "a", "b", "c", "--pairs", "1," }, "invalid value for --pairs" },
         { { "a", "b", "c", "--pairs", "" }, "invalid value for --pairs" },
         { { "a", "b", "c", "--plugin", "" }, "invalid value for --plugin" },
+        { { "--realtime", "--plugin", "x/NSPWin.vst3", "a", "b", "c" }, "--realtime renders with the engine only, not with --plugin" },
+        { { "a", "b", "c", "--realtime", "1" }, "got 4 file names" },
     };
     for (const auto& c : cases)
     {

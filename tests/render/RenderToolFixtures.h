@@ -58,10 +58,11 @@ inline std::string writeToneInstrument (const std::filesystem::path& folder, int
 // A sweep of 4 s (176000 frames) whose every stretch differs from the next, so a stream
 // buffer filled from the wrong place or left silent changes the render. Writes sweep.wav and
 // an unlooped instrument playing it over all keys, root key 69, with stream buffers of
-// 4096 frames, read whole (diskStreaming 0) or streamed (1); returns the instrument's path.
+// 4096 frames, read whole (diskStreaming 0) or streamed (1), released over releaseSeconds;
+// returns the instrument's path.
 inline constexpr int sweepBufferFrames = 4096;
 
-inline std::string writeSweepInstrument (const std::filesystem::path& folder, bool streamed)
+inline std::string writeSweepInstrument (const std::filesystem::path& folder, bool streamed, float releaseSeconds = 5.0f)
 {
     constexpr size_t frames = 176000;
     const auto wav = folder / "sweep.wav";
@@ -84,7 +85,7 @@ inline std::string writeSweepInstrument (const std::filesystem::path& folder, bo
     auto zone = nsetest::testZone ("sweep.wav", 0, 127, {}, frames);
     zone.settings.rootKey = toneRootKey;
     zone.settings.loopMode = 0;
-    zone.settings.releaseTime = 5.0f;
+    zone.settings.releaseTime = releaseSeconds;
     group.zones.push_back (zone);
     document.groups.push_back (group);
     const auto path = folder / (streamed ? "streamed.nse" : "inmemory.nse");

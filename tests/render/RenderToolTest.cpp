@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <regex>
+
 using namespace rendertest;
 
 namespace
@@ -125,6 +128,38 @@ TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
             largest = std::max (largest, std::abs (wave->samples[0][f] - expected->samples[0][f]));
         EXPECT_LT (largest, 0.01f) << "block " << block;
     }
+}
+
+// Paced to the wall clock, the fills are the streaming thread's alone: the render plays the
+// offline render's audio as long as no fill came late, and reports how many did.
+TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLateness)
+{
+    // A short release: the render lasts about 2 s of wall-clock time.
+    const auto streamed = writeSweepInstrument (folder.file (""), true, 0.05f);
+    ASSERT_FALSE (streamed.empty());
+    const auto chords = folder.file ("chords.mid").string();
+    writeBytes (chords, raisedChordSong());
+    const auto offline = folder.file ("offline.wav").string(), paced = folder.file ("paced.wav").string();
+    const ProgramRun reference = render ({ streamed, chords, offline, "--format", "float" });
+    ASSERT_EQ (reference.status, 0) << reference.output;
+    EXPECT_EQ (reference.output.find ("late blocks"), std::string::npos) << reference.output;
+
+    const ProgramRun run = render ({ streamed, chords, paced, "--format", "float", "--realtime" });
+    ASSERT_EQ (run.status, 0) << run.output;
+    std::smatch counts;
+    ASSERT_TRUE (std::regex_search (run.output, counts, std::regex (", (\\d+) stream underruns, (\\d+) late blocks\n"))) << run.output;
+
+    const auto expected = readWave (offline), wave = readWave (paced);
+    ASSERT_TRUE (expected.has_value());
+    ASSERT_TRUE (wave.has_value());
+    // Voices end on their release, whatever a stale half plays: the length never differs.
+    ASSERT_EQ (wave->frames(), expected->frames());
+    EXPECT_GT (wave->frames(), 44100u * 3 / 2) << "the second chord ends at 1.5 s";
+    EXPECT_GT (firstFrameAbove (expected->samples[0], 0.1f, 3 * sweepBufferFrames), 0L) << "the halves play";
+    if (counts[1] == "0")
+        EXPECT_EQ (wave->samples, expected->samples) << run.output;
+    else
+        std::cerr << "not compared, the streaming thread was late: " << run.output;
 }
 
 TEST_F (RenderTool, failsWithAMessageAndNoFile)

@@ -20,7 +20,7 @@ private:
 };
 } // namespace
 
-NEngineTarget::NEngineTarget (uint32_t sampleRate) : rate (sampleRate)
+NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : rate (sampleRate), fills (streamFills)
 {
     engine.setClock ([this] { return static_cast<double> (framesRendered) * 1000.0 / rate; });
     // The classic C library generator with a fixed seed, 0..32767 (within RAND_MAX).
@@ -53,6 +53,7 @@ void NEngineTarget::renderBlock (const std::vector<NBlockEvent>& events, float* 
         engine.postEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, static_cast<int32_t> (e.offset));
     engine.render (outputs, outputChannels, frames);
     // Offline nothing waits for the streaming thread: the fills the block asked for are made here.
-    engine.serviceStreams();
+    if (fills == NStreamFills::afterEveryBlock)
+        engine.serviceStreams();
     framesRendered += static_cast<uint64_t> (frames);
 }

@@ -8,16 +8,25 @@
 #include <string>
 #include <vector>
 
-// The engine rendered directly, offline: its millisecond clock follows the rendered frames
-// and its random picks come from a fixed seed, so a render is the same every time. The
-// render thread refills the disk voices after every block, so a streamed instrument renders
-// exactly as from memory as long as a block plays less than a stream buffer of any voice.
+// Who makes the fills of the disk voices' stream buffers: the render thread after every
+// block, so that no fill is ever late, or only the streaming thread, as when a host plays.
+enum class NStreamFills
+{
+    afterEveryBlock,
+    streamingThreadOnly
+};
+
+// The engine rendered directly: its millisecond clock follows the rendered frames and its
+// random picks come from a fixed seed, so a render is the same every time. With the fills
+// made after every block a streamed instrument renders exactly as from memory as long as a
+// block plays less than a stream buffer of any voice; left to the streaming thread, a half
+// it has not filled in time plays stale and is counted in streamUnderruns.
 // One thread: the one that loads and renders.
 class NEngineTarget final : public NRenderTarget
 {
 public:
     // Sets the engine's rate first, so the instrument is read for it.
-    explicit NEngineTarget (uint32_t sampleRate);
+    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::afterEveryBlock);
 
     // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
     // opened or is not a readable instrument file. Samples that cannot be found are left
@@ -36,6 +45,7 @@ public:
 private:
     NInstrument engine;
     uint32_t rate;
+    NStreamFills fills;
     uint64_t framesRendered = 0;
     uint32_t randomState = 1;
 };

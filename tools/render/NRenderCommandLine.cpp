@@ -62,6 +62,11 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             files.push_back (argument);
             continue;
         }
+        if (argument == "--realtime")
+        {
+            command.realtime = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
         {
             error = argument + " needs a value";
@@ -89,6 +94,11 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             error = "invalid value for " + argument + ": \"" + value + "\"";
             return std::nullopt;
         }
+    }
+    if (command.realtime && ! command.pluginBundle.empty())
+    {
+        error = "--realtime renders with the engine only, not with --plugin";
+        return std::nullopt;
     }
     if (files.size() != 3)
     {

@@ -1,7 +1,9 @@
-// nsp-render: renders a Standard MIDI File with an instrument into a WAV file, offline, with
-// the engine directly or through the built plug-in in a VST3 host.
+// nsp-render: renders a Standard MIDI File with an instrument into a WAV file, offline or
+// paced to the wall clock, with the engine directly or through the built plug-in in a VST3
+// host.
 #include "instrument/NInstrumentInfo.h"
 #include "tools/render/NEngineTarget.h"
+#include "tools/render/NPacedTarget.h"
 #include "tools/render/NPluginRender.h"
 #include "tools/render/NRenderCommandLine.h"
 #include "tools/render/NRenderLoop.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -120,7 +123,8 @@ int main (int argc, char** argv)
     }
     else
     {
-        auto engine = std::make_unique<NEngineTarget> (command->sampleRate);
+        const auto fills = command->realtime ? NStreamFills::streamingThreadOnly : NStreamFills::afterEveryBlock;
+        auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills);
         if (engine->load (command->instrumentPath, error))
         {
             for (const auto& sample : engine->missingSamples)
@@ -130,6 +134,10 @@ int main (int argc, char** argv)
     }
     if (target == nullptr)
         return fail (error);
+    std::optional<NPacedTarget> paced;
+    if (command->realtime)
+        paced.emplace (*target, command->sampleRate);
+    NRenderTarget& renderer = paced ? *paced : *target;
 
     NRenderSettings settings;
     settings.sampleRate = command->sampleRate;
@@ -143,7 +151,7 @@ int main (int argc, char** argv)
     NRenderResult result;
     {
         ProgressBar bar;
-        result = renderSong (*target, *song, settings, writer, [&bar] (uint64_t done, uint64_t total) { bar.update (done, total); });
+        result = renderSong (renderer, *song, settings, writer, [&bar] (uint64_t done, uint64_t total) { bar.update (done, total); });
     }
     if (! writer.close (error) && result.rendered)
         return fail (error);
@@ -158,9 +166,10 @@ int main (int argc, char** argv)
     const double peakDb = result.peak > 0.0f ? 20.0 * std::log10 (result.peak) : -INFINITY;
     const auto underruns = target->streamUnderruns();
     const std::string underrunText = underruns ? ", " + std::to_string (*underruns) + " stream underruns" : std::string();
-    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s%s\n",
+    const std::string lateText = paced ? ", " + std::to_string (paced->lateBlocks()) + " late blocks" : std::string();
+    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s%s%s\n",
                  command->outputPath.c_str(), audioSeconds, channels, formatName (command->format), command->sampleRate, seconds,
-                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, underrunText.c_str(),
+                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, underrunText.c_str(), lateText.c_str(),
                  result.tailCut ? " (tail cut after 30 s)" : "");
     return 0;
 }
