@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks nsp-render against FluidSynth on the General MIDI grand piano, imported with
-# nsp-tool import-sf2, and runs the engine's micro-benchmarks. One command:
+# nsp-tool import-sf2, plays its largest chords streamed in real time, and runs the
+# engine's micro-benchmarks. One command:
 #   bash bench/run.sh            (about five minutes on two cores)
 # Results go to build-bench/bench-out/summary.md; bench/RESULTS.md keeps a reviewed copy.
 # Run it on a quiet machine: other heavy processes turn the numbers into noise.
@@ -58,6 +59,14 @@ for song in chords256 piece; do
   /usr/bin/time -v $(ours memory "$song") 2> "$out/time-memory-$song.txt" >/dev/null
   /usr/bin/time -v $(ours streaming "$song") 2> "$out/time-streaming-$song.txt" >/dev/null
   /usr/bin/time -v $(fluid "$song") 2> "$out/time-fluidsynth-$song.txt" >/dev/null
+done
+
+# The streamed piano's largest chords played as a host plays them: blocks paced to the wall
+# clock and the stream fills left to the streaming thread. The summary line counts the
+# halves reached before their fill and the blocks done after their deadline.
+for song in chords128 chords256; do
+  echo "Machine load before the run: $(cut -d' ' -f1-3 /proc/loadavg)" > "$out/realtime-$song.txt"
+  "$render" "$out/streaming/Piano.nse" "$out/midi/$song.mid" "$out/wav/realtime-$song.wav" --realtime | tee -a "$out/realtime-$song.txt"
 done
 
 NSP_BENCH_INSTRUMENT=$out/memory/Piano.nse "$build/nsp_micro_benchmarks" --benchmark_min_time=0.3 \

@@ -80,6 +80,22 @@ def memory():
                 print(f"| {song} | {tool} | {int(found.group(1)) / 1024:.1f} |")
 
 
+def realtime():
+    """Stream underruns and late blocks of the renders paced to the wall clock."""
+    print("| Song | Stream underruns | Late blocks | Load before |")
+    print("|---|---|---|---|")
+    for song in ("chords128", "chords256"):
+        path = out / f"realtime-{song}.txt"
+        text = path.read_text() if path.exists() else ""
+        found = re.search(r", (\d+) stream underruns, (\d+) late blocks", text)
+        if not found:
+            continue
+        load = re.search(r"load before the run: (\S+)", text)
+        seconds = wav_seconds(out / "wav" / f"realtime-{song}.wav") or 0.0
+        blocks = round(seconds * 44100 / 512)   # the render writes whole blocks
+        print(f"| {song} | {found.group(1)} | {found.group(2)} of {blocks} | {load.group(1) if load else ''} |")
+
+
 def micro():
     path = out / "micro.json"
     if not path.exists():
@@ -99,6 +115,8 @@ print("## Whole renders\n")
 renders()
 print("\n## Peak memory\n")
 memory()
+print("\n## Real time, streamed (blocks of 512 frames paced to the wall clock)\n")
+realtime()
 print("\n## Micro-benchmarks\n")
 micro()
 print()
