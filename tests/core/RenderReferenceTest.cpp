@@ -11,17 +11,14 @@
 // Regenerate it only for an intended change of the sound; a change of speed or structure
 // must reproduce it exactly.
 
+#include "RenderReferenceFile.h"
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
-#include <string>
 #include <vector>
 
 using namespace voicetest;
@@ -32,16 +29,7 @@ constexpr int channels = 4;
 constexpr int frames = 4096;
 constexpr int blockSize = 128;
 
-std::filesystem::path referencePath()
-{
-    return std::filesystem::path (__FILE__).parent_path() / "data" / "render_reference.f32";
-}
-
-bool regenerating()
-{
-    const char* flag = std::getenv ("NSP_REGENERATE_RENDER_REFERENCE");
-    return flag != nullptr && std::string (flag) == "1";
-}
+const std::filesystem::path referencePath = referencefile::dataFolder() / "render_reference.f32";
 
 // A sound with some partials and a decaying burst, so every kernel has curvature to show.
 Signal partials (size_t length, double cycles, double phase)
@@ -148,31 +136,7 @@ struct Scene
     NZone* stereo = nullptr;
 };
 
-std::vector<float> readReference()
-{
-    std::vector<float> values;
-    std::ifstream in (referencePath(), std::ios::binary);
-    uint8_t bytes[4];
-    while (in.read (reinterpret_cast<char*> (bytes), 4))
-        values.push_back (std::bit_cast<float> (static_cast<uint32_t> (bytes[0]) | static_cast<uint32_t> (bytes[1]) << 8
-                                                | static_cast<uint32_t> (bytes[2]) << 16 | static_cast<uint32_t> (bytes[3]) << 24));
-    return values;
-}
-
-bool writeReference (const std::vector<float>& values)
-{
-    std::filesystem::create_directories (referencePath().parent_path());
-    std::ofstream out (referencePath(), std::ios::binary);
-    for (const float value : values)
-    {
-        const auto bits = std::bit_cast<uint32_t> (value);
-        const char bytes[4] = { static_cast<char> (bits), static_cast<char> (bits >> 8), static_cast<char> (bits >> 16),
-                                static_cast<char> (bits >> 24) };
-        out.write (bytes, 4);
-    }
-    return static_cast<bool> (out);
-}
-}
+} // namespace
 
 TEST (RenderReference, FixedSceneMatchesTheStoredRenderBitForBit)
 {
@@ -180,18 +144,12 @@ TEST (RenderReference, FixedSceneMatchesTheStoredRenderBitForBit)
     const std::vector<float> rendered = scene.render();
     ASSERT_EQ (rendered.size(), static_cast<size_t> (channels * frames));
 
-    if (regenerating())
+    if (referencefile::regenerating())
     {
-        ASSERT_TRUE (writeReference (rendered));
-        GTEST_SKIP() << "wrote " << referencePath();
+        ASSERT_TRUE (referencefile::write (referencePath, rendered));
+        GTEST_SKIP() << "wrote " << referencePath;
     }
-
-    const std::vector<float> reference = readReference();
-    ASSERT_EQ (reference.size(), rendered.size()) << "missing or short " << referencePath()
-                                                  << "; set NSP_REGENERATE_RENDER_REFERENCE=1 to write it";
-    for (size_t i = 0; i < rendered.size(); ++i)
-        ASSERT_EQ (std::bit_cast<uint32_t> (rendered[i]), std::bit_cast<uint32_t> (reference[i]))
-            << "frame " << i / channels << " channel " << i % channels << ": " << rendered[i] << " != " << reference[i];
+    referencefile::expectBitIdentical (rendered, referencefile::read (referencePath), channels, referencePath);
 }
 
 TEST (RenderReference, SceneIsAudibleOnBothPairsAndEveryVoiceEnds)

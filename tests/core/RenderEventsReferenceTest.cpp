@@ -1,0 +1,202 @@
+// Renders a scene driven by MIDI events inside blocks and compares it, bit for bit, with a
+// stored reference: notes, note-offs and controllers at sample offsets, more notes than
+// voices (steals whose pending notes start within a block), the sustain pedal, a pitch
+// bend that the engine smooths over many samples, the LFO on pan and then on expression,
+// legato glides, and an interpolation change, played by a streaming engine (16-bit halves
+// refilled between blocks) and by an engine holding the same sounds in memory.
+//
+// The reference is tests/core/data/render_events_reference.f32: the frames of four
+// interleaved float32 channels (streamed left, right, memory left, right), little-endian.
+// It is written by this test when the environment variable NSP_REGENERATE_RENDER_REFERENCE
+// is set to 1:
+//
+//     NSP_REGENERATE_RENDER_REFERENCE=1 build/tests/nsp_core_tests --gtest_filter='RenderEventsReference.*'
+//
+// Regenerate it only for an intended change of the sound; a change of speed or structure
+// must reproduce it exactly.
+#include "RenderReferenceFile.h"
+#include "StreamRig.h"
+
+#include "instrument/NSettingsField.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+using namespace streamtest;
+
+namespace
+{
+constexpr int blockSize = 100;   // not a power of two, so events and halves fall anywhere
+constexpr int blocks = 60;
+constexpr int32_t halfFrames = 1024;
+
+riff::Bytes partialsWave (uint16_t channels, uint32_t frames, double cycles)
+{
+    riff::Bytes samples;
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint16_t c = 0; c < channels; ++c)
+        {
+            const double t = static_cast<double> (f);
+            const double value = 0.45 * std::sin (2.0 * std::numbers::pi * cycles * (1.0 + 0.1 * c) * t)
+                                 + 0.2 * std::sin (2.0 * std::numbers::pi * 2.7 * cycles * t + c)
+                                 + 0.15 * std::exp (-t / 400.0) * std::sin (0.8 * t * t / 1000.0);
+            riff::appendLE (samples, static_cast<uint16_t> (static_cast<int16_t> (std::lround (value * 32767.0))), 2);
+        }
+    return riff::wave (channels, 16, std::move (samples));
+}
+
+struct EventsScene : StreamRig
+{
+    EventsScene() : StreamRig (true, halfFrames, 4)
+    {
+        for (NInstrument* e : { &engine, &reference })
+        {
+            e->settings.interpolation = 2;
+            e->settings.lfoTarget = 3;
+            e->settings.lfoDepth = 0.4f;
+            e->settings.lfoShape = 0;
+            e->settings.lfoRate = 7.0f;
+            e->updateSettings();
+        }
+        // A looped stereo sound on the low keys and a one-shot mono sound on the high keys.
+        addSound (partialsWave (2, 9000, 0.011), [] (NZoneSettings& s) {
+            s.keyHigh = 71;
+            s.loopMode = 2;
+            s.loopStart = 2000;
+            s.loopEnd = 7000;
+            s.attackTime = 3.0f;
+            s.decayTime = 40.0f;
+            s.sustainLevel = -4.0f;
+            s.releaseTime = 25.0f;
+        });
+        addSound (partialsWave (1, 5000, 0.017), [] (NZoneSettings& s) {
+            s.keyLow = 72;
+            s.rootKey = 76;
+            s.releaseTime = 15.0f;
+        });
+    }
+
+    void at (uint8_t status, uint8_t data1, uint8_t data2, int offset)
+    {
+        engine.postEvent (status, 0, data1, data2, offset);
+        reference.postEvent (status, 0, data1, data2, offset);
+    }
+
+    void change (void (*apply) (NInstrument&))
+    {
+        apply (engine);
+        apply (reference);
+    }
+
+    void eventsOfBlock (int block)
+    {
+        switch (block)
+        {
+            case 0:
+                at (0x90, 60, 100, 0);
+                at (0x90, 64, 90, 13);
+                at (0x90, 74, 110, 57);
+                break;
+            case 3:
+                at (0xB0, 64, 127, 5);   // pedal down
+                at (0x80, 60, 0, 20);
+                at (0x90, 67, 80, 41);
+                at (0x90, 79, 120, 77);   // a fifth note: the oldest voice is stolen
+                break;
+            case 6:
+                at (0xE0, 0, 96, 33);     // bend up, smoothed over many samples
+                at (0x90, 55, 70, 90);
+                break;
+            case 9:
+                at (0xB0, 64, 0, 50);     // pedal up releases the held note
+                at (0x80, 64, 0, 51);
+                at (0xE0, 0, 64, 70);
+                break;
+            case 14:
+                at (0x90, 62, 127, 0);
+                at (0x90, 76, 60, 1);
+                at (0x90, 48, 100, 99);
+                break;
+            case 20:
+                change ([] (NInstrument& e) {
+                    storeField (e.settings.lfoTarget, 2);
+                    storeField (e.settings.voiceMode, 2);
+                    storeField (e.settings.glideTime, 30.0f);
+                    e.updateSettings();
+                });
+                at (0xB0, 123, 0, 0);
+                at (0x90, 60, 100, 10);
+                break;
+            case 24:
+                at (0x90, 67, 100, 45);   // legato: glides from 60 to 67
+                at (0x80, 60, 0, 46);
+                break;
+            case 30:
+                change ([] (NInstrument& e) { storeField (e.settings.interpolation, 1); });
+                at (0x90, 57, 90, 64);
+                at (0x80, 67, 0, 65);
+                break;
+            case 40:
+                at (0x80, 57, 0, 3);
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::vector<float> render()
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            eventsOfBlock (block);
+            renderBlock (blockSize);
+        }
+        std::vector<float> interleaved;
+        for (size_t f = 0; f < streamedOut[0].size(); ++f)
+            for (const Channels* out : { &streamedOut, &referenceOut })
+                for (const auto& channel : *out)
+                    interleaved.push_back (channel[f]);
+        return interleaved;
+    }
+};
+
+const std::filesystem::path referencePath = referencefile::dataFolder() / "render_events_reference.f32";
+} // namespace
+
+TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
+{
+    EventsScene scene;
+    const std::vector<float> rendered = scene.render();
+    ASSERT_EQ (rendered.size(), static_cast<size_t> (4 * blocks * blockSize));
+    EXPECT_EQ (scene.streamed().streamUnderruns(), 0u);
+
+    if (referencefile::regenerating())
+    {
+        ASSERT_TRUE (referencefile::write (referencePath, rendered));
+        GTEST_SKIP() << "wrote " << referencePath;
+    }
+    referencefile::expectBitIdentical (rendered, referencefile::read (referencePath), 4, referencePath);
+}
+
+TEST (RenderEventsReference, SceneSoundsOnBothEnginesAndTheyStayClose)
+{
+    EventsScene scene;
+    const std::vector<float> rendered = scene.render();
+    double energy[4] = {};
+    double largestDifference = 0.0;
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (rendered[i]));
+        energy[i % 4] += rendered[i] * rendered[i];
+        if (i % 4 < 2)
+            largestDifference = std::max (largestDifference, static_cast<double> (std::abs (rendered[i] - rendered[i + 2])));
+    }
+    for (const double e : energy)
+        EXPECT_GT (e, 1.0);
+    // The streamed voices read at the full precision of their stream position, the memory
+    // voices at their position rounded to single precision: close, not equal.
+    EXPECT_LT (largestDifference, 0.01);
+}
