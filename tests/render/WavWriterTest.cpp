@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace rendertest;
 
 namespace
@@ -112,6 +114,72 @@ TEST (WavWriterChannels, moreThanTwoChannelsUseTheExtensibleFormatInChannelOrder
                 EXPECT_NEAR (wave->samples[c][f], data[c][f], 1e-6f) << c << " " << f;
     }
 }
+
+// Every byte of small files, one per header layout: plain integer, plain float with its "fact"
+// chunk, and the extensible format of more than two channels.
+struct BytesCase
+{
+    const char* name;
+    NSampleFormat format;
+    uint32_t rate;
+    std::vector<std::vector<float>> channels;
+    Bytes expected;
+};
+
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+const BytesCase bytesCases[] {
+    { "int16Mono", NSampleFormat::int16, 44100,
+      { { 0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, nan, 1.5f / 32768.0f, 2.5f / 32768.0f, -1.5f / 32768.0f } },
+      { 'R', 'I', 'F', 'F', 0x38, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0,
+        'd', 'a', 't', 'a', 20, 0, 0, 0,
+        0x00, 0x00, 0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x80, 0x02, 0x00, 0x02, 0x00, 0xFE, 0xFF } },
+    { "int24Stereo", NSampleFormat::int24, 48000, { { 0.5f, -1.0f }, { -0.25f, 1.5f / 8388608.0f } },
+      { 'R', 'I', 'F', 'F', 0x30, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0, 6, 0, 24, 0,
+        'd', 'a', 't', 'a', 12, 0, 0, 0,
+        0x00, 0x00, 0x40, 0x00, 0x00, 0xE0, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00 } },
+    { "floatMono", NSampleFormat::float32, 22050, { { 0.5f, -2.0f } },
+      { 'R', 'I', 'F', 'F', 0x3A, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 18, 0, 0, 0, 3, 0, 1, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 0x01, 0, 4, 0, 32, 0, 0, 0,
+        'f', 'a', 'c', 't', 4, 0, 0, 0, 2, 0, 0, 0,
+        'd', 'a', 't', 'a', 8, 0, 0, 0,
+        0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xC0 } },
+    { "int24FourChannels", NSampleFormat::int24, 44100, { { 0.5f }, { -0.5f }, { 0.0f }, { 1.0f } },
+      { 'R', 'I', 'F', 'F', 0x48, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 4, 0, 0x44, 0xAC, 0, 0, 0x30, 0x13, 0x08, 0, 12, 0, 24, 0,
+        22, 0, 24, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
+        'd', 'a', 't', 'a', 12, 0, 0, 0,
+        0x00, 0x00, 0x40, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x7F } },
+    { "floatThreeChannels", NSampleFormat::float32, 48000, { { 1.0f }, { 0.0f }, { -1.0f } },
+      { 'R', 'I', 'F', 'F', 0x54, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 3, 0, 0x80, 0xBB, 0, 0, 0x00, 0xCA, 0x08, 0, 12, 0, 32, 0,
+        22, 0, 32, 0, 0, 0, 0, 0, 0x03, 0, 0, 0, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
+        'f', 'a', 'c', 't', 4, 0, 0, 0, 1, 0, 0, 0,
+        'd', 'a', 't', 'a', 12, 0, 0, 0,
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF } },
+};
+
+class WavWriterBytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P (WavWriterBytes, writesExactlyTheseBytes)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    const auto path = folder.file ("bytes.wav");
+    std::vector<const float*> channels;
+    for (const auto& channel : c.channels)
+        channels.push_back (channel.data());
+    NWavWriter writer;
+    std::string error;
+    ASSERT_TRUE (writer.open (path.string(), static_cast<int> (channels.size()), c.rate, c.format, error)) << error;
+    ASSERT_TRUE (writer.write (channels.data(), static_cast<int> (c.channels[0].size()), error)) << error;
+    ASSERT_TRUE (writer.close (error)) << error;
+    EXPECT_EQ (readBytes (path), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, WavWriterBytes, ::testing::ValuesIn (bytesCases), [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (WavWriterErrors, aFileThatCannotBeCreatedIsReported)
 {
