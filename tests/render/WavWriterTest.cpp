@@ -189,4 +189,75 @@ TEST (WavWriterErrors, aFileThatCannotBeCreatedIsReported)
     EXPECT_FALSE (writer.open (folder.file ("no/such/folder/out.wav").string(), 2, 44100, NSampleFormat::int16, error));
     EXPECT_NE (error.find ("cannot create"), std::string::npos) << error;
 }
+
+TEST (WavWriterErrors, writeAndCloseAfterAFailedOpenAreReportedNotACrash)
+{
+    TempFolder folder;
+    NWavWriter writer;
+    std::string error;
+    ASSERT_FALSE (writer.open (folder.file ("no/such/folder/out.wav").string(), 1, 44100, NSampleFormat::int16, error));
+    const float sample = 0.5f;
+    const float* channels[] { &sample };
+    error.clear();
+    EXPECT_FALSE (writer.write (channels, 1, error));
+    EXPECT_NE (error.find ("no WAV file is open"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE (writer.close (error));
+    EXPECT_NE (error.find ("no WAV file is open"), std::string::npos) << error;
+}
+
+// The header keeps a frame's size in 16 bits: 65535 bytes at most.
+TEST (WavWriterErrors, channelCountsNoHeaderCanDescribeAreRefused)
+{
+    const struct
+    {
+        int channels;
+        NSampleFormat format;
+        bool accepted;
+    } cases[] { { 0, NSampleFormat::int16, false },       { -2, NSampleFormat::float32, false },
+                { 32767, NSampleFormat::int16, true },    { 32768, NSampleFormat::int16, false },
+                { 21845, NSampleFormat::int24, true },    { 21846, NSampleFormat::int24, false },
+                { 16383, NSampleFormat::float32, true },  { 16384, NSampleFormat::float32, false } };
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto path = folder.file ("channels.wav");
+        NWavWriter writer;
+        std::string error;
+        EXPECT_EQ (writer.open (path.string(), c.channels, 44100, c.format, error), c.accepted) << c.channels;
+        if (! c.accepted)
+        {
+            EXPECT_NE (error.find ("cannot hold"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE (writer.close (error)) << error;
+        const Bytes bytes = readBytes (path);
+        ASSERT_GE (bytes.size(), 36u);
+        EXPECT_EQ (le (bytes.data() + 22, 2), static_cast<uint32_t> (c.channels));
+        EXPECT_EQ (le (bytes.data() + 32, 2), static_cast<uint32_t> (c.channels * bytesPerSample (c.format)));
+    }
+}
+
+TEST (WavWriterErrors, aWritePastFourGibibytesIsRefusedAndTheFileStaysWhole)
+{
+    // The widest frame a header takes, so that few frames reach the limit.
+    const int channelCount = 16383;
+    const size_t framesToLimit = (std::numeric_limits<uint32_t>::max() - 100) / (4 * channelCount) + 1;
+    const std::vector<float> samples (framesToLimit, 0.25f);
+    const std::vector<const float*> channels (channelCount, samples.data());
+    TempFolder folder;
+    const auto path = folder.file ("huge.wav");
+    NWavWriter writer;
+    std::string error;
+    ASSERT_TRUE (writer.open (path.string(), channelCount, 44100, NSampleFormat::float32, error)) << error;
+    ASSERT_TRUE (writer.write (channels.data(), 1, error)) << error;
+    EXPECT_FALSE (writer.write (channels.data(), static_cast<int> (framesToLimit - 1), error));
+    EXPECT_NE (error.find ("4 GiB"), std::string::npos) << error;
+    ASSERT_TRUE (writer.close (error)) << error;
+
+    const auto wave = readWave (path);
+    ASSERT_TRUE (wave.has_value());
+    ASSERT_EQ (wave->frames(), 1u);
+    EXPECT_EQ (wave->samples[channelCount - 1][0], 0.25f);
+}
 } // namespace

@@ -1,5 +1,5 @@
 // Whole 16-bit WAV files as the sound font importer writes its samples, read back byte by byte.
-#include "NWaveWriter.h"
+#include "tools/common/NWavFile16.h"
 
 #include "TempFolder.h"
 

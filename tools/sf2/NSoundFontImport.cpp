@@ -1,11 +1,11 @@
 #include "NSoundFontImport.h"
 
 #include "NSoundFontPreset.h"
-#include "NWaveWriter.h"
 
 #include "engine/NInstrument.h"
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentWriter.h"
+#include "tools/common/NWavFile16.h"
 
 #include <algorithm>
 #include <cctype>

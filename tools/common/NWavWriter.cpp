@@ -1,4 +1,4 @@
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +11,7 @@ constexpr uint16_t pcmTag = 1;
 constexpr uint16_t floatTag = 3;
 constexpr uint16_t extensibleTag = 0xFFFE;
 constexpr uint64_t largestDataBytes = std::numeric_limits<uint32_t>::max() - 100;   // room for the header
+constexpr int largestBlockBytes = std::numeric_limits<uint16_t>::max();              // the header's frame size field
 
 void put (std::vector<uint8_t>& out, uint64_t value, int bytes)
 {
@@ -46,6 +47,11 @@ NWavWriter::~NWavWriter()
 
 bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampleRate, NSampleFormat format, std::string& error)
 {
+    if (channelCount < 1 || channelCount > largestBlockBytes / bytesPerSample (format))
+    {
+        error = "a WAV file cannot hold " + std::to_string (channelCount) + " channels of this format";
+        return false;
+    }
     file.reset (std::fopen (path.c_str(), "wb"));
     if (file == nullptr)
     {
@@ -109,8 +115,17 @@ void NWavWriter::writeHeader()
     std::fwrite (header.data(), 1, header.size(), file.get());
 }
 
+bool NWavWriter::isOpen (std::string& error) const
+{
+    if (file == nullptr)
+        error = "no WAV file is open";
+    return file != nullptr;
+}
+
 bool NWavWriter::write (const float* const* source, int frameCount, std::string& error)
 {
+    if (! isOpen (error))
+        return false;
     const size_t sampleBytes = static_cast<size_t> (bytesPerSample (sampleFormat));
     const size_t blockAlign = sampleBytes * static_cast<size_t> (channels);
     if ((frames + static_cast<uint64_t> (frameCount)) * blockAlign > largestDataBytes)
@@ -145,6 +160,8 @@ bool NWavWriter::write (const float* const* source, int frameCount, std::string&
 
 bool NWavWriter::close (std::string& error)
 {
+    if (! isOpen (error))
+        return false;
     bool written = std::fseek (file.get(), 0, SEEK_SET) == 0;
     if (written)
         writeHeader();
