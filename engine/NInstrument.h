@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NBiquad.h"
+#include "engine/NEngineRun.h"
 #include "engine/NGroupCommandQueue.h"
 #include "engine/NLFO.h"
 #include "engine/NMidiEvent.h"
@@ -242,10 +243,21 @@ private:
     void releaseActiveGroups (int owner);
     void applyQueuedGroupCommands();
 
-    // Render steps of one sample; audio thread, no allocation. Pairs whose channels are
-    // missing are neither mixed into nor processed.
+    // Render steps; audio thread, no allocation. The block is rendered in runs of samples
+    // between two events, each step over the whole run. Pairs whose channels are missing
+    // are neither mixed into nor processed.
+    // The sample before which the run starting at first ends: the next event's, the
+    // block's last (which takes every event left) or the longest run's.
+    uint32_t runEnd (uint32_t first, uint32_t lastSample, bool eventsRun) const;
+    // Fills run with the engine's values for its first length samples.
+    void prepareRun (int length);
     void advanceSmoothingAndLfo();
-    void mixVoices (float* const* outputs, int pairCount, int sample);
+    void mixVoices (float* const* outputs, int pairCount, uint32_t first, int length);
+    // The pair a voice is mixed into: its group's, else pair 0.
+    int mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const;
+    // Adds the run's voice samples from..to-1, with the run's gains, to the pair's outputs
+    // from the block's sample first on.
+    void addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to);
     void runMasterSection (float* const* outputs, int pairCount, int sample);
 
     // Note dispatch, audio thread, no allocation: the first step of every executed event
@@ -306,6 +318,7 @@ private:
     std::atomic<float> panRightGain { 1.0f };
     float smoothedGain = 1.0f;
     std::atomic<float> gainTarget { 1.0f };
+    NEngineRun run;
     std::atomic<float> sampleRate { 44100.0f };
     nsp::MillisecondClock clock { nsp::monotonicMilliseconds };
     nsp::RandomSource randomSource { nsp::libraryRandom };

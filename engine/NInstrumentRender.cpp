@@ -52,16 +52,43 @@ void NInstrument::render (float* const* outputs, int channelCount, int sampleCou
     // With fewer than two channels the voices still play but nothing is mixed.
     const int pairCount = outputs != nullptr ? std::max (channelCount, 0) / 2 : 0;
     const auto lastSample = static_cast<uint32_t> (sampleCount - 1);
-    for (uint32_t sample = 0; sample <= lastSample; ++sample)
+    for (uint32_t first = 0; first <= lastSample;)
     {
         if (holdsGroups)
-            processEvents (sample, sample == lastSample);
-        advanceSmoothingAndLfo();
-        mixVoices (outputs, pairCount, static_cast<int> (sample));
-        runMasterSection (outputs, pairCount, static_cast<int> (sample));
+            processEvents (first, first == lastSample);
+        const uint32_t end = runEnd (first, lastSample, holdsGroups);
+        const auto length = static_cast<int> (end - first);
+        prepareRun (length);
+        mixVoices (outputs, pairCount, first, length);
+        for (uint32_t sample = first; sample < end; ++sample)
+            runMasterSection (outputs, pairCount, static_cast<int> (sample));
+        first = end;
     }
     if (holdsGroups)
         releaseActiveGroups (audioHolder);
+}
+
+uint32_t NInstrument::runEnd (uint32_t first, uint32_t lastSample, bool eventsRun) const
+{
+    uint32_t end = std::min (lastSample + 1, first + NEngineRun::maxLength);
+    // Events not yet executed lie after first.
+    if (eventsRun && blockEventIndex < blockEvents.size())
+        end = std::min ({ end, blockEvents[blockEventIndex].offset, lastSample });
+    return end;
+}
+
+void NInstrument::prepareRun (int length)
+{
+    for (int sample = 0; sample < length; ++sample)
+    {
+        advanceSmoothingAndLfo();
+        run.pitchRatio[sample] = smoothedPitchRatio;
+        run.pitchChanging[sample] = pitchChanging != 0 ? 1 : 0;
+        run.lfoOutput[sample] = lfo.output;
+        run.gain[sample] = smoothedGain;
+        run.panLeft[sample] = getPanLeftGain();
+        run.panRight[sample] = getPanRightGain();
+    }
 }
 
 void NInstrument::advanceSmoothingAndLfo()
@@ -93,11 +120,10 @@ void NInstrument::advanceSmoothingAndLfo()
     }
 }
 
-void NInstrument::mixVoices (float* const* outputs, int pairCount, int sample)
+void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t first, int length)
 {
     const bool pairZeroExists = pairCount > 0 && pairExists (outputs, 0);
-    const float panLeft = getPanLeftGain();
-    const float panRight = getPanRightGain();
+    const NPitchInput pitchInput = run.pitchInput();
     // Only voices started since they were last found idle are visited, in voice order,
     // which is the order their samples are summed in.
     for (size_t word = 0; word < soundingVoices.size(); ++word)
@@ -106,22 +132,43 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, int sample)
         {
             const auto bit = static_cast<size_t> (std::countr_zero (bits));
             NVoice& voice = *voices[word * 64 + bit];
-            float left = 0.0f;
-            float right = 0.0f;
-            if (! voice.render (left, right))
+            for (int done = 0; done < length;)
             {
+                const int pairBefore = pairZeroExists ? mixPairOf (voice, outputs, pairCount) : 0;
+                const int end = voice.renderRun (pitchInput, done, length, run.voiceLeft, run.voiceRight);
+                if (pairZeroExists && end > done)
+                {
+                    // A pending note started at the last sample sounds on its own pair from there.
+                    const int pairAfter = mixPairOf (voice, outputs, pairCount);
+                    const int switchAt = pairAfter != pairBefore ? end - 1 : end;
+                    addVoiceSamples (outputs, pairBefore, first, done, switchAt);
+                    addVoiceSamples (outputs, pairAfter, first, switchAt, end);
+                }
                 if (! voice.isActive())
+                {
                     soundingVoices[word] &= ~(uint64_t { 1 } << bit);
-                continue;
+                    break;
+                }
+                done = end;
             }
-            if (! pairZeroExists)
-                continue;
-            int pair = outputPairOf (voice, pairCount);
-            if (! pairExists (outputs, pair))
-                pair = 0;
-            outputs[2 * pair][sample] += left * smoothedGain * panLeft;
-            outputs[2 * pair + 1][sample] += right * smoothedGain * panRight;
         }
+    }
+}
+
+int NInstrument::mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const
+{
+    const int pair = outputPairOf (voice, pairCount);
+    return pairExists (outputs, pair) ? pair : 0;
+}
+
+void NInstrument::addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to)
+{
+    float* left = outputs[2 * pair] + first;
+    float* right = outputs[2 * pair + 1] + first;
+    for (int sample = from; sample < to; ++sample)
+    {
+        left[sample] += run.voiceLeft[sample] * run.gain[sample] * run.panLeft[sample];
+        right[sample] += run.voiceRight[sample] * run.gain[sample] * run.panRight[sample];
     }
 }
 

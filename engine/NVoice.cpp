@@ -98,6 +98,37 @@ NInstrument& NVoice::engine() const
     return currentZone->instrument;
 }
 
+struct NVoice::RunConstants
+{
+    float attackCoefficient, decayCoefficient, releaseCoefficient, sustainGain;
+    double leftGainTarget, rightGainTarget;
+    bool looping;
+    double loopStart, loopEnd, loopLength, sampleEnd;
+    float lfoDepth;
+};
+
+NVoice::RunConstants NVoice::runConstants() const
+{
+    const NZone& zone = *currentZone;
+    const NZoneSettings& settings = zone.settings;
+    const uint64_t loopStart = loadField (settings.loopStart);
+    const uint64_t loopEnd = loadField (settings.loopEnd);
+    return {
+        .attackCoefficient = zone.attackCoefficient.load (std::memory_order_relaxed),
+        .decayCoefficient = zone.decayCoefficient.load (std::memory_order_relaxed),
+        .releaseCoefficient = zone.releaseCoefficient.load (std::memory_order_relaxed),
+        .sustainGain = zone.sustainGain.load (std::memory_order_relaxed),
+        .leftGainTarget = sideGain (zone.leftPanGain.load (std::memory_order_relaxed), zone, velocityGain),
+        .rightGainTarget = sideGain (zone.rightPanGain.load (std::memory_order_relaxed), zone, velocityGain),
+        .looping = loadField (settings.loopMode) == 2 && loopEnd > loopStart,
+        .loopStart = static_cast<double> (loopStart),
+        .loopEnd = static_cast<double> (loopEnd),
+        .loopLength = static_cast<double> (loopEnd - loopStart),
+        .sampleEnd = static_cast<double> (loadField (settings.sampleEnd)),
+        .lfoDepth = loadField (zone.instrument.settings.lfoDepth),
+    };
+}
+
 bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
 {
     if (zone == nullptr)
@@ -129,6 +160,7 @@ void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
     // Only an idle voice starts in full: a sounding one keeps its bit.
     if (soundingWord != nullptr)
         *soundingWord |= soundingBit;
+    ++fullStarts;
     currentZone = zone;
     const NInstrumentSettings& settings = engine().settings;
     const NZoneSettings& zoneSettings = zone->settings;
@@ -193,56 +225,92 @@ void NVoice::startGlide (uint8_t key, bool legato)
 
 void NVoice::updateIncrement()
 {
+    // Within a run the engine's members hold the run's last values, not this sample's.
     const NInstrument& instrument = engine();
+    const float pitchRatio = pitchInput != nullptr ? pitchInput->pitchRatio[pitchSample] : instrument.getSmoothedPitchRatio();
     float lfoRatio = 1.0f;
     if (loadField (instrument.settings.lfoTarget) == 1)
-        lfoRatio = semitoneRatio (instrument.getLfo().output * loadField (instrument.settings.lfoDepth));
-    increment = baseRatio * (instrument.getSmoothedPitchRatio() * glideRatio * lfoRatio);
+    {
+        const float lfoOutput = pitchInput != nullptr ? pitchInput->lfoOutput[pitchSample] : instrument.getLfo().output;
+        lfoRatio = semitoneRatio (lfoOutput * loadField (instrument.settings.lfoDepth));
+    }
+    increment = baseRatio * (pitchRatio * glideRatio * lfoRatio);
 }
 
 bool NVoice::render (float& left, float& right)
 {
-    // The activity is read directly rather than through the virtual isActive: this runs
-    // for every voice on every sample.
     if (! active.load (std::memory_order_relaxed))
         return false;
-
-    // The read position is rounded to single precision first. A voice playing from memory
-    // reads its zone's data directly rather than through the virtual frame reads.
+    const NInstrument& instrument = engine();
+    const float pitchRatio = instrument.getSmoothedPitchRatio();
+    const uint8_t pitchChanging = instrument.isPitchChanging() ? 1 : 0;
+    const float lfoOutput = instrument.getLfo().output;
     float l = 0.0f;
     float r = 0.0f;
-    if (streaming)
-        readInterpolated (static_cast<float> (position), l, r);
-    else
-        readZoneData (static_cast<float> (position), l, r);
-
-    updateEnvelope();
-    l *= level;
-    r *= level;
-
-    // A finished steal may have started another zone above.
-    const NZone& zone = *currentZone;
-    leftGain = smoothTowards (leftGain, sideGain (zone.leftPanGain.load (std::memory_order_relaxed), zone, velocityGain));
-    rightGain = smoothTowards (rightGain, sideGain (zone.rightPanGain.load (std::memory_order_relaxed), zone, velocityGain));
-    l = static_cast<float> (l * leftGain);
-    r = static_cast<float> (r * rightGain);
-
-    const NInstrument& instrument = zone.instrument;
-    bool pitchMoves = instrument.isPitchChanging() || loadField (instrument.settings.lfoDepth) > 0.0f;
-    if (glideTime > 0.0f)
-    {
-        advanceGlide();
-        pitchMoves = true;
-    }
-    if (pitchMoves)
-        updateIncrement();
-
-    advancePosition();
-    if (! active.load (std::memory_order_relaxed))
+    if (renderRun ({ &pitchRatio, &pitchChanging, &lfoOutput }, 0, 1, &l, &r) == 0)
         return false;
     left = l;
     right = r;
     return true;
+}
+
+int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, float* right)
+{
+    // The activity is read directly rather than through the virtual isActive.
+    if (! active.load (std::memory_order_relaxed))
+        return from;
+
+    pitchInput = &input;
+    const uint32_t startsBefore = fullStarts;
+    RunConstants constants = runConstants();
+    int sample = from;
+    for (; sample < to; ++sample)
+    {
+        pitchSample = sample;
+        // The read position is rounded to single precision first. A voice playing from
+        // memory reads its zone's data directly rather than through the virtual frame reads.
+        float l = 0.0f;
+        float r = 0.0f;
+        if (streaming)
+            readInterpolated (static_cast<float> (position), l, r);
+        else
+            readZoneData (static_cast<float> (position), l, r);
+
+        stepEnvelope (constants);
+        // A finished steal may have started the pending note.
+        const bool restarted = fullStarts != startsBefore;
+        if (restarted)
+            constants = runConstants();
+        l *= level;
+        r *= level;
+
+        leftGain = smoothTowards (leftGain, constants.leftGainTarget);
+        rightGain = smoothTowards (rightGain, constants.rightGainTarget);
+        l = static_cast<float> (l * leftGain);
+        r = static_cast<float> (r * rightGain);
+
+        bool pitchMoves = input.pitchChanging[sample] != 0 || constants.lfoDepth > 0.0f;
+        if (glideTime > 0.0f)
+        {
+            advanceGlide();
+            pitchMoves = true;
+        }
+        if (pitchMoves)
+            updateIncrement();
+
+        advancePosition (constants);
+        if (! active.load (std::memory_order_relaxed))
+            break;
+        left[sample] = l;
+        right[sample] = r;
+        if (fullStarts != startsBefore)
+        {
+            ++sample;
+            break;
+        }
+    }
+    pitchInput = nullptr;
+    return sample;
 }
 
 void NVoice::advanceGlide()
@@ -253,52 +321,47 @@ void NVoice::advanceGlide()
         glideRatio += glideStep;
 }
 
-void NVoice::advancePosition()
+void NVoice::advancePosition (const RunConstants& constants)
 {
-    const NZoneSettings& zoneSettings = currentZone->settings;
-    const uint64_t loopStart = loadField (zoneSettings.loopStart);
-    const uint64_t loopEnd = loadField (zoneSettings.loopEnd);
     double next = position + increment;
     stepTaken = increment;
 
-    if (loadField (zoneSettings.loopMode) == 2 && next >= static_cast<double> (loopEnd) && loopEnd > loopStart)
+    if (constants.looping && next >= constants.loopEnd)
     {
         // The remainder keeps the position inside the loop even when one step is longer
         // than the loop.
-        next = static_cast<double> (loopStart) + std::fmod (next - static_cast<double> (loopEnd), static_cast<double> (loopEnd - loopStart));
+        next = constants.loopStart + std::fmod (next - constants.loopEnd, constants.loopLength);
     }
     position = next;
 
     // Written so that a position that is not a number ends the voice too.
-    if (! (position < static_cast<double> (loadField (zoneSettings.sampleEnd))))
+    if (! (position < constants.sampleEnd))
         finish();
 }
 
-void NVoice::updateEnvelope()
+void NVoice::stepEnvelope (const RunConstants& constants)
 {
-    const NZone& zone = *currentZone;
     if (releasing)
     {
-        const float releaseCoefficient = zone.releaseCoefficient.load (std::memory_order_relaxed);
-        if (releaseCoefficient == 0.0f)
+        if (constants.releaseCoefficient == 0.0f)
             level = 0.0f;
-        const float c = stealing || killed ? fastReleaseCoefficient : releaseCoefficient;
+        const float c = stealing || killed ? fastReleaseCoefficient : constants.releaseCoefficient;
         level -= (level + releaseFloorOffset) * c;
         if (level <= 0.0f)
             finish();
     }
     else if (attacking)
     {
-        level += (attackTarget - level) * zone.attackCoefficient.load (std::memory_order_relaxed);
+        level += (attackTarget - level) * constants.attackCoefficient;
         if (level > 1.0f)
         {
             level = 1.0f;
             attacking = false;
         }
     }
-    else if (const float decayCoefficient = zone.decayCoefficient.load (std::memory_order_relaxed); decayCoefficient != 0.0f)
+    else if (constants.decayCoefficient != 0.0f)
     {
-        level += (zone.sustainGain.load (std::memory_order_relaxed) - level) * decayCoefficient;
+        level += (constants.sustainGain - level) * constants.decayCoefficient;
     }
 }
 

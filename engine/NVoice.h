@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/NEngineRun.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -27,9 +29,15 @@ public:
     // for a steal the note is only recorded as pending. False for no zone and while stealing.
     virtual bool start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag);
 
-    // One output sample. False, with the outputs untouched, when the voice is idle or this
-    // sample ended it.
+    // One output sample at the engine's current values. False, with the outputs untouched,
+    // when the voice is idle or this sample ended it.
     virtual bool render (float& left, float& right);
+
+    // The samples from..to-1 of a run into left and right (indexed like input), as render
+    // would make them one after the other. Returns the sample it stopped before: at the
+    // sample that ended the voice (not written), or after a sample in which a stolen
+    // voice started its pending note, since that note may sound on another output pair.
+    int renderRun (const NPitchInput& input, int from, int to, float* left, float* right);
 
     virtual NZone* zone() const { return currentZone; }
 
@@ -81,9 +89,6 @@ public:
     }
 
 protected:
-    // One envelope step; ends the voice when the release reaches silence.
-    virtual void updateEnvelope();
-
     // The interpolated stereo value at a fractional frame position.
     virtual void readInterpolated (double position, float& left, float& right);
 
@@ -132,13 +137,26 @@ protected:
     double stepTaken = 0.0;
 
 private:
+    // The zone and engine values a run reads on every sample, taken at its start and
+    // again when a pending note starts within it.
+    struct RunConstants;
+    RunConstants runConstants() const;
+
     uint64_t* soundingWord = nullptr;
     uint64_t soundingBit = 0;
+    // Counts full starts, so that a run sees its voice start a pending note.
+    uint32_t fullStarts = 0;
+    // The run being rendered and the sample in it, for the pitch of a note started
+    // within the run; null outside renderRun.
+    const NPitchInput* pitchInput = nullptr;
+    int pitchSample = 0;
 
     void fullStart (NZone* zone, uint8_t key, uint8_t velocity);
     void startGlide (uint8_t key, bool legato);
     void advanceGlide();
-    void advancePosition();
+    // One envelope step; ends the voice when the release reaches silence.
+    void stepEnvelope (const RunConstants& constants);
+    void advancePosition (const RunConstants& constants);
 
     // readInterpolated of a voice that plays its zone's data in memory, without virtual calls.
     void readZoneData (double framePosition, float& left, float& right);
