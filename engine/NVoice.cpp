@@ -67,25 +67,6 @@ void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
     bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
 }
 
-// The "high" kernel of both channels at index from the zone's data in one go, when the
-// zone holds exactly two values per frame and all four neighbours are held; false, with
-// nothing computed, otherwise.
-bool interpolateStereoFrames (const NZone& zone, uint64_t index, float fraction, float& left, float& right)
-{
-    const uint64_t frames = zone.heldFrameCount();
-    if (index == 0 || index + 2 >= frames)
-        return false;
-    NFloat4 pa, bc;
-    if (const std::span<const int16_t> data = zone.int16Data(); data.size() == 2 * frames)
-        loadStereoFrames (data.data() + 2 * (index - 1), pa, bc);
-    else if (const std::span<const float> floats = zone.floatData(); floats.size() == 2 * frames)
-        loadStereoFrames (floats.data() + 2 * (index - 1), pa, bc);
-    else
-        return false;
-    interpolateOptimalStereo (fraction, pa, bc, left, right);
-    return true;
-}
-
 // The zone's gain on one side for the voice's velocity gain.
 double sideGain (float balance, const NZone& zone, float velocityGain)
 {
@@ -98,8 +79,45 @@ NInstrument& NVoice::engine() const
     return currentZone->instrument;
 }
 
+struct NVoice::StereoFrames
+{
+    const int16_t* int16 = nullptr;
+    const float* floats = nullptr;
+    uint64_t frames = 0;
+};
+
+NVoice::StereoFrames NVoice::stereoFrames() const
+{
+    const NZone& zone = *currentZone;
+    if (mono || streaming || interpolationMode != static_cast<int32_t> (NInterpolationMode::high))
+        return {};
+    const uint64_t frames = zone.heldFrameCount();
+    if (const std::span<const int16_t> data = zone.int16Data(); data.size() == 2 * frames)
+        return { data.data(), nullptr, frames };
+    if (const std::span<const float> data = zone.floatData(); data.size() == 2 * frames)
+        return { nullptr, data.data(), frames };
+    return {};
+}
+
+// The steps below run for every voice on every sample: they are kept inline in the run.
+[[gnu::always_inline]] inline bool NVoice::interpolateStereoFrames (const StereoFrames& data, uint64_t index, float fraction, float& left, float& right)
+{
+    if (index == 0 || index + 2 >= data.frames)
+        return false;
+    NFloat4 pa, bc;
+    if (data.int16 != nullptr)
+        loadStereoFrames (data.int16 + 2 * (index - 1), pa, bc);
+    else if (data.floats != nullptr)
+        loadStereoFrames (data.floats + 2 * (index - 1), pa, bc);
+    else
+        return false;
+    interpolateOptimalStereo (fraction, pa, bc, left, right);
+    return true;
+}
+
 struct NVoice::RunConstants
 {
+    StereoFrames stereo;
     float attackCoefficient, decayCoefficient, releaseCoefficient, sustainGain;
     double leftGainTarget, rightGainTarget;
     bool looping;
@@ -114,6 +132,7 @@ NVoice::RunConstants NVoice::runConstants() const
     const uint64_t loopStart = loadField (settings.loopStart);
     const uint64_t loopEnd = loadField (settings.loopEnd);
     return {
+        .stereo = stereoFrames(),
         .attackCoefficient = zone.attackCoefficient.load (std::memory_order_relaxed),
         .decayCoefficient = zone.decayCoefficient.load (std::memory_order_relaxed),
         .releaseCoefficient = zone.releaseCoefficient.load (std::memory_order_relaxed),
@@ -274,7 +293,7 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
         if (streaming)
             readInterpolated (static_cast<float> (position), l, r);
         else
-            readZoneData (static_cast<float> (position), l, r);
+            readZoneData (static_cast<float> (position), l, r, constants.stereo);
 
         stepEnvelope (constants);
         // A finished steal may have started the pending note.
@@ -321,7 +340,7 @@ void NVoice::advanceGlide()
         glideRatio += glideStep;
 }
 
-void NVoice::advancePosition (const RunConstants& constants)
+[[gnu::always_inline]] inline void NVoice::advancePosition (const RunConstants& constants)
 {
     double next = position + increment;
     stepTaken = increment;
@@ -339,7 +358,7 @@ void NVoice::advancePosition (const RunConstants& constants)
         finish();
 }
 
-void NVoice::stepEnvelope (const RunConstants& constants)
+[[gnu::always_inline]] inline void NVoice::stepEnvelope (const RunConstants& constants)
 {
     if (releasing)
     {
@@ -367,24 +386,29 @@ void NVoice::stepEnvelope (const RunConstants& constants)
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)
 {
-    interpolateFrames (
-        framePosition, left, right, [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); },
-        [] (int64_t, float, float&, float&) { return false; });
+    interpolateFrames (framePosition, left, right,
+                       [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); });
 }
 
-void NVoice::readZoneData (double framePosition, float& left, float& right)
+[[gnu::always_inline]] inline void NVoice::readZoneData (double framePosition, float& left, float& right, const StereoFrames& stereo)
+{
+    // Both channels of the "high" kernel in one go where all four neighbours are held.
+    const auto index = static_cast<int64_t> (framePosition);
+    const auto fraction = static_cast<float> (framePosition - static_cast<double> (index));
+    if (fraction != 0.0f && interpolateStereoFrames (stereo, static_cast<uint64_t> (index), fraction, left, right))
+        return;
+    readZoneFrames (framePosition, left, right);
+}
+
+void NVoice::readZoneFrames (double framePosition, float& left, float& right)
 {
     const NZone& zone = *currentZone;
-    const bool stereoHigh = ! mono && interpolationMode == static_cast<int32_t> (NInterpolationMode::high);
-    interpolateFrames (
-        framePosition, left, right, [&zone] (int64_t index, float& l, float& r, bool) { zone.readZoneFrame (static_cast<uint64_t> (index), l, r); },
-        [&zone, stereoHigh] (int64_t index, float fraction, float& l, float& r) {
-            return stereoHigh && interpolateStereoFrames (zone, static_cast<uint64_t> (index), fraction, l, r);
-        });
+    interpolateFrames (framePosition, left, right,
+                       [&zone] (int64_t frame, float& l, float& r, bool) { zone.readZoneFrame (static_cast<uint64_t> (frame), l, r); });
 }
 
-template <typename FrameReader, typename FastKernel>
-void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, FastKernel&& fastKernel)
+template <typename FrameReader>
+void NVoice::interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read)
 {
     if (! isInterpolationMode (interpolationMode))
     {
@@ -402,9 +426,6 @@ void NVoice::interpolateFrames (double framePosition, float& left, float& right,
         read (index, left, right, false);
         return;
     }
-
-    if (fastKernel (index, fraction, left, right))
-        return;
 
     float p[2] = { 0.0f, 0.0f }, a[2], b[2], c[2];
     if (index - 1 >= 0)

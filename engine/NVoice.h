@@ -158,12 +158,21 @@ private:
     void stepEnvelope (const RunConstants& constants);
     void advancePosition (const RunConstants& constants);
 
+    // The zone's data when the voice may read both channels with the two-channel "high"
+    // kernel: exactly two values per frame, in memory; no data otherwise.
+    struct StereoFrames;
+    StereoFrames stereoFrames() const;
+    // That kernel at index, when all four neighbours are held; false, with nothing
+    // computed, otherwise.
+    static bool interpolateStereoFrames (const StereoFrames& data, uint64_t index, float fraction, float& left, float& right);
+
     // readInterpolated of a voice that plays its zone's data in memory, without virtual calls.
-    void readZoneData (double framePosition, float& left, float& right);
+    void readZoneData (double framePosition, float& left, float& right, const StereoFrames& stereo);
+    // The same frame by frame, with any kernel.
+    [[gnu::noinline]] void readZoneFrames (double framePosition, float& left, float& right);
 
     // The interpolation of readInterpolated over frames given by read (index, left, right,
-    // otherBuffer). fastKernel (index, fraction, left, right) may compute a fractional
-    // read whole, with the same result, and return true; false leaves it to the frame reads.
-    template <typename FrameReader, typename FastKernel>
-    void interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read, FastKernel&& fastKernel);
+    // otherBuffer).
+    template <typename FrameReader>
+    void interpolateFrames (double framePosition, float& left, float& right, FrameReader&& read);
 };
