@@ -1,6 +1,7 @@
 #include "engine/NDSVoice.h"
 
 #include "engine/NInstrument.h"
+#include "engine/NInterpolation.h"
 #include "engine/NStreamingThread.h"
 #include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
@@ -109,7 +110,30 @@ void NDSVoice::readInterpolated (double, float& left, float& right)
         if (fill != playingFill)
             enterFill (fill);
     }
+    // Both channels of the "high" kernel in one go where all four neighbours lie in the
+    // buffer playing; the frame reads handle the buffer's edges.
+    if (! mono && interpolationMode == static_cast<int32_t> (NInterpolationMode::high))
+    {
+        const auto index = static_cast<int64_t> (streamPosition);
+        const auto fraction = static_cast<float> (streamPosition - static_cast<double> (index));
+        if (fraction != 0.0f && interpolateStereoFrames (playingFrames(), static_cast<uint64_t> (index % halfFrames), fraction, left, right))
+            return;
+    }
     NVoice::readInterpolated (streamPosition, left, right);
+}
+
+NStereoFrames NDSVoice::playingFrames()
+{
+    if (playingFill < 0)
+    {
+        NStereoFrames preload = zoneStereoFrames (*currentZone);
+        preload.frames = std::min<uint64_t> (preload.frames, static_cast<uint64_t> (halfFrames));
+        return preload;
+    }
+    if (! fillIsReady (playingFill))
+        return {};
+    const auto half = static_cast<size_t> (playingFill % 2);
+    return { int16Halves[half].get(), floatHalves[half].get(), static_cast<uint64_t> (halfFrames) };
 }
 
 void NDSVoice::enterFill (int64_t fill)

@@ -51,6 +51,9 @@ protected:
 private:
     // What the streaming thread has made for this start: whether fill e is ready to read.
     bool fillIsReady (int64_t fill);
+    // The two-channel data of the buffer playing (the preload or a ready fill); none
+    // while its fill is not ready.
+    NStereoFrames playingFrames();
     void readHalfFrame (int half, int64_t index, float& left, float& right) const;
     void enterFill (int64_t fill);
     void postRequest();

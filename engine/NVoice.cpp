@@ -2,6 +2,7 @@
 
 #include "engine/NInstrument.h"
 #include "engine/NInterpolation.h"
+#include "engine/NStereoFrames.h"
 #include "engine/NSmoothing.h"
 #include "engine/NTables.h"
 #include "instrument/NGroup.h"
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <span>
 
 namespace
 {
@@ -46,27 +45,6 @@ float groupTranspose (const NZone& zone)
     return zone.group != nullptr ? loadField (zone.group->settings.groupTranspose) : 0.0f;
 }
 
-// The frames index - 1 .. index + 2 of two-channel data as (y-1, y0) and (y1, y2) pairs of
-// (left, right), 16-bit values scaled as readZoneFrame scales them.
-void loadStereoFrames (const float* values, NFloat4& pa, NFloat4& bc)
-{
-    std::memcpy (&pa, values, sizeof pa);
-    std::memcpy (&bc, values + 4, sizeof bc);
-}
-
-void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
-{
-    using NShort8 = int16_t __attribute__ ((vector_size (16)));
-    using NInt4 = int32_t __attribute__ ((vector_size (16)));
-    NShort8 all;
-    std::memcpy (&all, values, sizeof all);
-    // Each value doubled into 32 bits and shifted back down: widened with its sign.
-    const auto low = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
-    const auto high = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16;
-    pa = __builtin_convertvector (low, NFloat4) * (1.0f / 32768.0f);
-    bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
-}
-
 // The zone's gain on one side for the voice's velocity gain.
 double sideGain (float balance, const NZone& zone, float velocityGain)
 {
@@ -79,45 +57,16 @@ NInstrument& NVoice::engine() const
     return currentZone->instrument;
 }
 
-struct NVoice::StereoFrames
+NStereoFrames NVoice::stereoFrames() const
 {
-    const int16_t* int16 = nullptr;
-    const float* floats = nullptr;
-    uint64_t frames = 0;
-};
-
-NVoice::StereoFrames NVoice::stereoFrames() const
-{
-    const NZone& zone = *currentZone;
     if (mono || streaming || interpolationMode != static_cast<int32_t> (NInterpolationMode::high))
         return {};
-    const uint64_t frames = zone.heldFrameCount();
-    if (const std::span<const int16_t> data = zone.int16Data(); data.size() == 2 * frames)
-        return { data.data(), nullptr, frames };
-    if (const std::span<const float> data = zone.floatData(); data.size() == 2 * frames)
-        return { nullptr, data.data(), frames };
-    return {};
-}
-
-// The steps below run for every voice on every sample: they are kept inline in the run.
-[[gnu::always_inline]] inline bool NVoice::interpolateStereoFrames (const StereoFrames& data, uint64_t index, float fraction, float& left, float& right)
-{
-    if (index == 0 || index + 2 >= data.frames)
-        return false;
-    NFloat4 pa, bc;
-    if (data.int16 != nullptr)
-        loadStereoFrames (data.int16 + 2 * (index - 1), pa, bc);
-    else if (data.floats != nullptr)
-        loadStereoFrames (data.floats + 2 * (index - 1), pa, bc);
-    else
-        return false;
-    interpolateOptimalStereo (fraction, pa, bc, left, right);
-    return true;
+    return zoneStereoFrames (*currentZone);
 }
 
 struct NVoice::RunConstants
 {
-    StereoFrames stereo;
+    NStereoFrames stereo;
     float attackCoefficient, decayCoefficient, releaseCoefficient, sustainGain;
     double leftGainTarget, rightGainTarget;
     bool looping;
@@ -390,7 +339,7 @@ void NVoice::readInterpolated (double framePosition, float& left, float& right)
                        [this] (int64_t index, float& l, float& r, bool otherBuffer) { readFrame (index, l, r, otherBuffer); });
 }
 
-[[gnu::always_inline]] inline void NVoice::readZoneData (double framePosition, float& left, float& right, const StereoFrames& stereo)
+[[gnu::always_inline]] inline void NVoice::readZoneData (double framePosition, float& left, float& right, const NStereoFrames& stereo)
 {
     // Both channels of the "high" kernel in one go where all four neighbours are held.
     const auto index = static_cast<int64_t> (framePosition);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NEngineRun.h"
+#include "engine/NStereoFrames.h"
 
 #include <atomic>
 #include <cstdint>
@@ -159,15 +160,11 @@ private:
     void advancePosition (const RunConstants& constants);
 
     // The zone's data when the voice may read both channels with the two-channel "high"
-    // kernel: exactly two values per frame, in memory; no data otherwise.
-    struct StereoFrames;
-    StereoFrames stereoFrames() const;
-    // That kernel at index, when all four neighbours are held; false, with nothing
-    // computed, otherwise.
-    static bool interpolateStereoFrames (const StereoFrames& data, uint64_t index, float fraction, float& left, float& right);
+    // kernel: two channels in memory; no data otherwise.
+    NStereoFrames stereoFrames() const;
 
     // readInterpolated of a voice that plays its zone's data in memory, without virtual calls.
-    void readZoneData (double framePosition, float& left, float& right, const StereoFrames& stereo);
+    void readZoneData (double framePosition, float& left, float& right, const NStereoFrames& stereo);
     // The same frame by frame, with any kernel.
     [[gnu::noinline]] void readZoneFrames (double framePosition, float& left, float& right);
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/NInterpolation.h"
+#include "instrument/NZone.h"
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+// Two-channel sample data (interleaved left, right) that the voices read with the
+// two-channel "high" kernel: 16-bit integers or floats, one pointer set. Audio thread,
+// no allocation.
+struct NStereoFrames
+{
+    const int16_t* int16 = nullptr;
+    const float* floats = nullptr;
+    uint64_t frames = 0;
+};
+
+// The data a zone holds, when it holds two channels; no data otherwise.
+inline NStereoFrames zoneStereoFrames (const NZone& zone)
+{
+    const uint64_t frames = zone.heldFrameCount();
+    if (const std::span<const int16_t> data = zone.int16Data(); ! data.empty() && data.size() == 2 * frames)
+        return { data.data(), nullptr, frames };
+    if (const std::span<const float> data = zone.floatData(); ! data.empty() && data.size() == 2 * frames)
+        return { nullptr, data.data(), frames };
+    return {};
+}
+
+// The frames index - 1 .. index + 2 as (y-1, y0) and (y1, y2) pairs of (left, right),
+// 16-bit values scaled by 1/32768 as the frame reads scale them.
+inline void loadStereoFrames (const float* values, NFloat4& pa, NFloat4& bc)
+{
+    std::memcpy (&pa, values, sizeof pa);
+    std::memcpy (&bc, values + 4, sizeof bc);
+}
+
+inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
+{
+    using NShort8 = int16_t __attribute__ ((vector_size (16)));
+    using NInt4 = int32_t __attribute__ ((vector_size (16)));
+    NShort8 all;
+    std::memcpy (&all, values, sizeof all);
+    // Each value doubled into 32 bits and shifted back down: widened with its sign.
+    const auto low = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
+    const auto high = reinterpret_cast<NInt4> (__builtin_shufflevector (all, all, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16;
+    pa = __builtin_convertvector (low, NFloat4) * (1.0f / 32768.0f);
+    bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
+}
+
+// The "high" kernel of both channels at index, when all four neighbours index - 1 ..
+// index + 2 lie inside the data; false, with nothing computed, otherwise (also for no data).
+[[gnu::always_inline]] inline bool interpolateStereoFrames (const NStereoFrames& data, uint64_t index, float fraction, float& left,
+                                                            float& right)
+{
+    if (index == 0 || index + 2 >= data.frames)
+        return false;
+    NFloat4 pa, bc;
+    if (data.int16 != nullptr)
+        loadStereoFrames (data.int16 + 2 * (index - 1), pa, bc);
+    else if (data.floats != nullptr)
+        loadStereoFrames (data.floats + 2 * (index - 1), pa, bc);
+    else
+        return false;
+    interpolateOptimalStereo (fraction, pa, bc, left, right);
+    return true;
+}
