@@ -4,7 +4,7 @@
 // songs written as MIDI files; and a way to run the built program.
 
 #include "tools/render/NMidiFileWriter.h"
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include "instrument/NInstrumentWriter.h"
 

@@ -3,7 +3,7 @@
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentWriter.h"
 #include "tools/render/NMidiFileWriter.h"
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include <cmath>
 #include <filesystem>

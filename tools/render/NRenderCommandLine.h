@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include <cstdint>
 #include <optional>

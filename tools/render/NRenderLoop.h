@@ -2,7 +2,7 @@
 
 #include "tools/render/NBlockSchedule.h"
 #include "tools/render/NSongTiming.h"
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include <cstdint>
 #include <functional>
