@@ -1,6 +1,6 @@
 // The WAV writer read back: by the instrument's own WAV reader where it can (16- and 24-bit
 // stereo), and by the tests' reader for float, many channels and the header's fields.
-#include "tools/render/NWavWriter.h"
+#include "tools/common/NWavWriter.h"
 
 #include "instrument/NWaveFile.h"
 
@@ -159,6 +159,12 @@ const BytesCase bytesCases[] {
         'f', 'a', 'c', 't', 4, 0, 0, 0, 1, 0, 0, 0,
         'd', 'a', 't', 'a', 12, 0, 0, 0,
         0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF } },
+    // Three data bytes: a pad byte follows, counted in the RIFF size but not in the data's.
+    { "int24MonoOddSizePadded", NSampleFormat::int24, 44100, { { 0.5f } },
+      { 'R', 'I', 'F', 'F', 0x28, 0, 0, 0, 'W', 'A', 'V', 'E',
+        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0xCC, 0x04, 0x02, 0, 3, 0, 24, 0,
+        'd', 'a', 't', 'a', 3, 0, 0, 0,
+        0x00, 0x00, 0x40, 0x00 } },
 };
 
 class WavWriterBytes : public ::testing::TestWithParam<BytesCase> {};

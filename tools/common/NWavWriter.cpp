@@ -72,19 +72,24 @@ bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampl
     return true;
 }
 
+uint64_t NWavWriter::dataBytes() const
+{
+    return frames * static_cast<uint64_t> (bytesPerSample (sampleFormat)) * static_cast<uint64_t> (channels);
+}
+
 void NWavWriter::writeHeader()
 {
     const bool isFloat = sampleFormat == NSampleFormat::float32;
     const bool extensible = channels > 2;
     const uint32_t sampleBytes = static_cast<uint32_t> (bytesPerSample (sampleFormat));
     const uint32_t blockAlign = sampleBytes * static_cast<uint32_t> (channels);
-    const uint64_t dataBytes = frames * blockAlign;
+    const uint64_t dataBytes = this->dataBytes();
     const uint32_t formatBytes = extensible ? 40 : isFloat ? 18 : 16;
     const uint32_t factBytes = isFloat ? 12 : 0;
 
     std::vector<uint8_t> header;
     putId (header, "RIFF");
-    put (header, 4 + 8 + formatBytes + factBytes + 8 + dataBytes, 4);
+    put (header, 4 + 8 + formatBytes + factBytes + 8 + dataBytes + dataBytes % 2, 4);
     putId (header, "WAVE");
     putId (header, "fmt ");
     put (header, formatBytes, 4);
@@ -162,7 +167,10 @@ bool NWavWriter::close (std::string& error)
 {
     if (! isOpen (error))
         return false;
-    bool written = std::fseek (file.get(), 0, SEEK_SET) == 0;
+    // A chunk of odd size is followed by a pad byte, so that a reader finds whatever a
+    // later tool appends at an even offset.
+    bool written = dataBytes() % 2 == 0 || std::fputc (0, file.get()) != EOF;
+    written = written && std::fseek (file.get(), 0, SEEK_SET) == 0;
     if (written)
         writeHeader();
     written = written && std::fflush (file.get()) == 0 && std::ferror (file.get()) == 0;

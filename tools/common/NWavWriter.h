@@ -41,6 +41,7 @@ public:
     uint64_t framesWritten() const { return frames; }
 
 private:
+    uint64_t dataBytes() const;
     void writeHeader();
     bool isOpen (std::string& error) const;
 
