@@ -258,7 +258,7 @@ private:
     // Adds the run's voice samples from..to-1, with the run's gains, to the pair's outputs
     // from the block's sample first on.
     void addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to);
-    void runMasterSection (float* const* outputs, int pairCount, int sample);
+    void runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length);
 
     // Note dispatch, audio thread, no allocation: the first step of every executed event
     // (group selection, then notes to the active groups, then the note-off release).

@@ -60,8 +60,7 @@ void NInstrument::render (float* const* outputs, int channelCount, int sampleCou
         const auto length = static_cast<int> (end - first);
         prepareRun (length);
         mixVoices (outputs, pairCount, first, length);
-        for (uint32_t sample = first; sample < end; ++sample)
-            runMasterSection (outputs, pairCount, static_cast<int> (sample));
+        runMasterSection (outputs, pairCount, first, length);
         first = end;
     }
     if (holdsGroups)
@@ -172,24 +171,32 @@ void NInstrument::addVoiceSamples (float* const* outputs, int pair, uint32_t fir
     }
 }
 
-void NInstrument::runMasterSection (float* const* outputs, int pairCount, int sample)
+void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length)
 {
+    // Each stage keeps its own state, so taking the run stage by stage gives what taking
+    // it sample by sample gives.
     if (pairCount > 0 && pairExists (outputs, 0))
     {
-        float& left = outputs[0][sample];
-        float& right = outputs[1][sample];
+        float* left = outputs[0] + first;
+        float* right = outputs[1] + first;
         if (loadField (settings.filterType) > 0)
         {
-            left = leftFilter.process (left);
-            right = rightFilter.process (right);
+            for (int sample = 0; sample < length; ++sample)
+            {
+                left[sample] = leftFilter.process (left[sample]);
+                right[sample] = rightFilter.process (right[sample]);
+            }
         }
         if (const float amount = loadField (settings.reverbAmount); amount > 0.0f)
         {
-            float leftWet = 0.0f;
-            float rightWet = 0.0f;
-            reverb.process (left, right, leftWet, rightWet);
-            left += leftWet * amount;
-            right += rightWet * amount;
+            for (int sample = 0; sample < length; ++sample)
+            {
+                float leftWet = 0.0f;
+                float rightWet = 0.0f;
+                reverb.process (left[sample], right[sample], leftWet, rightWet);
+                left[sample] += leftWet * amount;
+                right[sample] += rightWet * amount;
+            }
         }
     }
 
@@ -200,6 +207,10 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, int sa
         if (! pairExists (outputs, pair))
             continue;
         for (int channel = 2 * pair; channel <= 2 * pair + 1; ++channel)
-            outputs[channel][sample] = std::clamp (outputs[channel][sample], -1.0f, 1.0f);
+        {
+            float* values = outputs[channel] + first;
+            for (int sample = 0; sample < length; ++sample)
+                values[sample] = std::clamp (values[sample], -1.0f, 1.0f);
+        }
     }
 }
