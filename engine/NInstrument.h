@@ -9,7 +9,6 @@
 #include "engine/NSEThreadClient.h"
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentSettings.h"
-#include "instrument/NWholeSoundRegistry.h"
 #include "platform/NClock.h"
 #include "platform/NRandom.h"
 
@@ -78,10 +77,6 @@ public:
     // Any thread while no load runs. Makes group the current group; a group that is not one
     // of this instrument's leaves no current group.
     void setCurrentGroup (NGroup* group);
-
-    // Loader thread only. The whole-sound data that memory zones share during one
-    // instrument read.
-    NWholeSoundRegistry& wholeSounds() { return wholeSoundRegistry; }
 
     // Any thread, no allocation, no lock. The change is applied at once when no render
     // holds the active set, else by the audio thread at the start or the end of its
@@ -279,7 +274,6 @@ private:
     // with the pedal down it marks them sustained instead. Cancels matching pending notes.
     int findVoiceForNoteOff (uint8_t key, uint8_t channelTag, int fromIndex);
 
-    NWholeSoundRegistry wholeSoundRegistry;   // loader thread only
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<NDSVoice*> streamVoices;    // the disk voices among voices

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
@@ -79,7 +78,6 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
     freeData();
     loaded = false;
     sharedFile = std::move (file);
-    embeddedPosition = position;
     if (sharedFile != nullptr)
         sound = std::make_unique<NEmbeddedSoundFile>();
     else
@@ -136,47 +134,25 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
 
 void NZone::preload()
 {
-    withOpenSound ([this] (auto sample) { preloadAs<decltype (sample)>(); });
-}
-
-template <class Sample>
-void NZone::preloadAs()
-{
-    const auto frames = static_cast<uint64_t> (preloadFrames);
-    auto data = freshData<Sample> (frames);
-    fill (settings.sampleStart, std::span<Sample> (*data));
-    hold<Sample> (std::move (data), frames);
+    if (! reopenSound())
+        return;
+    allocateData (static_cast<uint64_t> (preloadFrames));
+    const uint64_t start = settings.sampleStart;
+    withData ([this, start] (auto data) { fill (start, data); });
+    sound->close();
 }
 
 void NZone::loadWhole()
 {
-    withOpenSound ([this] (auto sample) { loadWholeAs<decltype (sample)>(); });
-}
-
-template <class Sample>
-void NZone::loadWholeAs()
-{
-    NWholeSoundRegistry& registry = instrument.wholeSounds();
-    const NWholeSoundKey key = wholeSoundKey();
-    const uint64_t frames = sound->frameCount();
-    if (auto shared = registry.find<Sample> (key))
-    {
-        hold<Sample> (std::move (shared), frames);
+    if (! reopenSound())
         return;
-    }
-
-    auto data = freshData<Sample> (frames);
-    uint64_t delivered = 0;
+    allocateData (sound->frameCount());
     {
         const auto lock = lockSharedFile();
         sound->seekFrame (0);
-        delivered = readIntoBuffer (std::span<Sample> (*data), frames, 0);
+        withData ([this] (auto data) { readIntoBuffer (data, heldFrames, 0); });
     }
-    NWholeSoundRegistry::Data<Sample> whole = std::move (data);
-    // A short read stays this zone's own: another zone reads the sound for itself.
-    if (delivered == frames)
-        registry.publish (key, whole);
-    hold<Sample> (std::move (whole), frames);
+    sound->close();
 }
 
 void NZone::clampPositions()
@@ -271,65 +247,32 @@ uint64_t NZone::readIntoBuffer (std::span<Sample> destination, uint64_t frames, 
     return readFrames (*sound, destination.data() + offset * channels, frames);
 }
 
-template <class Step>
-void NZone::withOpenSound (Step step)
+template <class Action>
+void NZone::withData (Action action)
 {
-    if (! reopenSound())
-        return;
     if (sixteenBit)
-        step (int16_t {});
+        action (std::span<int16_t> (data16));
     else
-        step (float {});
-    sound->close();
+        action (std::span<float> (dataFloat));
 }
 
-template <class Sample>
-std::shared_ptr<std::vector<Sample>> NZone::freshData (uint64_t frames) const
-{
-    return std::make_shared<std::vector<Sample>> (frames * static_cast<uint64_t> (sound->channelCount()));
-}
-
-template <class Sample>
-void NZone::hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames)
+void NZone::allocateData (uint64_t frames)
 {
     freeData();
     valuesPerFrame = static_cast<uint32_t> (sound->channelCount());
     heldFrames = frames;
-    if constexpr (std::is_same_v<Sample, int16_t>)
-    {
-        data16 = *data;
-        owned16 = std::move (data);
-    }
+    const uint64_t values = frames * valuesPerFrame;
+    if (sixteenBit)
+        data16 = std::vector<int16_t> (values);
     else
-    {
-        dataFloat = *data;
-        ownedFloat = std::move (data);
-    }
+        dataFloat = std::vector<float> (values);
 }
 
 void NZone::freeData()
 {
     data16 = {};
     dataFloat = {};
-    owned16.reset();
-    ownedFloat.reset();
     heldFrames = 0;
-}
-
-NWholeSoundKey NZone::wholeSoundKey() const
-{
-    NWholeSoundKey key;
-    if (sharedFile != nullptr)
-    {
-        key.file = reinterpret_cast<uintptr_t> (sharedFile.get());
-        key.position = embeddedPosition;
-    }
-    else
-        key.path = sound->path();
-    key.sixteenBit = sixteenBit;
-    key.channels = sound->channelCount();
-    key.frames = sound->frameCount();
-    return key;
 }
 
 bool NZone::reopenSound()

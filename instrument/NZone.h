@@ -2,7 +2,6 @@
 
 #include "instrument/NSharedInstrumentFile.h"
 #include "instrument/NSoundFile.h"
-#include "instrument/NWholeSoundRegistry.h"
 #include "instrument/NZoneSettings.h"
 
 #include <algorithm>
@@ -25,9 +24,7 @@ class NInstrument;
 //
 // Sample data is interleaved (one value per channel and frame) as 16-bit integers or as
 // floats, as sixteenBit says. It changes only on the loader thread while the engine is
-// busy, so the audio thread reads it without a lock. Memory zones of one instrument read
-// that read the same sound whole share one immutable copy of its data; a preload is the
-// zone's own.
+// busy, so the audio thread reads it without a lock.
 class NZone
 {
 public:
@@ -59,9 +56,7 @@ public:
     void preload();
 
     // Loader thread, engine busy; allocates and reads the sound. Replaces the data with
-    // every frame of the sound; nothing when the sound cannot be opened. Within a session
-    // of the instrument's wholeSounds it takes the data that another zone read completely
-    // from the same source, sample type, channel and frame counts, instead of reading it.
+    // every frame of the sound; nothing when the sound cannot be opened.
     void loadWhole();
 
     // Loader thread, engine busy. Fits sampleStart, sampleEnd, loopStart and loopEnd to the
@@ -99,7 +94,7 @@ public:
     int32_t soundSampleRate() const { return loadedSampleRate; }
 
     // Any thread while no load runs: the data held, in the zone's sample type (the span of
-    // the other type is empty), and its length in frames. Valid until the zone's next load.
+    // the other type is empty), and its length in frames.
     std::span<const int16_t> int16Data() const { return data16; }
     std::span<const float> floatData() const { return dataFloat; }
     uint64_t heldFrameCount() const { return heldFrames; }
@@ -130,23 +125,13 @@ private:
     uint64_t fill (uint64_t position, std::span<Sample> destination);
     template <class Sample>
     uint64_t readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset);
-    // Reopens the sound, calls step with a value of the zone's sample type and closes the
-    // sound again; nothing when the sound cannot be opened.
-    template <class Step>
-    void withOpenSound (Step step);
-    template <class Sample>
-    void preloadAs();
-    template <class Sample>
-    void loadWholeAs();
-    // Zero-filled data for frames frames in the open sound's channel count.
-    template <class Sample>
-    std::shared_ptr<std::vector<Sample>> freshData (uint64_t frames) const;
-    // Replaces (and lets go of) the data held by data, frames frames of the open sound.
-    template <class Sample>
-    void hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames);
+    // Calls action with the data of the zone's sample type.
+    template <class Action>
+    void withData (Action action);
+
+    // Zero-filled data for frames frames of the open sound, replacing (and freeing) the old.
+    void allocateData (uint64_t frames);
     void freeData();
-    // The open sound's identity for sharing its whole data.
-    NWholeSoundKey wholeSoundKey() const;
     // Opens the sound again after a close; false when there is none or it cannot be read.
     bool reopenSound();
     // Locked while the zone reads from a shared instrument file, else not locked.
@@ -155,12 +140,8 @@ private:
     // Declared before the sound so the sound goes first: it reads from the shared file.
     std::shared_ptr<NSharedInstrumentFile> sharedFile;
     std::unique_ptr<NSoundFile> sound;
-    uint64_t embeddedPosition = 0;   // where sharedFile holds the sound
-    // The data's owners, and views of it that the audio thread reads without touching them.
-    NWholeSoundRegistry::Data<int16_t> owned16;
-    NWholeSoundRegistry::Data<float> ownedFloat;
-    std::span<const int16_t> data16;
-    std::span<const float> dataFloat;
+    std::vector<int16_t> data16;
+    std::vector<float> dataFloat;
     uint64_t heldFrames = 0;
     uint32_t valuesPerFrame = 1;
     int32_t loadedSampleRate = 0;
