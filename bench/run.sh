@@ -69,6 +69,13 @@ for song in chords128 chords256; do
   "$render" "$out/streaming/Piano.nse" "$out/midi/$song.mid" "$out/wav/realtime-$song.wav" --realtime | tee -a "$out/realtime-$song.txt"
 done
 
+# The piece and the largest chords once more, each program in turn for several rounds, with
+# the one-note song for the start-up: the medians give the time per voice net of loading.
+for song in empty chords256 piece; do
+  python3 "$root/bench/interleaved.py" "${NSP_BENCH_ROUNDS:-7}" "$out/interleaved-$song.json" \
+    memory "$(ours memory "$song")" streaming "$(ours streaming "$song")" fluidsynth "$(fluid "$song")"
+done
+
 NSP_BENCH_INSTRUMENT=$out/memory/Piano.nse "$build/nsp_micro_benchmarks" --benchmark_min_time=0.3 \
   --benchmark_out="$out/micro.json" --benchmark_out_format=json
 

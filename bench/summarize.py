@@ -2,6 +2,7 @@
 """Turns the output folder of bench/run.sh into Markdown tables on standard output."""
 import json
 import re
+import statistics
 import struct
 import sys
 from pathlib import Path
@@ -96,6 +97,32 @@ def realtime():
         print(f"| {song} | {found.group(1)} | {found.group(2)} of {blocks} | {load.group(1) if load else ''} |")
 
 
+def interleaved():
+    """Median times of the runs taken in turn, net of the one-note song's."""
+    def medians(song):
+        path = out / f"interleaved-{song}.json"
+        if not path.exists():
+            return {}
+        runs = json.loads(path.read_text())
+        return {tool: (statistics.median(r["wall"]), statistics.median(r["cpu"])) for tool, r in runs.items()}
+
+    empty = medians("empty")
+    print("| Song | Tool | Median wall (s) | Median CPU (s) | Net of start-up, wall (s) | Time / FluidSynth's, net wall | Net CPU / FluidSynth's |")
+    print("|---|---|---|---|---|---|---|")
+    for song in ("empty", "chords256", "piece"):
+        times = medians(song)
+        fluid = times.get("fluidsynth")
+        for tool, (wall, cpu) in times.items():
+            net_wall = wall - empty.get(tool, (0, 0))[0]
+            net_cpu = cpu - empty.get(tool, (0, 0))[1]
+            ratios = ("", "")
+            if song != "empty" and fluid and tool != "fluidsynth":
+                fluid_wall = fluid[0] - empty["fluidsynth"][0]
+                fluid_cpu = fluid[1] - empty["fluidsynth"][1]
+                ratios = (f"{net_wall / fluid_wall:.2f}", f"{net_cpu / fluid_cpu:.2f}")
+            print(f"| {song} | {tool} | {wall:.3f} | {cpu:.3f} | {net_wall:.3f} | {ratios[0]} | {ratios[1]} |")
+
+
 def micro():
     path = out / "micro.json"
     if not path.exists():
@@ -117,6 +144,8 @@ print("\n## Peak memory\n")
 memory()
 print("\n## Real time, streamed (blocks of 512 frames paced to the wall clock)\n")
 realtime()
+print("\n## Taken in turn (medians of the rounds)\n")
+interleaved()
 print("\n## Micro-benchmarks\n")
 micro()
 print()
