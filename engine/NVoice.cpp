@@ -244,7 +244,7 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
         else
             readZoneData (static_cast<float> (position), l, r, constants.stereo);
 
-        stepEnvelope (constants);
+        updateEnvelope (constants);
         // A finished steal may have started the pending note.
         const bool restarted = fullStarts != startsBefore;
         if (restarted)
@@ -307,7 +307,7 @@ void NVoice::advanceGlide()
         finish();
 }
 
-[[gnu::always_inline]] inline void NVoice::stepEnvelope (const RunConstants& constants)
+[[gnu::always_inline]] inline void NVoice::updateEnvelope (const RunConstants& constants)
 {
     if (releasing)
     {

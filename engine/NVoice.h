@@ -156,7 +156,7 @@ private:
     void startGlide (uint8_t key, bool legato);
     void advanceGlide();
     // One envelope step; ends the voice when the release reaches silence.
-    void stepEnvelope (const RunConstants& constants);
+    void updateEnvelope (const RunConstants& constants);
     void advancePosition (const RunConstants& constants);
 
     // The zone's data when the voice may read both channels with the two-channel "high"
