@@ -18,16 +18,20 @@ inline bool isInterpolationMode (int32_t mode)
     return mode >= static_cast<int32_t> (NInterpolationMode::low) && mode <= static_cast<int32_t> (NInterpolationMode::high);
 }
 
-inline float interpolateLinear (float x, float a, float b)
+// The linear and cubic kernels take single floats or both channels as two lanes (NFloat2),
+// each lane taking the steps of the single-float form.
+template <class Value>
+Value interpolateLinear (float x, Value a, Value b)
 {
     return a + (b - a) * x;
 }
 
-inline float interpolateHermite (float x, float p, float a, float b, float c)
+template <class Value>
+Value interpolateHermite (float x, Value p, Value a, Value b, Value c)
 {
-    const float c1 = 0.5f * (b - p);
-    const float c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
-    const float c3 = 1.5f * (a - b) + 0.5f * (c - p);
+    const Value c1 = 0.5f * (b - p);
+    const Value c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
+    const Value c3 = 1.5f * (a - b) + 0.5f * (c - p);
     return ((c3 * x + c2) * x + c1) * x + a;
 }
 
@@ -48,14 +52,15 @@ inline float interpolate (int32_t mode, float x, float p, float a, float b, floa
 {
     switch (static_cast<NInterpolationMode> (mode))
     {
-        case NInterpolationMode::low: return interpolateLinear (x, a, b);
-        case NInterpolationMode::mid: return interpolateHermite (x, p, a, b, c);
+        case NInterpolationMode::low: return interpolateLinear<float> (x, a, b);
+        case NInterpolationMode::mid: return interpolateHermite<float> (x, p, a, b, c);
         case NInterpolationMode::high: return interpolateOptimal (x, p, a, b, c);
     }
     return 0.0f;
 }
 
-// Four lanes of floats, for the two-channel form of the "high" kernel.
+// Two lanes of floats, (left, right), and four, for the two-channel forms of the kernels.
+using NFloat2 = float __attribute__ ((vector_size (8)));
 using NFloat4 = float __attribute__ ((vector_size (16)));
 
 // The "high" kernel on both channels of four stereo frames at once: pa holds y-1 and y0,

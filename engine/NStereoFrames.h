@@ -8,7 +8,7 @@
 #include <span>
 
 // Two-channel sample data (interleaved left, right) that the voices read with the
-// two-channel "high" kernel: 16-bit integers or floats, one pointer set. Audio thread,
+// two-channel kernels: 16-bit integers or floats, one pointer set. Audio thread,
 // no allocation.
 struct NStereoFrames
 {
@@ -49,10 +49,11 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
     bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
 }
 
-// The "high" kernel of both channels at index, when all four neighbours index - 1 ..
-// index + 2 lie inside the data; false, with nothing computed, otherwise (also for no data).
-[[gnu::always_inline]] inline bool interpolateStereoFrames (const NStereoFrames& data, uint64_t index, float fraction, float& left,
-                                                            float& right)
+// The kernel of mode (one that names a kernel) on both channels at index, when all four
+// neighbours index - 1 .. index + 2 lie inside the data; false, with nothing computed,
+// otherwise (also for no data).
+[[gnu::always_inline]] inline bool interpolateStereoFrames (const NStereoFrames& data, uint64_t index, float fraction, int32_t mode,
+                                                            float& left, float& right)
 {
     if (index == 0 || index + 2 >= data.frames)
         return false;
@@ -63,6 +64,18 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
         loadStereoFrames (data.floats + 2 * (index - 1), pa, bc);
     else
         return false;
-    interpolateOptimalStereo (fraction, pa, bc, left, right);
+    if (mode == static_cast<int32_t> (NInterpolationMode::high))
+    {
+        interpolateOptimalStereo (fraction, pa, bc, left, right);
+        return true;
+    }
+    const NFloat2 p { pa[0], pa[1] };
+    const NFloat2 a { pa[2], pa[3] };
+    const NFloat2 b { bc[0], bc[1] };
+    const NFloat2 c { bc[2], bc[3] };
+    const NFloat2 value = mode == static_cast<int32_t> (NInterpolationMode::low) ? interpolateLinear (fraction, a, b)
+                                                                                : interpolateHermite (fraction, p, a, b, c);
+    left = value[0];
+    right = value[1];
     return true;
 }

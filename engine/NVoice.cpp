@@ -59,7 +59,7 @@ NInstrument& NVoice::engine() const
 
 NStereoFrames NVoice::stereoFrames() const
 {
-    if (mono || streaming || interpolationMode != static_cast<int32_t> (NInterpolationMode::high))
+    if (mono || streaming || ! isInterpolationMode (interpolationMode))
         return {};
     return zoneStereoFrames (*currentZone);
 }
@@ -341,10 +341,10 @@ void NVoice::readInterpolated (double framePosition, float& left, float& right)
 
 [[gnu::always_inline]] inline void NVoice::readZoneData (double framePosition, float& left, float& right, const NStereoFrames& stereo)
 {
-    // Both channels of the "high" kernel in one go where all four neighbours are held.
+    // Both channels in one go where all four neighbours are held.
     const auto index = static_cast<int64_t> (framePosition);
     const auto fraction = static_cast<float> (framePosition - static_cast<double> (index));
-    if (fraction != 0.0f && interpolateStereoFrames (stereo, static_cast<uint64_t> (index), fraction, left, right))
+    if (fraction != 0.0f && interpolateStereoFrames (stereo, static_cast<uint64_t> (index), fraction, interpolationMode, left, right))
         return;
     readZoneFrames (framePosition, left, right);
 }

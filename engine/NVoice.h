@@ -159,8 +159,8 @@ private:
     void updateEnvelope (const RunConstants& constants);
     void advancePosition (const RunConstants& constants);
 
-    // The zone's data when the voice may read both channels with the two-channel "high"
-    // kernel: two channels in memory; no data otherwise.
+    // The zone's data when the voice may read both channels with a two-channel kernel:
+    // two channels in memory and a mode that names a kernel; no data otherwise.
     NStereoFrames stereoFrames() const;
 
     // readInterpolated of a voice that plays its zone's data in memory, without virtual calls.

@@ -1,12 +1,17 @@
 #include "engine/NInterpolation.h"
+#include "engine/NStereoFrames.h"
 #include "NamedCases.h"
+#include "TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -89,4 +94,48 @@ TEST (Kernel, ModesOutsideTheThreeAreSilent)
     }
     for (int32_t mode : { 0, 1, 2 })
         EXPECT_TRUE (isInterpolationMode (mode));
+}
+
+// The voices read two-channel data with every kernel on both channels at once; each channel
+// must come out exactly as the one-channel kernel computes it, for float and 16-bit data, or
+// a voice would sound different in the buffer's middle than at its edges.
+TEST (Kernel, TwoChannelFormsMatchTheOneChannelKernelsBitForBit)
+{
+    constexpr uint64_t frames = 64;
+    TestNoise noise;
+    std::vector<float> floats (2 * frames);
+    std::vector<int16_t> shorts (2 * frames);
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        floats[i] = noise.next();
+        shorts[i] = static_cast<int16_t> (noise.next() * 32767.0f);
+    }
+    const NStereoFrames floatFrames { nullptr, floats.data(), frames };
+    const NStereoFrames shortFrames { shorts.data(), nullptr, frames };
+    auto value = [&] (const NStereoFrames& data, uint64_t frame, int channel) {
+        const size_t at = 2 * frame + static_cast<size_t> (channel);
+        return data.floats != nullptr ? data.floats[at] : static_cast<float> (data.int16[at]) * (1.0f / 32768.0f);
+    };
+
+    for (int32_t mode : { 0, 1, 2 })
+        for (const NStereoFrames* data : { &floatFrames, &shortFrames })
+            for (uint64_t index = 1; index + 2 < frames; ++index)
+            {
+                const float fraction = 0.5f + 0.49f * noise.next();
+                float left = 0.0f, right = 0.0f;
+                ASSERT_TRUE (interpolateStereoFrames (*data, index, fraction, mode, left, right));
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const float expected = interpolate (mode, fraction, value (*data, index - 1, channel), value (*data, index, channel),
+                                                        value (*data, index + 1, channel), value (*data, index + 2, channel));
+                    ASSERT_EQ (std::bit_cast<uint32_t> (channel == 0 ? left : right), std::bit_cast<uint32_t> (expected))
+                        << "mode " << mode << ", index " << index << ", channel " << channel;
+                }
+            }
+
+    // Where a neighbour lies outside the data the frame reads take over.
+    float left = 0.0f, right = 0.0f;
+    for (uint64_t index : { uint64_t { 0 }, frames - 2, frames - 1 })
+        EXPECT_FALSE (interpolateStereoFrames (floatFrames, index, 0.5f, 2, left, right)) << index;
+    EXPECT_FALSE (interpolateStereoFrames (NStereoFrames {}, 5, 0.5f, 2, left, right));
 }
