@@ -112,13 +112,9 @@ void NDSVoice::readInterpolated (double, float& left, float& right)
     }
     // Both channels in one go where all four neighbours lie in the buffer playing; the
     // frame reads handle the buffer's edges.
-    if (! mono && isInterpolationMode (interpolationMode))
-    {
-        const auto index = static_cast<int64_t> (streamPosition);
-        const auto fraction = static_cast<float> (streamPosition - static_cast<double> (index));
-        if (fraction != 0.0f && interpolateStereoFrames (playingFrames(), static_cast<uint64_t> (index % halfFrames), fraction, interpolationMode, left, right))
-            return;
-    }
+    if (! mono && isInterpolationMode (interpolationMode)
+        && interpolateStereoAt (playingFrames(), streamPosition, halfFrames, interpolationMode, left, right))
+        return;
     NVoice::readInterpolated (streamPosition, left, right);
 }
 

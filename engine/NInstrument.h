@@ -253,6 +253,8 @@ private:
     void prepareRun (int length);
     void advanceSmoothingAndLfo();
     void mixVoices (float* const* outputs, int pairCount, uint32_t first, int length);
+    // Renders the run of one voice and mixes it; false once the voice is idle.
+    bool mixVoice (NVoice& voice, float* const* outputs, int pairCount, uint32_t first, int length);
     // The pair a voice is mixed into: its group's, else pair 0.
     int mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const;
     // Adds the run's voice samples from..to-1, with the run's gains, to the pair's outputs

@@ -121,8 +121,6 @@ void NInstrument::advanceSmoothingAndLfo()
 
 void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t first, int length)
 {
-    const bool pairZeroExists = pairCount > 0 && pairExists (outputs, 0);
-    const NPitchInput pitchInput = run.pitchInput();
     // Only voices started since they were last found idle are visited, in voice order,
     // which is the order their samples are summed in.
     for (size_t word = 0; word < soundingVoices.size(); ++word)
@@ -130,28 +128,33 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
         for (uint64_t bits = soundingVoices[word]; bits != 0; bits &= bits - 1)
         {
             const auto bit = static_cast<size_t> (std::countr_zero (bits));
-            NVoice& voice = *voices[word * 64 + bit];
-            for (int done = 0; done < length;)
-            {
-                const int pairBefore = pairZeroExists ? mixPairOf (voice, outputs, pairCount) : 0;
-                const int end = voice.renderRun (pitchInput, done, length, run.voiceLeft, run.voiceRight);
-                if (pairZeroExists && end > done)
-                {
-                    // A pending note started at the last sample sounds on its own pair from there.
-                    const int pairAfter = mixPairOf (voice, outputs, pairCount);
-                    const int switchAt = pairAfter != pairBefore ? end - 1 : end;
-                    addVoiceSamples (outputs, pairBefore, first, done, switchAt);
-                    addVoiceSamples (outputs, pairAfter, first, switchAt, end);
-                }
-                if (! voice.isActive())
-                {
-                    soundingVoices[word] &= ~(uint64_t { 1 } << bit);
-                    break;
-                }
-                done = end;
-            }
+            if (! mixVoice (*voices[word * 64 + bit], outputs, pairCount, first, length))
+                soundingVoices[word] &= ~(uint64_t { 1 } << bit);
         }
     }
+}
+
+bool NInstrument::mixVoice (NVoice& voice, float* const* outputs, int pairCount, uint32_t first, int length)
+{
+    const bool pairZeroExists = pairCount > 0 && pairExists (outputs, 0);
+    const NPitchInput pitchInput = run.pitchInput();
+    for (int done = 0; done < length;)
+    {
+        const int pairBefore = pairZeroExists ? mixPairOf (voice, outputs, pairCount) : 0;
+        const int end = voice.renderRun (pitchInput, done, length, run.voiceLeft, run.voiceRight);
+        if (pairZeroExists && end > done)
+        {
+            // A pending note started at the last sample sounds on its own pair from there.
+            const int pairAfter = mixPairOf (voice, outputs, pairCount);
+            const int switchAt = pairAfter != pairBefore ? end - 1 : end;
+            addVoiceSamples (outputs, pairBefore, first, done, switchAt);
+            addVoiceSamples (outputs, pairAfter, first, switchAt, end);
+        }
+        if (! voice.isActive())
+            return false;
+        done = end;
+    }
+    return true;
 }
 
 int NInstrument::mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const

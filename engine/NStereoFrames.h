@@ -79,3 +79,15 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
     right = value[1];
     return true;
 }
+
+// The same at a frame position: its whole part is the index (counted modulo wrap frames
+// when wrap is not 0) and the rest the fraction. False also on a whole frame, which needs
+// no kernel.
+[[gnu::always_inline]] inline bool interpolateStereoAt (const NStereoFrames& data, double framePosition, int64_t wrap, int32_t mode,
+                                                        float& left, float& right)
+{
+    const auto index = static_cast<int64_t> (framePosition);
+    const auto fraction = static_cast<float> (framePosition - static_cast<double> (index));
+    return fraction != 0.0f
+           && interpolateStereoFrames (data, static_cast<uint64_t> (wrap != 0 ? index % wrap : index), fraction, mode, left, right);
+}

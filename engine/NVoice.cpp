@@ -342,11 +342,8 @@ void NVoice::readInterpolated (double framePosition, float& left, float& right)
 [[gnu::always_inline]] inline void NVoice::readZoneData (double framePosition, float& left, float& right, const NStereoFrames& stereo)
 {
     // Both channels in one go where all four neighbours are held.
-    const auto index = static_cast<int64_t> (framePosition);
-    const auto fraction = static_cast<float> (framePosition - static_cast<double> (index));
-    if (fraction != 0.0f && interpolateStereoFrames (stereo, static_cast<uint64_t> (index), fraction, interpolationMode, left, right))
-        return;
-    readZoneFrames (framePosition, left, right);
+    if (! interpolateStereoAt (stereo, framePosition, 0, interpolationMode, left, right))
+        readZoneFrames (framePosition, left, right);
 }
 
 void NVoice::readZoneFrames (double framePosition, float& left, float& right)
