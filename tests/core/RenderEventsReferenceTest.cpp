@@ -31,6 +31,8 @@ namespace
 {
 constexpr int blockSize = 100;   // not a power of two, so events and halves fall anywhere
 constexpr int blocks = 60;
+// A block longer than the longest run the engine renders in one go.
+constexpr int longBlockSize = 1000;
 constexpr int32_t halfFrames = 1024;
 
 riff::Bytes partialsWave (uint16_t channels, uint32_t frames, double cycles)
@@ -81,8 +83,8 @@ struct EventsScene : StreamRig
 
     void at (uint8_t status, uint8_t data1, uint8_t data2, int offset)
     {
-        engine.postEvent (status, 0, data1, data2, offset);
-        reference.postEvent (status, 0, data1, data2, offset);
+        engine.postEvent (status, 0, data1, data2, eventBase + offset);
+        reference.postEvent (status, 0, data1, data2, eventBase + offset);
     }
 
     void change (void (*apply) (NInstrument&))
@@ -147,12 +149,19 @@ struct EventsScene : StreamRig
         }
     }
 
-    std::vector<float> render()
+    // The scene in blocks of framesPerBlock (a multiple of blockSize): each block posts the
+    // events of the scene's blocks it covers at their offsets within it.
+    std::vector<float> render (int framesPerBlock = blockSize)
     {
-        for (int block = 0; block < blocks; ++block)
+        const int stepsPerBlock = framesPerBlock / blockSize;
+        for (int block = 0; block < blocks / stepsPerBlock; ++block)
         {
-            eventsOfBlock (block);
-            renderBlock (blockSize);
+            for (int step = 0; step < stepsPerBlock; ++step)
+            {
+                eventBase = step * blockSize;
+                eventsOfBlock (block * stepsPerBlock + step);
+            }
+            renderBlock (framesPerBlock);
         }
         std::vector<float> interleaved;
         for (size_t f = 0; f < streamedOut[0].size(); ++f)
@@ -161,6 +170,8 @@ struct EventsScene : StreamRig
                     interleaved.push_back (channel[f]);
         return interleaved;
     }
+
+    int eventBase = 0;
 };
 
 const std::filesystem::path referencePath = referencefile::dataFolder() / "render_events_reference.f32";
@@ -179,6 +190,21 @@ TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
         GTEST_SKIP() << "wrote " << referencePath;
     }
     referencefile::expectBitIdentical (rendered, referencefile::read (referencePath), 4, referencePath);
+}
+
+// The engine renders a block in runs between events and of at most a few hundred samples;
+// a block longer than a run, with the same events at the same samples, must sound the same.
+// The memory engine is compared: the streaming engine's fills, made between blocks, may
+// arrive too late in blocks this long.
+TEST (RenderEventsReference, LongBlocksRenderAsShortOnes)
+{
+    const std::vector<float> shortBlocks = EventsScene().render();
+    const std::vector<float> longBlocks = EventsScene().render (longBlockSize);
+    ASSERT_EQ (longBlocks.size(), shortBlocks.size());
+    for (size_t i = 2; i < shortBlocks.size(); i += 4)
+        for (size_t channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (std::bit_cast<uint32_t> (longBlocks[i + channel]), std::bit_cast<uint32_t> (shortBlocks[i + channel]))
+                << "frame " << i / 4 << " channel " << channel;
 }
 
 TEST (RenderEventsReference, SceneSoundsOnBothEnginesAndTheyStayClose)
