@@ -152,7 +152,7 @@ TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLa
     const auto expected = readWave (offline), wave = readWave (paced);
     ASSERT_TRUE (expected.has_value());
     ASSERT_TRUE (wave.has_value());
-    // Voices end on their release, whatever a stale half plays: the length never differs.
+    // Voices end on their release, whatever a late half plays: the length never differs.
     ASSERT_EQ (wave->frames(), expected->frames());
     EXPECT_GT (wave->frames(), 44100u * 3 / 2) << "the second chord ends at 1.5 s";
     EXPECT_GT (firstFrameAbove (expected->samples[0], 0.1f, 3 * sweepBufferFrames), 0L) << "the halves play";

@@ -18,9 +18,9 @@ enum class NStreamFills
 
 // The engine rendered directly: its millisecond clock follows the rendered frames and its
 // random picks come from a fixed seed, so a render is the same every time. With the fills
-// made after every block a streamed instrument renders exactly as from memory as long as a
-// block plays less than a stream buffer of any voice; left to the streaming thread, a half
-// it has not filled in time plays stale and is counted in streamUnderruns.
+// made after every block no fill is late as long as a block plays less than a stream
+// buffer of any voice; left to the streaming thread, a half it has not filled in time
+// plays silence until it is filled and is counted in streamUnderruns.
 // One thread: the one that loads and renders.
 class NEngineTarget final : public NRenderTarget
 {
