@@ -40,7 +40,8 @@ juce::String utf8 (const std::string& text)
 } // namespace
 
 CNSPGUI::CNSPGUI (CNSP& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p),
+      missingSamplesBar (std::make_unique<CMissingSamplesBar> ([this] { processor.locateMissingSamples(); }))
 {
     setSize (windowWidth, windowHeight);
 
@@ -65,6 +66,8 @@ CNSPGUI::CNSPGUI (CNSP& p)
         playerPanel->setVisible (false);
     }
 
+    addChildComponent (*missingSamplesBar);   // above the panel and the page, below the overlay
+
     loadingOverlay = std::make_unique<CLoadingComponent>();
     if (processor.loadInProgress.load())
     {
@@ -75,6 +78,9 @@ CNSPGUI::CNSPGUI (CNSP& p)
     // Notes, levels and progress are taken from the processor on this timer; it also runs
     // before any panel is built, so a first load's progress shows.
     startTimer (meterTimer, meterIntervalMs);
+
+    // A load that failed while no editor was open is reported once this window is on screen.
+    takeLoadFailureReport();
 
     const auto loadedPath = processor.getLoadedPath();
     if (! processor.loadInProgress.load() && loadedPath.isNotEmpty())
@@ -101,7 +107,7 @@ void CNSPGUI::reloadPanel()
 {
     // A load queued behind the one that ended may already be replacing the instrument;
     // its own end rebuilds the panel then.
-    if (! processor.withInstrumentKept ([this] { playerPanel->loadLayout (userInterface()); }))
+    if (! processor.withInstrumentKept ([this] { playerPanel->loadLayout (pendingReports); }))
         return;
     setBounds (0, 0, playerPanel->getWidth(), playerPanel->getHeight());
     refreshControls();
@@ -177,6 +183,9 @@ void CNSPGUI::timerCallback (int timerId)
 
 void CNSPGUI::takeProcessorNews()
 {
+    missingSamplesBar->showCount (processor.missingSampleCount());
+    showPendingReports();
+
     NoteMessageFifo::Message note;
     while (processor.noteMessages().pop (note))
         playerPanel->reflectMidiMessage (juce::MidiMessage (note.bytes, note.size, note.samplePosition));
@@ -186,6 +195,22 @@ void CNSPGUI::takeProcessorNews()
 
     if (processor.takePanelRefreshRequest())
         triggerAsyncUpdate();
+}
+
+void CNSPGUI::showPendingReports()
+{
+    // Only a window on screen has a user to read a box, and by then the host has made the
+    // thread running this timer the plug-in's message thread.
+    if (! isShowing())
+        return;
+    takeLoadFailureReport();
+    pendingReports.showAll (userInterface());
+}
+
+void CNSPGUI::takeLoadFailureReport()
+{
+    if (const auto failure = processor.takeLoadFailureReport(); failure.isNotEmpty())
+        pendingReports.addMessage (processor.pluginName, failure);
 }
 
 void CNSPGUI::updateMeters()
@@ -199,6 +224,11 @@ void CNSPGUI::updateMeters()
 void CNSPGUI::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFFD3D3D3));
+}
+
+void CNSPGUI::resized()
+{
+    missingSamplesBar->setBounds (0, getHeight() - CMissingSamplesBar::height, getWidth(), CMissingSamplesBar::height);
 }
 
 void CNSPGUI::visibilityChanged() { reportVisibility(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/CLoadingComponent.h"
+#include "editor/CMissingSamplesBar.h"
+#include "editor/CPendingReports.h"
 #include "editor/CPlayerGUI.h"
 #include "editor/RFaderDelegate.h"
 
@@ -16,7 +18,8 @@ class CUserInterface;
 // panel and turns their changes into engine settings and events, runs the instrument and
 // group menus, the instrument file choosers and the information box, and polls what the
 // audio and loader threads leave in the processor (notes, levels, progress, refresh
-// requests) on its meter timer. Message thread only, except where noted.
+// requests, missing samples, failure reports) on its meter timer. Reports wait until the
+// window is on screen. Message thread only, except where noted.
 class CNSPGUI : public juce::AudioProcessorEditor,
                 public juce::MidiKeyboardState::Listener,
                 public juce::Slider::Listener,
@@ -73,12 +76,14 @@ public:
 
     CPlayerGUI& getPlayerPanel() noexcept { return *playerPanel; }
     CLoadingComponent& getLoadingOverlay() noexcept { return *loadingOverlay; }
+    CMissingSamplesBar& getMissingSamplesBar() noexcept { return *missingSamplesBar; }
     juce::Component* getNoInstrumentsPage() noexcept { return noInstrumentsPage.get(); }
 
     // juce::Component
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
@@ -106,6 +111,8 @@ private:
     void showLoadingOverlay();
     void updateMeters();
     void takeProcessorNews();
+    void showPendingReports();
+    void takeLoadFailureReport();
     void momentaryNote (juce::Button& button);
     void toggleNote (juce::Button& button);
     void clickGroupButton (juce::Button& button);
@@ -119,6 +126,8 @@ private:
     std::unique_ptr<CPlayerGUI> playerPanel;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     std::unique_ptr<juce::Component> noInstrumentsPage;
+    std::unique_ptr<CMissingSamplesBar> missingSamplesBar;
+    CPendingReports pendingReports;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CNSPGUI)
 };

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CNSPGUI;
 
@@ -95,6 +96,20 @@ public:
     // Any thread: no load or session restore is queued or running.
     bool isLoaderIdle() const { return loaderPool.getNumJobs() == 0; }
 
+    // Any thread. The sample files the loaded instrument names that its last read did not
+    // find: their zones are left out, so those keys are silent. Empty when all were found.
+    juce::StringArray getMissingSamples() const;
+    int missingSampleCount() const noexcept { return missingCount.load(); }
+
+    // Message thread, from the open editor. Asks the user for the folder of the missing
+    // samples; once one is chosen, reads the loaded instrument again with its current
+    // settings, finding the samples there without asking again.
+    void locateMissingSamples();
+
+    // Message thread. The report of the last failed load that no one has seen yet, taken
+    // once; empty when there is none. A later load that succeeds drops it.
+    juce::String takeLoadFailureReport();
+
     // Any thread. The folder that holds the plug-in's bundle (or the Standalone executable),
     // where the instrument file choosers start.
     juce::File getModuleHomeFolder() const;
@@ -135,8 +150,8 @@ public:
     void setUserInterface (std::unique_ptr<CUserInterface> newInterface);
     CUserInterface& getUserInterface() noexcept { return *userInterface; }
 
-    // Message thread: the editor says whether it is on screen; only then does the
-    // audio thread feed it note messages.
+    // Message thread: the editor says whether it is on screen; only then does the audio
+    // thread feed it note messages, and only then may a load ask the user for a sample.
     void setEditorVisible (bool visible) noexcept { editorVisible.store (visible); }
 
     // Message thread: the editor takes what the audio thread left for it.
@@ -171,20 +186,31 @@ private:
     // Any thread. Runs call on the message thread with the editor open then, if any; at
     // once when already there.
     void callEditor (std::function<void (CNSPGUI&)> call);
+    // Whether a load may ask the user for a sample that no search finds.
+    enum class SampleQuestions { whileEditorShows, never };
+
+    // Host thread, request lock held. Queues the read of path, then state applied.
+    void startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
     // Loader thread.
-    void runLoadJob (const juce::String& path, const juce::MemoryBlock& state);
+    void runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
     void runStateJob (const juce::MemoryBlock& state);
     // Loader thread, instrument and audio not held: gives the engine the rate of the host's
     // last prepareToPlay, which a running job kept from it.
     void takeOverSampleRate();
     // Loader thread, instrument and audio held. Applies the records part of a session block.
     void applySessionState (const juce::MemoryBlock& state);
-    // Loader thread; blocks on I/O and may wait for the user. The located file, or empty.
+    // Loader thread; blocks on I/O and, while the editor is on screen, may wait for the
+    // user. The located file, or empty.
     juce::String locateMissingSample (const juce::String& path);
+    // Message thread. Reads the loaded instrument again, keeping its current settings.
+    void reloadInstrument();
     // Message thread, after every load: reports it when an editor is open.
     void onLoadFinished (bool succeeded, const juce::String& path);
 
     void setLoadedPath (const juce::String& path);
+    // Any thread but the audio thread. The records part of the session block for the
+    // instrument in the engine; none while a load or restore holds it.
+    std::optional<juce::MemoryBlock> currentSessionRecords();
     // What getStateInformation writes while a load or restore holds the instrument: the
     // session as it will be once that job has ended.
     void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
@@ -195,6 +221,8 @@ private:
     std::atomic<float> loadFraction { 0.0f };
     std::atomic<float> hostSampleRate { engine.getSampleRate() };
     std::atomic<bool> shuttingDown { false };
+    std::atomic<int> missingCount { 0 };
+    bool askForSamples = false;      // loader thread: the running job may ask the user
     bool waitCursorShown = false;   // message thread
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;
@@ -209,6 +237,8 @@ private:
     juce::String requestedPath;
     juce::String instrumentsFolder;
     juce::MemoryBlock pendingSession;
+    juce::StringArray missingSamples;
+    juce::String loadFailureReport;
     std::shared_ptr<const CInstrumentList> instruments;
 
     std::unique_ptr<juce::PropertiesFile> settingsFile;

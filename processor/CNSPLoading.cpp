@@ -4,11 +4,13 @@
 
 #include "editor/CNSPGUI.h"
 #include "instrument/NInstrumentInfo.h"
+#include "instrument/NInstrumentReadListener.h"
 #include "processor/CFileSearch.h"
 #include "processor/CModuleLocation.h"
 #include "processor/CPluginSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -37,6 +39,25 @@ juce::StringArray parentFolderOf (const juce::String& path)
         return {};
     return { juce::File (path).getParentDirectory().getFullPathName() };
 }
+
+// Where the locate-sample chooser starts: the folder stored last, when it is one.
+juce::File folderToStartIn (const juce::String& stored)
+{
+    return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+}
+
+// The samples an instrument read left out, each once.
+class CMissingSampleList final : public NInstrumentReadListener
+{
+public:
+    void zoneRead (const NZoneReadReport& report) override
+    {
+        if (report.zone == nullptr)
+            files.addIfNotAlreadyThere (juce::String::fromUTF8 (report.path.data(), static_cast<int> (report.path.size())));
+    }
+
+    juce::StringArray files;
+};
 } // namespace
 
 std::shared_ptr<const CInstrumentList> CNSP::instrumentList() const
@@ -94,22 +115,7 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
         path = list->files[index];
 
     if (path.isNotEmpty() && path != getRequestedPath())
-    {
-        std::string unusedVendor;
-        loadingColour.store (readInstrumentInfo (utf8 (path), unusedVendor, true));
-        loadInProgress.store (true);
-        {
-            const juce::ScopedLock guard (textLock);
-            requestedPath = path;
-        }
-        setPendingSession (path, state);
-        ++loadsStarted;
-        loadFraction.store (0.0f, std::memory_order_relaxed);
-        callEditor ([colour = juce::Colour (loadingColour.load())] (CNSPGUI& editor) { editor.loadStarted (colour); });
-
-        loaderPool.removeAllJobs (false, runningJobWaitMs);
-        loaderPool.addJob ([this, path, state] { runLoadJob (path, state); });
-    }
+        startLoad (path, state, SampleQuestions::whileEditorShows);
     else if (applyIfSame && state.getSize() > 0)
     {
         setPendingSession (path, state);
@@ -117,16 +123,49 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
     }
 }
 
-void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state)
+void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions)
 {
-    messageThread.post ([this] { showWaitCursor (true); });
+    std::string unusedVendor;
+    loadingColour.store (readInstrumentInfo (utf8 (path), unusedVendor, true));
+    loadInProgress.store (true);
+    {
+        const juce::ScopedLock guard (textLock);
+        requestedPath = path;
+    }
+    setPendingSession (path, state);
+    ++loadsStarted;
+    loadFraction.store (0.0f, std::memory_order_relaxed);
+    callEditor ([colour = juce::Colour (loadingColour.load())] (CNSPGUI& editor) { editor.loadStarted (colour); });
 
+    loaderPool.removeAllJobs (false, runningJobWaitMs);
+    loaderPool.addJob ([this, path, state, questions] { runLoadJob (path, state, questions); });
+}
+
+void CNSP::reloadInstrument()
+{
+    const auto path = getLoadedPath();
+    const auto records = currentSessionRecords();
+    if (path.isEmpty() || ! records)
+        return;   // nothing loaded, or a load is replacing it anyway
+    const juce::ScopedLock request (requestLock);
+    startLoad (path, *records, SampleQuestions::never);
+}
+
+void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions)
+{
+    // The cursor is shown over the editor's window, and only a window on screen needs it.
+    const bool editorShows = editorVisible.load();
+    if (editorShows)
+        messageThread.post ([this] { showWaitCursor (true); });
+
+    CMissingSampleList missing;
+    askForSamples = questions == SampleQuestions::whileEditorShows;
     bool succeeded = false;
     {
         const std::lock_guard model (modelLock);
         suspendProcessing (true);   // waits for a running block
         engine.setBusy (true);
-        succeeded = engine.readInstrumentFile (utf8 (path));
+        succeeded = engine.readInstrumentFile (utf8 (path), &missing);
         engine.setBusy (false);
         if (succeeded)
         {
@@ -137,8 +176,14 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state)
         suspendProcessing (false);
     }
     takeOverSampleRate();
+    {
+        const juce::ScopedLock guard (textLock);
+        missingSamples = succeeded ? missing.files : juce::StringArray();
+        missingCount.store (missingSamples.size());
+    }
 
-    messageThread.post ([this] { showWaitCursor (false); });
+    if (editorShows)
+        messageThread.post ([this] { showWaitCursor (false); });
 
     loadSucceeded.store (succeeded);
     loadInProgress.store (false);
@@ -178,6 +223,13 @@ void CNSP::takeOverSampleRate()
 
 void CNSP::onLoadFinished (bool succeeded, const juce::String& path)
 {
+    {
+        // Kept for the editor to show once it is on screen, now or when it next opens: a
+        // box opened with no editor would have no one to answer it, or no screen at all.
+        const juce::ScopedLock guard (textLock);
+        loadFailureReport = succeeded ? juce::String() : loadFailedText + path;
+    }
+
     // Only here, on the message thread, may the editor pointer be read.
     auto* editor = dynamic_cast<CNSPGUI*> (getActiveEditor());
     if (editor == nullptr)
@@ -185,8 +237,18 @@ void CNSP::onLoadFinished (bool succeeded, const juce::String& path)
     editor->loadFinished (succeeded);
     if (succeeded)
         updateHostDisplay (ChangeDetails().withProgramChanged (true).withParameterInfoChanged (true).withLatencyChanged (true));
-    else
-        userInterface->showMessage (pluginName, loadFailedText + path);
+}
+
+juce::String CNSP::takeLoadFailureReport()
+{
+    const juce::ScopedLock guard (textLock);
+    return std::exchange (loadFailureReport, {});
+}
+
+juce::StringArray CNSP::getMissingSamples() const
+{
+    const juce::ScopedLock guard (textLock);
+    return missingSamples;
 }
 
 void CNSP::scanInstrumentsFolder (const juce::String& searchPath)
@@ -247,8 +309,13 @@ juce::String CNSP::locateMissingSample (const juce::String& path)
     if (auto found = CFileSearch::findInSearchPath (stored, fileName); found.isNotEmpty())
         return found;
 
-    const juce::File start = juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
-    const auto chosen = messageThread.ask ([this, title = locateTitle + fileName, start] (auto reply) {
+    // Nobody can answer a chooser while no editor is on screen: while the plug-in is being
+    // created, scanned by a host or restored with its session. The sample stays missing
+    // and the editor offers to locate it later.
+    if (! askForSamples || ! editorVisible.load())
+        return {};
+
+    const auto chosen = messageThread.ask ([this, title = locateTitle + fileName, start = folderToStartIn (stored)] (auto reply) {
         userInterface->chooseFolder (title, start, [this, reply] (const juce::File& folder) {
             if (folder != juce::File())
                 settingsFile->setValue (CPluginSettings::missingFolderKey, folder.getFullPathName());
@@ -258,4 +325,19 @@ juce::String CNSP::locateMissingSample (const juce::String& path)
     if (! chosen || chosen->isEmpty())
         return {};
     return CFileSearch::findFirstBelow ({ *chosen }, fileName);
+}
+
+void CNSP::locateMissingSamples()
+{
+    const auto missing = getMissingSamples();
+    if (missing.isEmpty())
+        return;
+    const juce::String stored = settingsFile->getValue (CPluginSettings::missingFolderKey);
+    userInterface->chooseFolder (locateTitle + sampleFileName (missing[0]), folderToStartIn (stored),
+                                 [this] (const juce::File& folder) {
+                                     if (folder == juce::File())
+                                         return;
+                                     settingsFile->setValue (CPluginSettings::missingFolderKey, folder.getFullPathName());
+                                     reloadInstrument();
+                                 });
 }

@@ -20,6 +20,15 @@ juce::String absolutePath (const juce::String& path)
         return juce::File (path).getFullPathName();
     return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
 }
+
+// Instrument held. The records part of a session block: the engine's settings and groups.
+void appendRecordsOf (NInstrument& engine, std::vector<uint8_t>& block)
+{
+    std::vector<NGroupSettings> groups;
+    for (int i = 0; i < engine.groupCount(); ++i)
+        groups.push_back (loadRecord (engine.groupAt (i)->settings));
+    appendSessionRecords (block, loadRecord (engine.settings), engine.currentGroupIndex(), groups);
+}
 } // namespace
 
 void CNSP::setPendingSession (const juce::String& path, const juce::MemoryBlock& state)
@@ -36,10 +45,7 @@ void CNSP::getStateInformation (juce::MemoryBlock& destination)
     std::vector<uint8_t> block;
     const bool held = withInstrumentHeld ([this, &block] {
         appendSessionPath (block, absolutePath (getLoadedPath()).toStdString());
-        std::vector<NGroupSettings> groups;
-        for (int i = 0; i < engine.groupCount(); ++i)
-            groups.push_back (loadRecord (engine.groupAt (i)->settings));
-        appendSessionRecords (block, loadRecord (engine.settings), engine.currentGroupIndex(), groups);
+        appendRecordsOf (engine, block);
     });
 
     if (held)
@@ -50,6 +56,14 @@ void CNSP::getStateInformation (juce::MemoryBlock& destination)
     // A load or restore is replacing the instrument: its records are not to be read now.
     const juce::ScopedLock guard (textLock);
     destination.append (pendingSession.getData(), pendingSession.getSize());
+}
+
+std::optional<juce::MemoryBlock> CNSP::currentSessionRecords()
+{
+    std::vector<uint8_t> records;
+    if (! withInstrumentHeld ([this, &records] { appendRecordsOf (engine, records); }))
+        return std::nullopt;
+    return juce::MemoryBlock (records.data(), records.size());
 }
 
 void CNSP::setStateInformation (const void* data, int sizeInBytes)

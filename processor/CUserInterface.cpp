@@ -1,15 +1,42 @@
 #include "processor/CUserInterface.h"
 
-#include "editor/CLayoutAlertReporter.h"
 #include "editor/CWebAddress.h"
 
 namespace
 {
+// A window needs a screen; a host may create, scan and even play the plug-in without one.
+bool hasScreen()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// A box with an "OK" button (return value 1, Return key), not yet shown; none without a
+// screen. Built here rather than by JUCE's asynchronous message box, which creates its window
+// through callFunctionOnMessageThread: that call never returns on a host thread that calls
+// the plug-in before the host has made it the plug-in's message thread.
+std::unique_ptr<juce::AlertWindow> makeBox (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
+{
+    if (! hasScreen())
+        return nullptr;
+    auto box = std::make_unique<juce::AlertWindow> (title, text, icon);
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    return box;
+}
+
+// Shows the box without waiting for it; it deletes itself when closed.
+void showBox (std::unique_ptr<juce::AlertWindow> box)
+{
+    if (box != nullptr)
+        box.release()->enterModalState (true, nullptr, true);
+}
+
 class CJuceUserInterface final : public CUserInterface
 {
 public:
     void showWaitCursor (bool shown) override
     {
+        if (! hasScreen())
+            return;
         if (shown)
             juce::MouseCursor::showWaitCursor();
         else
@@ -18,7 +45,7 @@ public:
 
     void showMessage (const juce::String& title, const juce::String& text) override
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, text, "OK");
+        showBox (makeBox (title, text, juce::MessageBoxIconType::NoIcon));
     }
 
     void chooseFolder (const juce::String& title, const juce::File& start,
@@ -35,23 +62,29 @@ public:
 
     void showMenu (juce::PopupMenu menu, std::function<void (int)> answer) override
     {
+        if (! hasScreen())
+        {
+            answer (0);
+            return;
+        }
         menu.showMenuAsync (juce::PopupMenu::Options(), std::move (answer));
     }
 
     void showInfoBox (const juce::String& title, const juce::String& text, juce::Colour background,
                       juce::Colour textColour) override
     {
-        auto* box = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
+        auto box = makeBox (title, text, juce::MessageBoxIconType::NoIcon);
+        if (box == nullptr)
+            return;
         box->setColour (juce::AlertWindow::backgroundColourId, background);
         box->setColour (juce::AlertWindow::textColourId, textColour);
-        box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         box->addButton ("Cancel", 0);
-        box->enterModalState (true, nullptr, true);   // deletes itself when closed
+        showBox (std::move (box));
     }
 
     void showLayoutError (const juce::String& title, const juce::String& message) override
     {
-        CLayoutAlertReporter().showLayoutError (title, message);
+        showBox (makeBox (title, message, juce::MessageBoxIconType::WarningIcon));
     }
 
     void openWebAddress (const juce::String& address) override
@@ -72,6 +105,11 @@ private:
         if (replaced != nullptr && *replaced)
             std::exchange (*replaced, nullptr) (juce::File());
 
+        if (! hasScreen())
+        {
+            answer (juce::File());   // as if cancelled: no one can see the chooser
+            return;
+        }
         pendingAnswer = std::make_shared<Answer> (std::move (answer));
         chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
         chooser->launchAsync (juce::FileBrowserComponent::openMode | selectFlags,

@@ -94,6 +94,59 @@ TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain
     EXPECT_EQ (loaded(), good);
 }
 
+TEST_F (EditorWindow, missingSamplesShowTheirCountAndItsButtonLocatesThemAndReloads)
+{
+    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
+                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
+                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
+                                    false);
+    writeTone (instrumentPath ("here.wav"));
+    writeTone (home.path ("Found/sub/gone.wav"));
+    start();
+    openEditor();
+    tick();
+
+    auto& bar = editor->getMissingSamplesBar();
+    EXPECT_TRUE (bar.isVisible());
+    EXPECT_EQ (bar.getCountLabel().getText(), "2 samples are missing: their keys are silent.");
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, editor->getHeight() - CMissingSamplesBar::height, editor->getWidth(),
+                                                      CMissingSamplesBar::height));
+    EXPECT_TRUE (ui->chooserTitles.empty());
+
+    ui->immediateAnswer = juce::File (home.path ("Found").string());
+    bar.getLocateButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return processor->missingSampleCount() == 1; }));
+    tick();
+    EXPECT_EQ (ui->chooserTitles, std::vector<juce::String> { "Locate Sample Folder for gone.wav" });
+    EXPECT_EQ (loaded(), kit);
+    EXPECT_EQ (bar.getCountLabel().getText(), "1 sample is missing: its keys are silent.");
+
+    writeTone (home.path ("Found/away.wav"));
+    bar.getLocateButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return processor->missingSampleCount() == 0; }));
+    tick();
+    EXPECT_FALSE (bar.isVisible());
+}
+
+TEST_F (EditorWindow, aLoadStartedWhileTheWindowIsOnScreenAsksForAMissingSampleAtOnce)
+{
+    controlTest::ignoreXErrors();
+    addInstrument ("a.nse");
+    const auto lost = addInstrument ("b lost.nse", { .groups = { { .sample = "Lost/x.wav" } } }, false);
+    start();
+    openEditor();
+    controlTest::showOnDesktop (*editor);
+    tick();
+
+    ui->immediateAnswer = juce::File();
+    processor->loadInstrument (1, {}, {}, false);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (ui->chooserTitles, std::vector<juce::String> { "Locate Sample Folder for x.wav" });
+    EXPECT_EQ (loaded(), lost);
+    tick();
+    EXPECT_TRUE (editor->getMissingSamplesBar().isVisible()) << "cancelled: still missing";
+}
+
 TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
 {
     addInstrument ("a.nse");
@@ -101,6 +154,7 @@ TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsIt
     const auto slow = addInstrument ("c.nse", { .colour = 0xff204080, .groups = { { .sample = "gone.wav" } } }, false);
     start();
     openEditor();
+    processor->setEditorVisible (true);   // on screen, so the load of slow asks for its sample
     auto& overlay = editor->getLoadingOverlay();
 
     bool overlaySeen = false;
@@ -134,7 +188,9 @@ TEST_F (EditorWindow, aWindowOpenedWhileALoadRunsShowsTheOverlayAtOnceUntilTheLo
     const auto slow = addInstrument ("c.nse", { .groups = { { .sample = "gone.wav" } } }, false);
     start();
 
-    // The missing sample's folder chooser holds this load until the test answers it.
+    // The missing sample's folder chooser, asked while an earlier window is on screen,
+    // holds this load until the test answers it.
+    processor->setEditorVisible (true);
     processor->loadInstrument (-1, juce::String (slow), {}, false);
     ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
     openEditor();
@@ -491,6 +547,7 @@ TEST_F (EditorWindow, controlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
     start();
     openEditor();
     showLayout (R"(<knob 2="101"/><knob 2="2"/>)");
+    processor->setEditorVisible (true);   // on screen, so the load of held asks for its sample
     const float volumeBefore = processor->engine.settings.volume;
 
     processor->loadInstrument (-1, juce::String (held), {}, false);

@@ -1,8 +1,12 @@
 // Listing, loading and locating instruments, with the processor driven directly and its
 // dialogs answered by a fake.
+#include "ControlTestSupport.h"
 #include "LoadingFixture.h"
 
+#include "instrument/NSettingsField.h"
+
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace nsptest;
@@ -140,28 +144,37 @@ TEST_F (InstrumentLoading, rescanningTheFolderOfTheLoadedInstrumentKeepsItsPlace
     EXPECT_EQ (processor->getLoadedIndex(), 1);
 }
 
-TEST_F (InstrumentLoading, aFailedLoadIsReportedOnlyWithAnOpenEditorAndKeepsThePreviousInstrument)
+TEST_F (InstrumentLoading, aFailedLoadIsReportedOnceAnEditorIsOnScreenAndKeepsThePreviousInstrument)
 {
+    controlTest::ignoreXErrors();
     const auto good = addInstrument ("good.nse");
     start();
     ChangeCounter changes;
     processor->addListener (&changes);
 
     const std::string missing = instrumentPath ("missing.nse").string();
+    const juce::String report = "Unable to load this instrument: " + juce::String (missing);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         load (missing);
-        ASSERT_TRUE (pumpUntil ([this] { return ui->messageTexts.size() == 1; }));
-        EXPECT_EQ (ui->messageTitles[0], "Demo - Velmora");
-        EXPECT_EQ (ui->messageTexts[0], "Unable to load this instrument: " + juce::String (missing));
+        pumpFor (300);
+        EXPECT_TRUE (ui->messageTexts.empty()) << "not while the window is not on screen";
         EXPECT_FALSE (processor->loadSucceeded.load());
         EXPECT_EQ (processor->getLoadedPath().toStdString(), good);
         EXPECT_EQ (changes.programChanges, 0);
 
+        controlTest::showOnDesktop (*editor);
+        ASSERT_TRUE (pumpUntil ([this] { return ui->messageTexts.size() == 1; }));
+        EXPECT_EQ (ui->messageTitles[0], "Demo - Velmora");
+        EXPECT_EQ (ui->messageTexts[0], report);
+        EXPECT_TRUE (ui->everyCallOnMessageThread);
+
         load (good);
         ASSERT_TRUE (pumpUntil ([&changes] { return changes.programChanges == 1; })) << "a success tells the host";
         EXPECT_TRUE (processor->loadSucceeded.load());
+        pumpFor (200);
+        EXPECT_EQ (ui->messageTexts.size(), 1u) << "each report once";
     }
 
     load (missing);
@@ -169,6 +182,14 @@ TEST_F (InstrumentLoading, aFailedLoadIsReportedOnlyWithAnOpenEditorAndKeepsTheP
     EXPECT_EQ (ui->messageTexts.size(), 1u) << "no editor, no message box";
     EXPECT_EQ (changes.programChanges, 1);
     EXPECT_EQ (processor->getLoadedPath().toStdString(), good);
+
+    // The next editor reports it, though it reloads the last instrument at once.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    controlTest::showOnDesktop (*editor);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->messageTexts.size() == 2; }));
+    EXPECT_EQ (ui->messageTexts[1], report);
+    EXPECT_TRUE (waitForLoader (*processor));
+    editor.reset();
     processor->removeListener (&changes);
 }
 
@@ -180,11 +201,14 @@ TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenW
     writeTone (library / "Strings/d4.wav");
     writeTone (elsewhere / "e4.wav");
     home.storeValue ("missing folder", juce::String (library.string()));
-    addInstrument ("Kit/kit.nse",
-                   { .groups = { { .sample = "Old/c4.wav" }, { .sample = "Gone/d4.wav" }, { .sample = "Lost/e4.wav" } } },
-                   false);
+    addInstrument ("a first.nse");
+    const auto kit = addInstrument ("Kit/kit.nse",
+                                    { .groups = { { .sample = "Old/c4.wav" }, { .sample = "Gone/d4.wav" }, { .sample = "Lost/e4.wav" } } },
+                                    false);
 
     start (juce::File (elsewhere.string()));
+    processor->setEditorVisible (true);   // a user who can answer
+    load (kit);
 
     for (int group = 0; group < 3; ++group)
         EXPECT_EQ (zoneCountOf (*processor, group), 1) << "group " << group;
@@ -192,12 +216,93 @@ TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenW
     EXPECT_EQ (ui->chooserTitles[0], "Locate Sample Folder for e4.wav");
     EXPECT_EQ (ui->chooserStarts[0], juce::File (library.string()));
     EXPECT_EQ (processor->getSettingsFile().getValue ("missing folder"), juce::String (elsewhere.string()));
+    EXPECT_EQ (processor->missingSampleCount(), 0);
     EXPECT_TRUE (ui->everyCallOnMessageThread);
     EXPECT_GE (ui->waitCursorShows, 1);
     EXPECT_TRUE (pumpUntil ([this] { return ui->waitCursorHides == ui->waitCursorShows; }));
 
     processor.reset();
     EXPECT_EQ (home.storedValue ("missing folder"), juce::String (elsewhere.string())) << "saved when the processor ends";
+}
+
+// While the plug-in is created, scanned by a host or restored with a session, no editor is on
+// screen and nobody could answer a chooser: the load goes on without the samples it cannot
+// find, and the editor offers to locate them later.
+TEST_F (InstrumentLoading, withNoEditorOnScreenAMissingSampleIsLeftOutWithoutAskingAndTheRestPlays)
+{
+    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
+                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
+                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
+                                    false);
+    writeTone (instrumentPath ("here.wav"));
+    const auto other = addInstrument ("z other.nse");
+    start();
+
+    struct Case { const char* label; std::function<void()> load; };
+    const Case cases[] {
+        { "first load at construction", [] {} },
+        { "program change from the host", [&] { load (other); processor->setCurrentProgram (0); ASSERT_TRUE (waitForLoader (*processor)); } },
+        { "session restored", [&] { load (other); restore (juce::MemoryBlock (kit.c_str(), kit.size() + 1)); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        c.load();
+        EXPECT_EQ (processor->getLoadedPath().toStdString(), kit);
+        EXPECT_TRUE (processor->loadSucceeded.load());
+        EXPECT_TRUE (ui->chooserTitles.empty()) << "nobody asked";
+        EXPECT_EQ (ui->waitCursorShows, 0) << "no cursor without a window";
+        EXPECT_EQ (processor->missingSampleCount(), 2);
+        EXPECT_EQ (processor->getMissingSamples(),
+                   juce::StringArray (juce::String (instrumentPath ("Lost/gone.wav").string()),
+                                      juce::String (instrumentPath ("Lost/away.wav").string())));
+        const auto buffer = playNote (*processor);
+        EXPECT_GT (pairPeak (buffer, 0), 0.01f) << "the sample that is there plays";
+        EXPECT_EQ (pairPeak (buffer, 1), 0.0f);
+        EXPECT_EQ (pairPeak (buffer, 2), 0.0f);
+    }
+}
+
+TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithItsCurrentSettings)
+{
+    const fs::path library = home.path ("Moved Library");
+    writeTone (library / "Strings/gone.wav", 2);
+    writeTone (library / "Strings/away.wav", 3);
+    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
+                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
+                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
+                                    false);
+    writeTone (instrumentPath ("here.wav"));
+    home.storeValue ("missing folder", juce::String (home.path ("Stored").string()));
+    start();
+    ASSERT_EQ (processor->missingSampleCount(), 2);
+    storeField (processor->engine.settings.volume, 0.25f);   // the user's change since
+    processor->engine.updateSettings();
+
+    ui->immediateAnswer = juce::File();   // cancelled
+    processor->locateMissingSamples();
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->missingSampleCount(), 2) << "a cancelled chooser changes nothing";
+    EXPECT_EQ (processor->loadsStarted.load(), processor->loadsFinished.load());
+
+    ui->chooserTitles.clear();
+    ui->immediateAnswer = juce::File (library.string());
+    const int started = processor->loadsStarted.load();
+    processor->locateMissingSamples();
+    ASSERT_TRUE (pumpUntil ([&] { return processor->loadsStarted.load() > started; }));
+    ASSERT_TRUE (waitForLoader (*processor));
+
+    ASSERT_EQ (ui->chooserTitles.size(), 1u) << "asked once, not again for the second sample";
+    EXPECT_EQ (ui->chooserTitles[0], "Locate Sample Folder for gone.wav");
+    EXPECT_EQ (ui->chooserStarts[0], juce::File (home.path ("Stored").string()));
+    EXPECT_EQ (processor->getSettingsFile().getValue ("missing folder"), juce::String (library.string()));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), kit);
+    EXPECT_EQ (processor->missingSampleCount(), 0);
+    EXPECT_TRUE (processor->getMissingSamples().isEmpty());
+    EXPECT_EQ (loadField (processor->engine.settings.volume), 0.25f) << "the settings are kept";
+    const auto buffer = playNote (*processor);
+    for (int pair = 0; pair < 3; ++pair)
+        EXPECT_GT (pairPeak (buffer, pair), 0.001f) << "pair " << pair;
 }
 
 TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgain)
@@ -217,6 +322,7 @@ TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgai
     const auto path = addInstrument ("missing samples.nse", fiveMissing, false);
     const auto other = addInstrument ("z other.nse");
     start (juce::File());
+    processor->setEditorVisible (true);
 
     for (const auto& c : cases)
     {
@@ -229,6 +335,7 @@ TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgai
         EXPECT_EQ (ui->chooserTitles.size(), 3u);
         EXPECT_TRUE (processor->loadSucceeded.load()) << "the rest of the instrument loads";
         EXPECT_EQ (zoneCountOf (*processor, 4), 0);
+        EXPECT_EQ (processor->missingSampleCount(), 5) << "every sample left out is counted";
         EXPECT_EQ (processor->getSettingsFile().getValue ("missing folder"), c.stored);
     }
 }
@@ -251,7 +358,7 @@ TEST_F (InstrumentLoading, aStoredFolderThatIsAFileSystemRootIsNotSearched)
     home.storeValue ("missing folder", "/");
     start (juce::File());
     EXPECT_EQ (zoneCountOf (*processor, 0), 0);
-    EXPECT_EQ (ui->chooserTitles.size(), 1u);
+    EXPECT_EQ (processor->missingSampleCount(), 1);
 }
 
 TEST_F (InstrumentLoading, searchingForAMovedSampleNeedsNoMessageThread)
@@ -282,6 +389,7 @@ protected:
         waiting = addInstrument ("b waiting.nse", { .groups = { { .outputPair = 3, .sample = "Lost/tone.wav" } } }, false);
         writeTone (home.path ("Found/tone.wav"));
         start();
+        processor->setEditorVisible (true);
         processor->loadInstrument (-1, juce::String (waiting), {}, false);
         ASSERT_TRUE (pumpUntil ([this] { return ui->chooserTitles.size() == 1; }));
     }

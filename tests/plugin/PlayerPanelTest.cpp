@@ -1,5 +1,6 @@
 // The player panel in an open editor: controls built from layouts and bound by number to
 // the engine, driven the way the user drives them.
+#include "ControlTestSupport.h"
 #include "EditorTestSupport.h"
 
 #include "editor/CKnob.h"
@@ -366,8 +367,16 @@ TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedAndLeavesNoControls)
     processor->engine.layoutXml = "<layout/>";
     editor->reloadPanel();
     EXPECT_EQ (panel().getControls().size(), 0);
-    ASSERT_FALSE (ui->layoutErrorTitles.empty());
+    tick();
+    EXPECT_TRUE (ui->layoutErrorTitles.empty()) << "no box before the window is on screen";
+
+    controlTest::showOnDesktop (*editor);
+    tick();
+    ASSERT_EQ (ui->layoutErrorTitles.size(), 1u);
     EXPECT_EQ (ui->layoutErrorTitles.back(), "Nelvaro Sampler Player");
+    EXPECT_TRUE (ui->everyCallOnMessageThread);
+    tick();
+    EXPECT_EQ (ui->layoutErrorTitles.size(), 1u) << "shown once";
 }
 
 TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 // A loader waiting for the locate-sample chooser waits until its answer comes; a chooser the
@@ -29,4 +30,40 @@ TEST (UserInterface, aChooserReplacedByANewOneAnswersAsCancelled)
     ui.reset();
     nsptest::pumpUntil ([] { return false; }, 100);
     EXPECT_FALSE (fileAnswer.has_value()) << "not answered once the dialogs are gone";
+}
+
+namespace
+{
+juce::StringArray buttonTextsOf (const juce::AlertWindow& box)
+{
+    juce::StringArray texts;
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+    return texts;
+}
+} // namespace
+
+// The failure and layout boxes: shown at once without waiting for the user, with one "OK".
+TEST (UserInterface, messageAndLayoutErrorBoxesHaveTheirTitleAndOneOkButton)
+{
+    controlTest::ignoreXErrors();
+    auto ui = makeJuceUserInterface();
+    struct Case { const char* title; std::function<void()> show; };
+    const Case cases[] {
+        { "Demo - Velmora", [&] { ui->showMessage ("Demo - Velmora", "Unable to load this instrument: /x.nse"); } },
+        { "Layout XML Format Error", [&] { ui->showLayoutError ("Layout XML Format Error", "no element found"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        c.show();
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), c.title);
+        EXPECT_EQ (buttonTextsOf (*box), juce::StringArray ("OK"));
+        box->exitModalState (0);
+        nsptest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 1000);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
 }
