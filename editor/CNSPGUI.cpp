@@ -46,6 +46,8 @@ CNSPGUI::CNSPGUI (CNSP& p)
     setSize (windowWidth, windowHeight);
 
     playerPanel = std::make_unique<CPlayerGUI> (processor.engine, processor.keyboardState(), *this);
+    // A layout that cannot be read keeps the panel's size: the window's, not none at all.
+    playerPanel->setSize (windowWidth, windowHeight);
     addAndMakeVisible (*playerPanel);
     processor.keyboardState().addListener (this);
 
@@ -107,8 +109,10 @@ void CNSPGUI::reloadPanel()
 {
     // A load queued behind the one that ended may already be replacing the instrument;
     // its own end rebuilds the panel then.
+    const int loadsFinished = processor.loadsFinished.load();
     if (! processor.withInstrumentKept ([this] { playerPanel->loadLayout (pendingReports); }))
         return;
+    panelBuiltAfterLoad = loadsFinished;
     setBounds (0, 0, playerPanel->getWidth(), playerPanel->getHeight());
     refreshControls();
     setResizable (false, false);
@@ -155,7 +159,9 @@ void CNSPGUI::loadFinished (bool succeeded)
 {
     loadingOverlay->setVisible (false);
     stopTimer (overlayTimer);
-    if (succeeded)
+    // A window opened after the load ended but before its report arrived has built the
+    // panel of that load already; building it twice would report its layout errors twice.
+    if (succeeded && panelBuiltAfterLoad != processor.loadsFinished.load())
         reloadPanel();
 }
 

@@ -128,6 +128,7 @@ private:
     std::unique_ptr<juce::Component> noInstrumentsPage;
     std::unique_ptr<CMissingSamplesBar> missingSamplesBar;
     CPendingReports pendingReports;
+    int panelBuiltAfterLoad = -1;   // the processor's count of finished loads when the panel was last built
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CNSPGUI)
 };

@@ -186,8 +186,8 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
         messageThread.post ([this] { showWaitCursor (false); });
 
     loadSucceeded.store (succeeded);
+    ++loadsFinished;   // before the flag: an editor that sees the load ended sees it counted
     loadInProgress.store (false);
-    ++loadsFinished;
 
     // Posted, not awaited: the report needs nothing from this thread, and a message thread
     // that is busy or gone then cannot hold up the next job.

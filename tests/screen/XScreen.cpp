@@ -93,4 +93,59 @@ void XScreen::pressKey (const char* keyName) const
     XTestFakeKeyEvent (connection->display, code, False, CurrentTime);
     XSync (connection->display, False);
 }
+
+void XScreen::forEachTopWindow (const std::function<bool (unsigned long window, const juce::String& title)>& visit) const
+{
+    auto* display = connection->display;
+    XSync (display, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        juce::String title;
+        XTextProperty name {};
+        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            char** list = nullptr;
+            int texts = 0;
+            if (Xutf8TextPropertyToTextList (display, &name, &list, &texts) >= 0 && texts > 0 && list != nullptr)
+                title = juce::String::fromUTF8 (list[0]);
+            if (list != nullptr)
+                XFreeStringList (list);
+            XFree (name.value);
+        }
+        if (visit (children[i], title))
+            break;
+    }
+    XFree (children);
+}
+
+juce::StringArray XScreen::windowTitles() const
+{
+    juce::StringArray titles;
+    forEachTopWindow ([&titles] (unsigned long, const juce::String& title) {
+        titles.add (title);
+        return false;
+    });
+    return titles;
+}
+
+bool XScreen::focusWindowTitled (const juce::String& title) const
+{
+    bool found = false;
+    forEachTopWindow ([&] (unsigned long window, const juce::String& windowTitle) {
+        if (windowTitle != title)
+            return false;
+        XSetInputFocus (connection->display, window, RevertToPointerRoot, CurrentTime);
+        XSync (connection->display, False);
+        return found = true;
+    });
+    return found;
+}
 }

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace screentest
@@ -31,7 +33,18 @@ public:
     void release() const;
     void pressKey (const char* keyName) const;   // an X key name such as "Down" or "Return"
 
+    // The titles of the windows on screen that are not inside another window: the
+    // plug-in's boxes and choosers, and the tests' own windows.
+    juce::StringArray windowTitles() const;
+
+    // Gives the keyboard to the window on screen with this title; false when there is none.
+    bool focusWindowTitled (const juce::String& title) const;
+
 private:
+    // Runs visit for each window on screen that is not inside another, with its title,
+    // until visit returns true.
+    void forEachTopWindow (const std::function<bool (unsigned long window, const juce::String& title)>& visit) const;
+
     struct Connection;
     std::unique_ptr<Connection> connection;
 };
