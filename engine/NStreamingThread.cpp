@@ -23,7 +23,9 @@ struct StreamingState
 
 StreamingState& state()
 {
-    static StreamingState instance;
+    // Never destroyed: a host may exit with engines alive, and destroying a running thread's
+    // state at exit would end the process with std::terminate instead of letting it exit.
+    static StreamingState& instance = *new StreamingState;
     return instance;
 }
 

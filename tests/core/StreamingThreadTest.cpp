@@ -7,9 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -99,4 +103,22 @@ TEST (StreamingThread, StopsEvenWhenTheSemaphoreIsFull)
     client.hold (false);
     NStreamingThread::unregisterClient (client);
     EXPECT_FALSE (NStreamingThread::isRunning());
+}
+
+// Hosts exit with plug-ins still loaded, some through exit() from deep inside a library.
+// The streaming thread is running then; the process must still end with the host's status.
+TEST (StreamingThread, AProcessThatExitsWhileAnEngineLivesEndsWithItsOwnStatus)
+{
+    const pid_t child = fork();
+    ASSERT_NE (child, -1);
+    if (child == 0)
+    {
+        static NInstrument* engine = new NInstrument();   // never destroyed, as by a host that exits
+        (void) engine;
+        std::exit (7);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status)) << "ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    EXPECT_EQ (WEXITSTATUS (status), 7);
 }
