@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils libx11-dev libxtst-dev
   fluid-soundfont-gm
+  ardour
   "$@"
 )
 
