@@ -9,8 +9,13 @@
 namespace
 {
 constexpr int windowWidth = 600, windowHeight = 250;
-constexpr const char* engineVersionText = "2.84";
-constexpr const char* playerVersionText = "2.84";
+
+// The engine's version number in hundredths, as the box shows it: 284 reads "2.84". The
+// player is versioned with its engine.
+juce::String versionText()
+{
+    return juce::String (NInstrument::engineVersionNumber / 100.0, 2);
+}
 
 int numberOf (const juce::Component& control)
 {
@@ -221,8 +226,8 @@ void CNSPGUI::takeLoadFailureReport()
 
 void CNSPGUI::updateMeters()
 {
-    std::array<float, CPlayerGUI::levelSlotCount> peaks {};
-    for (int slot = 0; slot < CPlayerGUI::levelSlotCount; ++slot)
+    std::array<float, CLevelSlots::count> peaks {};
+    for (int slot = 0; slot < CLevelSlots::count; ++slot)
         peaks[(size_t) slot] = processor.readAndResetLevel (slot);
     playerPanel->showLevels (peaks);
 }
@@ -534,7 +539,7 @@ juce::String CNSPGUI::infoText() const
     juce::String vendor ("No instrument loaded");
     if (processor.getLoadedPath().isNotEmpty())
         processor.withInstrumentKept ([this, &vendor] { vendor = utf8 (processor.engine.vendor); });
-    return "Vendor: " + vendor + "\nEngine Version: " + engineVersionText + "\nPlayer Version: " + playerVersionText;
+    return "Vendor: " + vendor + "\nEngine Version: " + versionText() + "\nPlayer Version: " + versionText();
 }
 
 void CNSPGUI::showInfoBox()

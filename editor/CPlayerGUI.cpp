@@ -326,12 +326,12 @@ void CPlayerGUI::refreshLabels()
     }
 }
 
-void CPlayerGUI::showLevels (const std::array<float, levelSlotCount>& peaks)
+void CPlayerGUI::showLevels (const std::array<float, CLevelSlots::count>& peaks)
 {
     for (auto* meter : meters)
     {
         const int number = numberOr (*meter, -1);
-        const float level = juce::isPositiveAndNotGreaterThan (number, levelSlotCount) && number > 0
+        const float level = juce::isPositiveAndNotGreaterThan (number, CLevelSlots::count) && number > 0
                                 ? decibelsOfPeak (peaks[(size_t) number - 1])
                                 : silenceDecibels;
         meter->setLevel (level);

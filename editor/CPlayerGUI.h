@@ -4,6 +4,7 @@
 #include "editor/CPlayerKeyboard.h"
 #include "editor/RFader.h"
 #include "editor/RLevelMeter.h"
+#include "processor/CLevelSlots.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -21,7 +22,6 @@ class NInstrument;
 class CPlayerGUI : public juce::Component
 {
 public:
-    static constexpr int levelSlotCount = 34;
     static constexpr float silenceDecibels = -100.0f;
 
     // Message thread. keyboardState is the processor's state of the on-screen keyboards.
@@ -39,7 +39,7 @@ public:
 
     // Message thread. Raises each meter to the peak of its level slot (meters 1 to 34 read
     // slot number - 1; other meters read silence).
-    void showLevels (const std::array<float, levelSlotCount>& peaks);
+    void showLevels (const std::array<float, CLevelSlots::count>& peaks);
 
     // Message thread. Shows an incoming MIDI message: note buttons of its key go down or
     // up without sending anything, controller sliders and the pitch-bend slider follow.

@@ -41,8 +41,8 @@ CNSP::CNSP()
     if (! juce::File::isAbsolutePath (folder) || ! juce::File (folder).exists())
         folder = CModuleLocation::ofThisModule().defaultInstrumentsFolder().getFullPathName();
 
-    vendorName = "Qarsten Instrument Sounds";
-    pluginName = "Demo - Velmora";
+    vendorName = JucePlugin_Manufacturer;
+    pluginName = JucePlugin_Name;
 
     lookAndFeel.makeProcessDefault();
 
@@ -115,7 +115,7 @@ void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
 
 void CNSP::updateLevels (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int channels = std::min (buffer.getNumChannels(), 32);
+    const int channels = std::min (buffer.getNumChannels(), CLevelSlots::channelSlots);
     float evenPeak = 0.0f, oddPeak = 0.0f;
 
     for (int c = 0; c < channels; ++c)
@@ -128,10 +128,12 @@ void CNSP::updateLevels (const juce::AudioBuffer<float>& buffer) noexcept
         sidePeak = std::max (sidePeak, peak);
     }
 
-    if (evenPeak > levels[32].load (std::memory_order_relaxed))
-        levels[32].store (evenPeak, std::memory_order_relaxed);
-    if (oddPeak > levels[33].load (std::memory_order_relaxed))
-        levels[33].store (oddPeak, std::memory_order_relaxed);
+    auto& allLeft = levels[(size_t) CLevelSlots::allLeft];
+    auto& allRight = levels[(size_t) CLevelSlots::allRight];
+    if (evenPeak > allLeft.load (std::memory_order_relaxed))
+        allLeft.store (evenPeak, std::memory_order_relaxed);
+    if (oddPeak > allRight.load (std::memory_order_relaxed))
+        allRight.store (oddPeak, std::memory_order_relaxed);
 }
 
 double CNSP::getTailLengthSeconds() const { return 0.0; }

@@ -4,6 +4,7 @@
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"
 #include "processor/CInstrumentList.h"
+#include "processor/CLevelSlots.h"
 #include "processor/CMessageThreadBridge.h"
 #include "processor/CUserInterface.h"
 #include "processor/NoteMessageFifo.h"
@@ -34,7 +35,6 @@ class CNSP : public juce::AudioProcessor,
 {
 public:
     static constexpr int outputBusCount = 16;
-    static constexpr int levelSlotCount = 34;   // 32 channels, then all left, all right
 
     // Host thread. Scans the instruments folder and starts loading its first instrument.
     CNSP();
@@ -215,7 +215,7 @@ private:
     // session as it will be once that job has ended.
     void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
 
-    std::array<std::atomic<float>, levelSlotCount> levels {};
+    std::array<std::atomic<float>, CLevelSlots::count> levels {};
     std::atomic<bool> editorVisible { false };
     std::atomic<bool> panelRefreshRequested { false };
     std::atomic<float> loadFraction { 0.0f };

@@ -383,7 +383,7 @@ TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)
 {
     showLayout (R"(<meter 2="33"/><meter 2="33"/><meter 2="1"/>)");
     const auto& meters = panel().getMeters();
-    std::array<float, CPlayerGUI::levelSlotCount> peaks {};
+    std::array<float, CLevelSlots::count> peaks {};
     peaks[32] = 2.0f;
     peaks[0] = 0.0f;
     panel().showLevels (peaks);

@@ -129,10 +129,10 @@ protected:
         return buffer;
     }
 
-    std::array<float, CNSP::levelSlotCount> takeLevels()
+    std::array<float, CLevelSlots::count> takeLevels()
     {
-        std::array<float, CNSP::levelSlotCount> levels {};
-        for (int slot = 0; slot < CNSP::levelSlotCount; ++slot)
+        std::array<float, CLevelSlots::count> levels {};
+        for (int slot = 0; slot < CLevelSlots::count; ++slot)
             levels[(size_t) slot] = processor->readAndResetLevel (slot);
         return levels;
     }
