@@ -88,7 +88,7 @@ NVoice::RunConstants NVoice::runConstants() const
         .sustainGain = zone.sustainGain.load (std::memory_order_relaxed),
         .leftGainTarget = sideGain (zone.leftPanGain.load (std::memory_order_relaxed), zone, velocityGain),
         .rightGainTarget = sideGain (zone.rightPanGain.load (std::memory_order_relaxed), zone, velocityGain),
-        .looping = loadField (settings.loopMode) == 2 && loopEnd > loopStart,
+        .looping = repeatsLoop (loadField (settings.loopMode), loopStart, loopEnd),
         .loopStart = static_cast<double> (loopStart),
         .loopEnd = static_cast<double> (loopEnd),
         .loopLength = static_cast<double> (loopEnd - loopStart),

@@ -207,7 +207,7 @@ uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
     const uint64_t loopStart = loadField (settings.loopStart);
     const uint64_t loopEnd = loadField (settings.loopEnd);
     // A loop that ends where it starts, or before, has no frames to repeat: not unrolled.
-    const bool looping = loopMode >= 2 && loopStart < loopEnd;
+    const bool looping = repeatsLoop (loopMode, loopStart, loopEnd);
     const uint64_t loopLength = loopEnd - loopStart;
 
     // A position past the loop's end continues where the loop would have brought it.

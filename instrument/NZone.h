@@ -16,6 +16,14 @@
 class NGroup;
 class NInstrument;
 
+// Whether a zone repeats its loop: loop mode 2 or more (0 plays through, 1 is one-shot)
+// and a loop with frames in it. The stream fills and both kinds of voice follow this one
+// rule, so a sound plays alike streamed and in memory.
+inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
+{
+    return loopMode >= 2 && loopStart < loopEnd;
+}
+
 // One sample placed in a group: its settings record, the sound it reads, the sample data
 // it holds and the values derived from its settings and its group's settings, which the
 // voices read on every sample. In memory mode the data is the whole sound; when the

@@ -50,6 +50,7 @@ const PlayCase playCases[] = {
     { "LoopEndingInsideThePreload", 2, true, 44100, 2, 50, 200, 0, 3000, -1 },
     { "LoopAcrossHalfBoundaries", 1, false, 88200, 2, 300, 1000, 0, 4000, -1 },
     { "LoopFromAStartInsideIt", 2, true, 44100, 2, 300, 1000, 400, 3000, -1 },
+    { "LoopModeAboveTwoLoopsToo", 2, true, 44100, 3, 300, 1000, 0, 3000, -1 },
     { "OneShotToItsEnd", 2, true, 88200, 1, 0, 5999, 0, 3100, -1 },
     { "StolenVoiceRestartsItsStream", 2, true, 44100, 0, 0, 0, 0, 3000, 10 },
 };
