@@ -45,8 +45,7 @@ NInstrument::NInstrument()
     resetSettings();
     updateSettings();
 
-    if (NStreamingThread::registerClient (*this))
-        nsp::seedLibraryRandomFromCalendar();
+    NStreamingThread::registerClient (*this);
 }
 
 NInstrument::~NInstrument()
@@ -319,9 +318,14 @@ void NInstrument::setRandomSource (nsp::RandomSource newSource)
     randomSource = std::move (newSource);
 }
 
+void NInstrument::setRandomSeed (unsigned seed)
+{
+    randomGenerator.setSeed (seed);
+}
+
 int NInstrument::nextRandom()
 {
-    return randomSource();
+    return randomSource ? randomSource() : randomGenerator.next();
 }
 
 double NInstrument::now() const

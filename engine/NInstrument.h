@@ -167,10 +167,13 @@ public:
     void setDelegate (NSEDelegate* newDelegate);
 
     // Not while the audio thread renders or events are posted. The millisecond tick for
-    // event times (restarts the block time from it) and the random numbers of zone picks.
+    // event times (restarts the block time from it) and the random numbers of zone picks:
+    // the engine's own generator, seeded from the calendar time at construction, unless a
+    // source is set (an empty source goes back to the generator).
     void setClock (nsp::MillisecondClock newClock);
     void setRandomSource (nsp::RandomSource newSource);
-    // Audio thread: the next number of the random source.
+    void setRandomSeed (unsigned seed);
+    // Audio thread; no lock: the next number, 0..RAND_MAX.
     int nextRandom();
 
     // Streaming thread; blocks on file I/O under the engine's stream lock, which only
@@ -323,5 +326,6 @@ private:
     NEngineRun run;
     std::atomic<float> sampleRate { 44100.0f };
     nsp::MillisecondClock clock { nsp::monotonicMilliseconds };
-    nsp::RandomSource randomSource { nsp::libraryRandom };
+    nsp::RandomSource randomSource;
+    nsp::RandomGenerator randomGenerator { nsp::calendarSeed() };
 };

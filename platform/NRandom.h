@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace nsp
@@ -8,9 +9,26 @@ namespace nsp
 // Engines take one so that tests can make random picks exact.
 using RandomSource = std::function<int()>;
 
-// Any thread. The C library's generator (rand).
-int libraryRandom();
+// The C library's additive feedback generator (the numbers rand () gives after
+// srand (seed)) as a value of its own: no shared state and no lock, so the audio thread
+// can draw from it. One thread at a time.
+class RandomGenerator
+{
+public:
+    explicit RandomGenerator (unsigned seed = 1) { setSeed (seed); }
 
-// Any thread. Seeds the C library's generator with the calendar time in seconds.
-void seedLibraryRandomFromCalendar();
+    void setSeed (unsigned seed);
+    int next();   // 0..RAND_MAX
+
+private:
+    static constexpr int degree = 31;
+    static constexpr int separation = 3;
+
+    uint32_t state[degree] {};
+    int front = separation;
+    int rear = 0;
+};
+
+// Any thread. The calendar time in seconds, the seed an engine starts from.
+unsigned calendarSeed();
 }

@@ -263,20 +263,37 @@ TEST_F (ActiveGroups, StoredActiveFlagDoesNotStopActivation)
     EXPECT_EQ (engine.activeGroupList(), (std::vector<NGroup*> { a, c }));
 }
 
-TEST (EngineRandomSource, FirstEngineSeedsTheLibraryGeneratorWithCalendarSeconds)
+TEST (EngineRandomSource, EachEngineSeedsItsOwnGeneratorWithCalendarSeconds)
 {
+    // The C library's generator is neither reseeded nor drawn from.
+    std::srand (7);
+    const int firstOfSeven = std::rand();
+    std::srand (7);
+
     const auto before = std::time (nullptr);
     NInstrument engine;
     const auto after = std::time (nullptr);
     const int drawn = engine.nextRandom();
+    EXPECT_EQ (std::rand(), firstOfSeven);
 
     bool matched = false;
     for (auto seconds = before; seconds <= after; ++seconds)
-    {
-        std::srand (static_cast<unsigned> (seconds));
-        matched = matched || std::rand() == drawn;
-    }
+        matched = matched || nsp::RandomGenerator (static_cast<unsigned> (seconds)).next() == drawn;
     EXPECT_TRUE (matched);
+}
+
+TEST (EngineRandomSource, SeedGivesTheCLibrarySequenceAndAnEmptySourceGoesBackToIt)
+{
+    NInstrument engine;
+    engine.setRandomSeed (12345);
+    std::srand (12345);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (engine.nextRandom(), std::rand());
+
+    engine.setRandomSource ([] { return 3; });
+    EXPECT_EQ (engine.nextRandom(), 3);
+    engine.setRandomSource ({});
+    EXPECT_EQ (engine.nextRandom(), std::rand());
 }
 
 TEST (EngineRandomSource, InjectedSourceIsUsed)
