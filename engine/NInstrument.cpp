@@ -10,12 +10,6 @@
 #include <algorithm>
 #include <thread>
 
-namespace
-{
-// Room for the events of many blocks, so posting from the audio thread does not allocate.
-constexpr size_t eventReserve = 4096;
-}
-
 NInstrument::NInstrument()
 {
     settings.streamBufferFrames = settings.requestedStreamBufferFrames = 44100;
@@ -24,8 +18,8 @@ NInstrument::NInstrument()
     settings.voiceCount = settings.requestedVoiceCount = 32;
     resetSettings();
 
-    pendingEvents.reserve (eventReserve);
-    blockEvents.reserve (eventReserve);
+    pendingEvents.reserve (blockEventCapacity);
+    blockEvents.reserve (blockEventCapacity);
     blockStartTime.store (now());
 
     reverb.setWet (1.5f);

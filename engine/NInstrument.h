@@ -2,6 +2,7 @@
 
 #include "engine/NBiquad.h"
 #include "engine/NEngineRun.h"
+#include "engine/NEventQueue.h"
 #include "engine/NGroupCommandQueue.h"
 #include "engine/NLFO.h"
 #include "engine/NMidiEvent.h"
@@ -28,12 +29,13 @@ class NZone;
 // The engine: one loaded instrument (settings, groups, zones), the voices that play it,
 // the queue of incoming MIDI events and the controller state.
 //
-// Threads: the audio thread renders and executes events; any thread posts events; the
-// message thread writes settings and group fields (through storeField) and then calls
-// updateSettings or recomputeGroup, and changes the active groups through a queue that
-// the render applies; the loader thread replaces groups, zones and voices while busy is
-// set and the host's processing is suspended; the process-wide streaming thread calls
-// serviceStreams, which refills the disk voices' halves.
+// Threads: the audio thread adds the host's events of a block, renders and executes
+// events; other threads post events through a lock-free queue; the message thread writes
+// settings and group fields (through storeField) and then calls updateSettings or
+// recomputeGroup, and changes the active groups through a queue that the render applies;
+// the loader thread replaces groups, zones and voices while busy is set and the host's
+// processing is suspended; the process-wide streaming thread calls serviceStreams, which
+// refills the disk voices' halves.
 class NInstrument final : public NSEThreadClient
 {
 public:
@@ -113,14 +115,36 @@ public:
 
     // Events
 
-    // Any thread; locks the event queue briefly; allocates only when the queue outgrows
-    // its reserve. Queues an event for the audio thread. The status's high four bits and
-    // the channel's low four bits are kept, data bytes are limited to 0..127. A negative
-    // offset means "now": the first sample of the next block.
+    // Events posted by other threads wait in a queue of postedEventCapacity events until
+    // the audio thread takes them; the events waiting for a block (the host's and those
+    // taken from the queue) fit in a list of blockEventCapacity, made at construction.
+    static constexpr size_t postedEventCapacity = 8192;
+    static constexpr size_t blockEventCapacity = 16384;
+
+    // Any thread; no lock, no allocation. Queues an event for the audio thread, which
+    // takes it at the start of its next block (or before the next host event it is
+    // given), behind the events posted before it. The status's high four bits and the
+    // channel's low four bits are kept, data bytes are limited to 0..127. A negative
+    // offset means "now": the first sample of the next block, unless a whole sample rate
+    // of milliseconds has passed since the last block began.
+    // A full queue makes the poster wait on its own thread while the audio thread takes
+    // events; when it has taken none for 50 ms (audio stopped, engine busy, or the poster
+    // is the thread that renders) the event is dropped and counted, and later posts are
+    // dropped at once until the audio thread takes events again.
     void postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset = -1);
 
-    // Audio thread, no allocation; tries the event queue's lock at the block's first
-    // sample and never waits for it.
+    // The audio thread, before the render of the block the event belongs to; no lock, no
+    // allocation. One event of the host's block at its sample offset, placed behind the
+    // events already posted. Events beyond blockEventCapacity waiting for a block are
+    // dropped and counted.
+    void addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset);
+
+    // Any thread: the events dropped since construction because the posting queue, or the
+    // list of a block, was full.
+    uint64_t droppedPostedEvents() const { return postedDrops.load (std::memory_order_relaxed); }
+    uint64_t droppedHostEvents() const { return hostDrops.load (std::memory_order_relaxed); }
+
+    // Audio thread; no lock, no allocation, no wait.
     // Clears the outputs (null channel pointers are skipped) and, unless busy or the block
     // is empty, renders it sample by sample: the events due, the pitch-bend and gain
     // smoothing, the LFO, every voice into its group's output pair (pair 0 when the host
@@ -129,8 +153,8 @@ public:
     void render (float* const* outputs, int channelCount, int sampleCount);
 
     // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the
-    // queued events unless a poster holds the queue at that moment (they are taken in the
-    // next block); the block's last sample (flush) executes all that remain.
+    // events added and posted so far; the block's last sample (flush) executes all that
+    // remain.
     void processEvents (uint32_t sampleIndex, bool flush);
 
     // Any thread. Posts value 0 for every controller a reset concerns; they take effect
@@ -220,6 +244,10 @@ public:
 private:
     void executeEvent (const MidiEvent& event);
     void executeController (uint8_t controller, uint8_t value);
+    // Audio thread, no allocation: moves the posted events into the list of the next block
+    // while it has room.
+    void takePostedEvents();
+
     void scaleEveryGroup (float NGroupSettings::*scale, float value);
     // Unless busy, applies the action to every sounding voice.
     template <class Action>
@@ -290,8 +318,17 @@ private:
     // while voices or zones change; never by the audio thread.
     std::mutex streamMutex;
     std::atomic<uint64_t> underruns { 0 };
-    std::vector<MidiEvent> pendingEvents;   // guarded by engineMutex
-    std::vector<MidiEvent> blockEvents;     // audio thread
+    NEventQueue<MidiEvent> postedEvents { postedEventCapacity };
+    // Audio thread, both made with room for blockEventCapacity events: the host's events
+    // and the posted ones taken, in order, waiting for the next block; the block's events.
+    std::vector<MidiEvent> pendingEvents;
+    std::vector<MidiEvent> blockEvents;
+    // Blocks that have taken the posted events, and the count at which a poster last
+    // gave up waiting for room.
+    std::atomic<uint64_t> postedTakes { 0 };
+    std::atomic<uint64_t> stalledAtTakes { UINT64_MAX };
+    std::atomic<uint64_t> postedDrops { 0 };
+    std::atomic<uint64_t> hostDrops { 0 };
     // Changed only by the thread that holds it (activeGroupsOwner): the audio thread
     // while it renders, else a thread applying a change. Capacity is kept at the group
     // count, so changes never allocate; other threads ask isGroupActive instead.
@@ -308,7 +345,6 @@ private:
     bool sustainPedal = false;
     std::atomic<double> blockStartTime { 0.0 };
     int32_t lastNote = 60;
-    std::mutex engineMutex;
     std::atomic<NSEDelegate*> delegate { nullptr };
     NLFO lfo;
     NReverb reverb;

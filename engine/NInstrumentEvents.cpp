@@ -4,8 +4,10 @@
 #include "engine/NVoice.h"
 #include "instrument/NSettingsField.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -39,6 +41,20 @@ float sevenBitFraction (uint8_t value)
 {
     return static_cast<float> (value) / 127.0f;
 }
+
+MidiEvent makeEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset)
+{
+    MidiEvent event {};
+    event.status = static_cast<uint8_t> ((status & 0xF0) | (channel & 0x0F));
+    event.data1 = data1 & 0x7F;
+    event.data2 = data2 & 0x7F;
+    event.offset = offset;
+    return event;
+}
+
+// How long a poster waits for room in a full queue while the audio thread takes nothing.
+constexpr auto stalledAudioTime = std::chrono::milliseconds (50);
+constexpr auto roomPollTime = std::chrono::microseconds (200);
 }
 
 template <class Action>
@@ -53,32 +69,67 @@ void NInstrument::forEachSoundingVoice (Action action)
 
 void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset)
 {
-    MidiEvent event {};
-    event.status = static_cast<uint8_t> ((status & 0xF0) | (channel & 0x0F));
-    event.data1 = data1 & 0x7F;
-    event.data2 = data2 & 0x7F;
-    event.offset = offset >= 0 ? static_cast<uint32_t> (offset)
-                               : offsetSinceBlockStart (now() - blockStartTime.load(), getSampleRate());
+    const MidiEvent event = makeEvent (status, channel, data1, data2,
+                                       offset >= 0 ? static_cast<uint32_t> (offset)
+                                                   : offsetSinceBlockStart (now() - blockStartTime.load(), getSampleRate()));
+    if (postedEvents.push (event))
+        return;
 
-    std::lock_guard lock (engineMutex);
-    pendingEvents.push_back (event);
+    // Full: room comes when the audio thread takes the events at its next block. While it
+    // keeps taking them this thread waits; once it has stopped, waiting would never end.
+    uint64_t takes = postedTakes.load();
+    if (takes != stalledAtTakes.load())
+    {
+        auto deadline = std::chrono::steady_clock::now() + stalledAudioTime;
+        for (;;)
+        {
+            std::this_thread::sleep_for (roomPollTime);
+            if (postedEvents.push (event))
+                return;
+            if (const uint64_t latest = postedTakes.load(); latest != takes)
+            {
+                takes = latest;
+                deadline = std::chrono::steady_clock::now() + stalledAudioTime;
+            }
+            else if (std::chrono::steady_clock::now() >= deadline)
+            {
+                stalledAtTakes.store (takes);
+                break;
+            }
+        }
+    }
+    postedDrops.fetch_add (1, std::memory_order_relaxed);
+}
+
+void NInstrument::addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset)
+{
+    // What other threads posted before this event stays ahead of it, as it did when the
+    // host's events were posted alongside theirs.
+    takePostedEvents();
+    if (pendingEvents.size() < blockEventCapacity)
+        pendingEvents.push_back (makeEvent (status, channel, data1, data2, offset));
+    else
+        hostDrops.fetch_add (1, std::memory_order_relaxed);
+}
+
+void NInstrument::takePostedEvents()
+{
+    MidiEvent event;
+    while (pendingEvents.size() < blockEventCapacity && postedEvents.pop (event))
+        pendingEvents.push_back (event);
 }
 
 void NInstrument::processEvents (uint32_t sampleIndex, bool flush)
 {
     if (sampleIndex == 0)
     {
-        // The audio thread never waits for a poster: when one holds the queue, its events
-        // are taken over in the next block.
-        const std::unique_lock lock (engineMutex, std::try_to_lock);
-        if (lock.owns_lock())
-        {
-            blockStartTime.store (now());
-            // Swapping keeps both reserves, so the take-over never allocates.
-            blockEvents.clear();
-            std::swap (blockEvents, pendingEvents);
-            blockEventIndex = 0;
-        }
+        blockStartTime.store (now());
+        takePostedEvents();
+        postedTakes.fetch_add (1);
+        // Swapping keeps both lists' room, so the take-over never allocates.
+        blockEvents.clear();
+        std::swap (blockEvents, pendingEvents);
+        blockEventIndex = 0;
     }
 
     while (blockEventIndex < blockEvents.size() && (flush || blockEvents[blockEventIndex].offset <= sampleIndex))

@@ -100,7 +100,7 @@ void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
             noteFifo.push (event.data, event.numBytes, event.samplePosition);
         }
 
-        engine.postEvent (status & 0xF0, status & 0x0F, data1, data2, event.samplePosition);
+        engine.addHostEvent (status & 0xF0, status & 0x0F, data1, data2, static_cast<uint32_t> (std::max (event.samplePosition, 0)));
     }
 
     midi.clear();

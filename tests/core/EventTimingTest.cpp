@@ -120,12 +120,40 @@ TEST_F (EventTiming, BusyEngineKeepsEventsQueued)
 {
     engine.setBusy (true);
     postMarker (0, 1, 0);
+    engine.addHostEvent (0xB0, 0, markerBase + 1, 1, 3);
     renderBlock (engine, 8);
     EXPECT_EQ (marker (0), 0);
+    EXPECT_EQ (marker (1), 0);
 
     engine.setBusy (false);
-    renderBlock (engine, 8);
-    EXPECT_EQ (marker (0), 1);
+    EXPECT_EQ (stepBlock (8, 2), (std::vector<int> { 0, 3 }));
+}
+
+// The host's events go straight into the block's list; what other threads posted before
+// one of them stays ahead of it, what they post after it comes behind it.
+TEST_F (EventTiming, HostEventsKeepTheirPlaceAmongPostedOnes)
+{
+    postMarker (0, 1, 0);
+    engine.addHostEvent (0xB0, 0, markerBase + 1, 1, 3);
+    postMarker (2, 1, 0);   // behind the host's event, so held back to its sample
+    engine.addHostEvent (0xB0, 0, markerBase + 3, 1, 5);
+    EXPECT_EQ (stepBlock (8, 4), (std::vector<int> { 0, 3, 3, 5 }));
+}
+
+TEST_F (EventTiming, HostEventsBeyondTheBlockListAreDroppedAndCounted)
+{
+    const auto capacity = static_cast<int> (NInstrument::blockEventCapacity);
+    for (int i = 0; i < capacity + 3; ++i)
+        engine.addHostEvent (0xB0, 0, markerBase, static_cast<uint8_t> (1 + i % 100), 0);
+    postMarker (1, 1, 0);   // finds the list full and waits in the queue
+    EXPECT_EQ (engine.droppedHostEvents(), 3u);
+
+    renderBlock (engine, 4);
+    EXPECT_EQ (marker (0), 1 + (capacity - 1) % 100) << "the events kept ran in order";
+    EXPECT_EQ (marker (1), 0);
+    renderBlock (engine, 4);
+    EXPECT_EQ (marker (1), 1);
+    EXPECT_EQ (engine.droppedPostedEvents(), 0u);
 }
 
 TEST_F (EventTiming, DataBytesAboveSevenBitsAreMaskedIntoTableRange)
