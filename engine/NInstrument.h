@@ -157,8 +157,9 @@ public:
     // remain.
     void processEvents (uint32_t sampleIndex, bool flush);
 
-    // Any thread. Posts value 0 for every controller a reset concerns; they take effect
-    // in the next block.
+    // Any thread but the audio thread during a render (controller 121 resets there at
+    // once). Posts value 0 for every controller a reset concerns; they take effect in the
+    // next block.
     void resetControllers();
 
     // Audio thread, no allocation. Unless busy, starts the release of every sounding voice.
@@ -244,6 +245,9 @@ public:
 private:
     void executeEvent (const MidiEvent& event);
     void executeController (uint8_t controller, uint8_t value);
+    // Audio thread: controller 121's reset, executed at once in the order a posted reset
+    // would have been.
+    void resetControllersNow();
     // Audio thread, no allocation: moves the posted events into the list of the next block
     // while it has room.
     void takePostedEvents();

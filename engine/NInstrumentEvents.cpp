@@ -234,7 +234,7 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
             forEachSoundingVoice ([] (NVoice& voice) { voice.kill(); });
             break;
         case 121:
-            resetControllers();
+            resetControllersNow();
             break;
         default:
             break;
@@ -261,4 +261,13 @@ void NInstrument::resetControllers()
     for (int controller = 0; controller < 128; ++controller)
         if (!keptByReset (controller))
             postEvent (0xB0, 0, static_cast<uint8_t> (controller), 0);
+}
+
+void NInstrument::resetControllersNow()
+{
+    // Each reset is a whole event on channel 0, group selection included, as the posted
+    // ones are when they run.
+    for (int controller = 0; controller < 128; ++controller)
+        if (!keptByReset (controller))
+            executeEvent (makeEvent (0xB0, 0, static_cast<uint8_t> (controller), 0, 0));
 }

@@ -1,3 +1,4 @@
+#include "DispatchRig.h"
 #include "EngineTestSupport.h"
 
 #include "engine/NTables.h"
@@ -113,8 +114,11 @@ INSTANTIATE_TEST_SUITE_P (Table, ControllerEvents, ::testing::ValuesIn (eventCas
 TEST (Controllers, EveryValueIsStored)
 {
     NInstrument engine;
+    // 121 first: its reset would zero the values stored before it.
+    engine.postEvent (0xB0, 3, 121, 9, 0);
     for (int controller = 0; controller < 128; ++controller)
-        engine.postEvent (0xB0, 3, static_cast<uint8_t> (controller), static_cast<uint8_t> (controller == 121 ? 9 : 100), 0);
+        if (controller != 121)
+            engine.postEvent (0xB0, 3, static_cast<uint8_t> (controller), 100, 0);
     renderBlock (engine, 1);
     for (int controller = 0; controller < 128; ++controller)
         EXPECT_EQ (engine.controllerValue (controller), controller == 121 ? 9 : 100) << "controller " << controller;
@@ -214,10 +218,11 @@ void setEveryControllerTo (NInstrument& engine, uint8_t value)
     renderBlock (engine, 1);
 }
 
-void expectResetApplied (const NInstrument& engine, uint8_t value)
+// Controller `except` is left out, as 121 is.
+void expectResetApplied (const NInstrument& engine, uint8_t value, int except = 121)
 {
     for (int controller = 0; controller < 128; ++controller)
-        if (controller != 121)
+        if (controller != 121 && controller != except)
             EXPECT_EQ (engine.controllerValue (controller), controllersKeptByReset.contains (controller) ? value : 0)
                 << "controller " << controller;
 }
@@ -235,13 +240,79 @@ TEST (ResetControllers, ZeroesAllButTheKeptControllersInTheNextBlock)
     EXPECT_FALSE (engine.isSustainPedalDown());
 }
 
-TEST (ResetControllers, ControllerOneTwentyOneResetsOneBlockLater)
+TEST (ResetControllers, ControllerOneTwentyOneResetsAtItsOwnSample)
 {
     NInstrument engine;
     setEveryControllerTo (engine, 100);
 
-    sendController (engine, 121, 0);
+    engine.postEvent (0xB0, 0, 121, 0, 2);
+    engine.postEvent (0xB0, 0, 20, 55, 2);   // after the reset, at the same sample
+    engine.processEvents (0, false);
+    engine.processEvents (1, false);
     EXPECT_EQ (engine.controllerValue (1), 100);
-    renderBlock (engine, 4);
-    expectResetApplied (engine, 100);
+    engine.processEvents (2, false);
+    expectResetApplied (engine, 100, 20);
+    EXPECT_EQ (engine.controllerValue (20), 55);
+}
+
+// The reset executed by the render does what the posted reset does a block later: the
+// same controllers in the same order, each a whole event with its group selection.
+TEST (ResetControllers, ControllerOneTwentyOneMatchesThePostedReset)
+{
+    struct Scene
+    {
+        Scene()
+        {
+            always = rig.addGroup ("Always");
+            // Selected while the mod wheel is up: the reset of controller 1 ends that.
+            wheel = rig.addGroup ("Wheel", 3);
+            wheel->settings.selectController = 1;
+            wheel->settings.selectValueLow = 64;
+            wheel->settings.selectValueHigh = 127;
+            // Selected while controller 2 is down: up to the reset of 2 it stays off.
+            lowered = rig.addGroup ("Lowered", 3);
+            lowered->settings.selectController = 2;
+            lowered->settings.selectValueLow = 0;
+            lowered->settings.selectValueHigh = 0;
+            rig.addZone (always, 0, 63);
+            rig.addZone (wheel, 64, 127);
+            rig.addZone (lowered, 64, 127);
+            for (int controller = 0; controller < 121; ++controller)
+                rig.engine.postEvent (0xB0, 0, static_cast<uint8_t> (controller), 100, 0);
+            renderBlock (rig.engine, 1);
+            rig.noteOn (40);
+            rig.noteOn (70);
+            rig.noteOff (40);   // held by the pedal
+        }
+
+        DispatchRig rig;
+        NGroup* always = nullptr;
+        NGroup* wheel = nullptr;
+        NGroup* lowered = nullptr;
+    };
+
+    Scene posted;
+    Scene direct;
+    ASSERT_TRUE (posted.rig.engine.isSustainPedalDown());
+    ASSERT_EQ (posted.rig.activeVoiceCount(), 2);
+    ASSERT_TRUE (posted.rig.engine.isGroupActive (posted.wheel));
+    ASSERT_FALSE (posted.rig.engine.isGroupActive (posted.lowered));
+
+    posted.rig.engine.resetControllers();
+    renderBlock (posted.rig.engine, 1);
+    direct.rig.controller (121, 0);
+
+    for (int controller = 0; controller < 128; ++controller)
+        if (controller != 121)
+            EXPECT_EQ (direct.rig.engine.controllerValue (controller), posted.rig.engine.controllerValue (controller))
+                << "controller " << controller;
+    EXPECT_FALSE (direct.rig.engine.isSustainPedalDown());
+    EXPECT_TRUE (direct.rig.soundingVoices().empty()) << "120 and 123 kill every voice";
+    EXPECT_EQ (direct.rig.soundingVoices().size(), posted.rig.soundingVoices().size());
+    for (const auto* scene : { &posted, &direct })
+    {
+        EXPECT_FALSE (scene->rig.engine.isGroupActive (scene->wheel));
+        EXPECT_TRUE (scene->rig.engine.isGroupActive (scene->lowered));
+        EXPECT_EQ (scene->rig.engine.activeGroupList().size(), 2u);
+    }
 }
