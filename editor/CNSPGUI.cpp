@@ -42,6 +42,19 @@ juce::String utf8 (const std::string& text)
 {
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
+
+constexpr const char* noInstrumentLoadedText = "No instrument loaded";
+
+// Makes the group at index the only active and the current group; nothing outside the list.
+void selectGroupOf (NInstrument& engine, int index)
+{
+    auto* group = engine.groupAt (index);
+    if (group == nullptr)
+        return;
+    engine.deactivateAllGroups();
+    engine.activateGroup (group);
+    engine.setCurrentGroup (group);
+}
 } // namespace
 
 CNSPGUI::CNSPGUI (CNSP& p)
@@ -50,7 +63,7 @@ CNSPGUI::CNSPGUI (CNSP& p)
 {
     setSize (windowWidth, windowHeight);
 
-    playerPanel = std::make_unique<CPlayerGUI> (processor.engine, processor.keyboardState(), *this);
+    playerPanel = std::make_unique<CPlayerGUI> (processor.keyboardState(), *this);
     // A layout that cannot be read keeps the panel's size: the window's, not none at all.
     playerPanel->setSize (windowWidth, windowHeight);
     addAndMakeVisible (*playerPanel);
@@ -115,7 +128,7 @@ void CNSPGUI::reloadPanel()
     // A load queued behind the one that ended may already be replacing the instrument;
     // its own end rebuilds the panel then.
     const int loadsFinished = processor.loadsFinished.load();
-    if (! processor.withInstrumentKept ([this] { playerPanel->loadLayout (pendingReports); }))
+    if (! processor.withInstrumentKept ([this] (const NInstrument& engine) { playerPanel->loadLayout (engine, pendingReports); }))
         return;
     panelBuiltAfterLoad = loadsFinished;
     setBounds (0, 0, playerPanel->getWidth(), playerPanel->getHeight());
@@ -129,7 +142,7 @@ void CNSPGUI::reloadPanel()
 
 void CNSPGUI::refreshControls()
 {
-    processor.withInstrumentKept ([this] { playerPanel->refreshControls(); });
+    processor.withInstrumentKept ([this] (NInstrument& engine) { playerPanel->refreshControls (engine); });
 }
 
 void CNSPGUI::handleAsyncUpdate()
@@ -263,9 +276,8 @@ void CNSPGUI::changeEngine (const juce::Component& control, Change&& change)
     const auto number = controlNumbers::numberOf (control.getProperties());
     if (! number)
         return;
-    processor.withInstrumentKept ([&]
+    processor.withInstrumentKept ([&] (NInstrument& engine)
     {
-        auto& engine = processor.engine;
         change (engine, controlNumbers::targetGroups (engine, control.getProperties()), *number);
     });
 }
@@ -303,8 +315,8 @@ void CNSPGUI::buttonClicked (juce::Button* button)
         case 3: chooseInstrumentFile(); break;
         case 4: processor.loadInstrument (processor.getLoadedIndex() - 1, {}, {}, false); break;
         case 5: processor.loadInstrument (processor.getLoadedIndex() + 1, {}, {}, false); break;
-        case 6: selectGroup (processor.engine.currentGroupIndex() - 1); break;
-        case 7: selectGroup (processor.engine.currentGroupIndex() + 1); break;
+        case 6: stepGroup (-1); break;
+        case 7: stepGroup (1); break;
         case 8: showInfoBox(); break;
         case 9: killVoices(); break;
         case 10: toggleNote (*button); break;
@@ -328,7 +340,7 @@ void CNSPGUI::killVoices()
     // The voices belong to the audio thread, so it ends them, at the start of its next
     // block: "all sound off" kills every sounding voice unless the engine is busy.
     constexpr uint8_t allSoundOff = 120;
-    processor.engine.postEvent (0xB0, 0, allSoundOff, 0);
+    processor.postEngineEvent (0xB0, 0, allSoundOff, 0);
 }
 
 void CNSPGUI::clickGroupButton (juce::Button& button)
@@ -351,7 +363,7 @@ void CNSPGUI::clickGroupButton (juce::Button& button)
 
 void CNSPGUI::sendNote (bool on, int note)
 {
-    processor.engine.postEvent (on ? 0x90 : 0x80, 0, static_cast<uint8_t> (note), on ? 100 : 0);
+    processor.postEngineEvent (on ? 0x90 : 0x80, 0, static_cast<uint8_t> (note), on ? 100 : 0);
 }
 
 void CNSPGUI::toggleNote (juce::Button& button)
@@ -396,15 +408,15 @@ void CNSPGUI::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, flo
     // engine from the processor already.
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
-    processor.engine.postEvent (0x90, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note),
-                                static_cast<uint8_t> (velocity * 127.0f));
+    processor.postEngineEvent (0x90, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note),
+                               static_cast<uint8_t> (velocity * 127.0f));
 }
 
 void CNSPGUI::handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
-    processor.engine.postEvent (0x80, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note), 0);
+    processor.postEngineEvent (0x80, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note), 0);
 }
 
 void CNSPGUI::handleMessage (const juce::Message& message)
@@ -466,9 +478,8 @@ void CNSPGUI::showInstrumentMenu()
 
 void CNSPGUI::showGroupMenu()
 {
-    auto& engine = processor.engine;
     juce::PopupMenu menu;
-    processor.withInstrumentKept ([&]
+    processor.withInstrumentKept ([&menu] (const NInstrument& engine)
     {
         for (int i = 0; i < engine.groupCount(); ++i)
             menu.addItem (i + 1, utf8 (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
@@ -483,16 +494,14 @@ void CNSPGUI::showGroupMenu()
 
 void CNSPGUI::selectGroup (int index)
 {
-    processor.withInstrumentKept ([this, index]
-    {
-        auto& engine = processor.engine;
-        auto* group = engine.groupAt (index);
-        if (group == nullptr)
-            return;
-        engine.deactivateAllGroups();
-        engine.activateGroup (group);
-        engine.setCurrentGroup (group);
-    });
+    processor.withInstrumentKept ([index] (NInstrument& engine) { selectGroupOf (engine, index); });
+}
+
+void CNSPGUI::stepGroup (int step)
+{
+    // The current group is read under the same guard as the change: a load may replace
+    // the groups in between otherwise.
+    processor.withInstrumentKept ([step] (NInstrument& engine) { selectGroupOf (engine, engine.currentGroupIndex() + step); });
 }
 
 void CNSPGUI::chooseInstrumentFile()
@@ -532,18 +541,24 @@ void CNSPGUI::chooseInstrumentsFolder()
     });
 }
 
-juce::String CNSPGUI::infoText() const
+std::optional<CNSPGUI::InfoBox> CNSPGUI::infoBox()
 {
     // The loaded instrument's own vendor: the processor's vendor text is the last one its
     // folder scan read, which names another instrument as often as not.
-    juce::String vendor ("No instrument loaded");
-    if (processor.getLoadedPath().isNotEmpty())
-        processor.withInstrumentKept ([this, &vendor] { vendor = utf8 (processor.engine.vendor); });
-    return "Vendor: " + vendor + "\nEngine Version: " + versionText() + "\nPlayer Version: " + versionText();
+    const bool loaded = processor.getLoadedPath().isNotEmpty();
+    std::optional<InfoBox> box;
+    processor.withInstrumentKept ([&box, loaded] (const NInstrument& engine)
+    {
+        const auto vendor = loaded ? utf8 (engine.vendor) : juce::String (noInstrumentLoadedText);
+        box = InfoBox { "Vendor: " + vendor + "\nEngine Version: " + versionText() + "\nPlayer Version: " + versionText(),
+                        juce::Colour (loadField (engine.settings.instrumentColour)).withAlpha ((juce::uint8) 255) };
+    });
+    return box;
 }
 
 void CNSPGUI::showInfoBox()
 {
-    const auto colour = juce::Colour (loadField (processor.engine.settings.instrumentColour)).withAlpha ((juce::uint8) 255);
-    userInterface().showInfoBox (processor.pluginName, infoText(), colour, colour.contrasting (1.0f));
+    // A load replacing the instrument has neither its vendor nor its colour yet.
+    if (const auto box = infoBox())
+        userInterface().showInfoBox (processor.pluginName, box->text, box->colour, box->colour.contrasting (1.0f));
 }

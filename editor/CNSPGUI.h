@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 class CNSP;
 class CUserInterface;
@@ -66,13 +67,21 @@ public:
     void showInstrumentMenu();
     void showGroupMenu();
     void selectGroup (int index);
+    // The group step places after the current one (before it when negative).
+    void stepGroup (int step);
     void chooseInstrumentFile();
     void openInstrumentFile();
     void chooseInstrumentsFolder();
     void showInfoBox();
 
-    // The text of the information box.
-    juce::String infoText() const;
+    // What the information box shows: its text and the instrument's colour, opaque. None
+    // while a load replaces the instrument.
+    struct InfoBox
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+    std::optional<InfoBox> infoBox();
 
     CPlayerGUI& getPlayerPanel() noexcept { return *playerPanel; }
     CLoadingComponent& getLoadingOverlay() noexcept { return *loadingOverlay; }

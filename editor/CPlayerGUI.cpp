@@ -42,6 +42,12 @@ juce::Font labelFont (const juce::NamedValueSet& properties)
     return font;
 }
 
+const NGroup* firstTarget (const NInstrument& engine, const juce::Component& control)
+{
+    const auto targets = controlNumbers::targetGroups (engine, control.getProperties());
+    return targets.empty() ? nullptr : targets.front();
+}
+
 float decibelsOfPeak (float peak)
 {
     if (! (peak > 0.0f))
@@ -50,8 +56,8 @@ float decibelsOfPeak (float peak)
 }
 } // namespace
 
-CPlayerGUI::CPlayerGUI (NInstrument& e, juce::MidiKeyboardState& state, CNSPGUI& owner)
-    : engine (e), keyboardState (state), editor (owner)
+CPlayerGUI::CPlayerGUI (juce::MidiKeyboardState& state, CNSPGUI& owner)
+    : keyboardState (state), editor (owner)
 {
     setOpaque (true);
 }
@@ -74,9 +80,10 @@ void CPlayerGUI::clearControls()
     meters.clear();
 }
 
-void CPlayerGUI::loadLayout (CLayoutErrorReporter& reporter)
+void CPlayerGUI::loadLayout (const NInstrument& engine, CLayoutErrorReporter& reporter)
 {
     clearControls();
+    showInstrumentColour (juce::Colour (loadField (engine.settings.instrumentColour)));
 
     // The picture comes first, so a layout that cannot be read still shows it.
     const auto& image = engine.panelImage;
@@ -104,12 +111,11 @@ void CPlayerGUI::loadLayout (CLayoutErrorReporter& reporter)
         controls.add (control);
     }
 
-    const juce::Colour colour (loadField (engine.settings.instrumentColour));
-    if (colour.getAlpha() != 0)
+    if (instrumentColour.getAlpha() != 0)
     {
         auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-        lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, colour);
-        lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, colour.contrasting (1.0f));
+        lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, instrumentColour);
+        lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, instrumentColour.contrasting (1.0f));
     }
     repaint();
 }
@@ -233,41 +239,45 @@ void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutContr
         meter->setLampMode (flag);
 }
 
+void CPlayerGUI::showInstrumentColour (juce::Colour colour)
+{
+    if (colour == instrumentColour)
+        return;
+    instrumentColour = colour;
+    repaint();
+}
+
 void CPlayerGUI::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (loadField (engine.settings.instrumentColour)));
+    g.fillAll (instrumentColour);
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
-const NGroup* CPlayerGUI::firstTarget (const juce::Component& control) const
-{
-    const auto targets = controlNumbers::targetGroups (engine, control.getProperties());
-    return targets.empty() ? nullptr : targets.front();
-}
-
-void CPlayerGUI::refreshSlider (juce::Slider& slider)
+void CPlayerGUI::refreshSlider (const NInstrument& engine, juce::Slider& slider)
 {
     const int number = numberOr (slider, -1);
     slider.setSkewFactor (controlNumbers::controlSkew (number));
-    if (const auto value = controlNumbers::readControlValue (engine, firstTarget (slider), number))
+    if (const auto value = controlNumbers::readControlValue (engine, firstTarget (engine, slider), number))
         slider.setValue (*value, juce::dontSendNotification);
     const double reset = controlNumbers::controlDefault (number);
     slider.setDoubleClickReturnValue (reset >= 0.0, std::max (reset, 0.0));
 }
 
-void CPlayerGUI::refreshControls()
+void CPlayerGUI::refreshControls (NInstrument& engine)
 {
+    showInstrumentColour (juce::Colour (loadField (engine.settings.instrumentColour)));
+
     for (auto* slider : sliders)
-        refreshSlider (*slider);
+        refreshSlider (engine, *slider);
 
     for (auto* fader : faders)
-        if (const auto value = controlNumbers::readControlValue (engine, firstTarget (*fader), numberOr (*fader, -1)))
+        if (const auto value = controlNumbers::readControlValue (engine, firstTarget (engine, *fader), numberOr (*fader, -1)))
             fader->setValue (static_cast<float> (juce::jlimit (0.0, 1.0, *value)), false, false);
 
     for (auto* box : combos)
     {
-        const auto index = controlNumbers::readComboIndex (engine, firstTarget (*box), numberOr (*box, -1));
+        const auto index = controlNumbers::readComboIndex (engine, firstTarget (engine, *box), numberOr (*box, -1));
         if (! index)
             continue;
         if (juce::isPositiveAndBelow (*index, box->getNumItems()))
@@ -281,7 +291,7 @@ void CPlayerGUI::refreshControls()
         const int number = numberOr (*button, -1);
         if (number < 100 || number > 102)
             continue;
-        const auto* group = firstTarget (*button);
+        const auto* group = firstTarget (engine, *button);
         if (group == nullptr)
             continue;
         const bool on = number == 100   ? loadField (group->settings.releaseTrigger) != 0
@@ -290,10 +300,10 @@ void CPlayerGUI::refreshControls()
         button->setToggleState (on, juce::dontSendNotification);
     }
 
-    refreshLabels();
+    refreshLabels (engine);
 }
 
-void CPlayerGUI::refreshLabels()
+void CPlayerGUI::refreshLabels (NInstrument& engine)
 {
     for (auto* label : labels)
         if (numberOr (*label, -1) == 1)

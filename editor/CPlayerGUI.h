@@ -18,24 +18,28 @@ class NInstrument;
 // The player panel: the controls an instrument's layout describes, on its background
 // picture, bound by their numbers to the engine's settings. The editor listens to every
 // control and carries out what they do; the panel builds them, brings them up to the
-// engine's values and shows incoming MIDI and the output levels on them. Message thread.
+// engine's values and shows incoming MIDI and the output levels on them. It keeps no
+// engine: the editor hands it one under the processor's guard. Message thread.
 class CPlayerGUI : public juce::Component
 {
 public:
     static constexpr float silenceDecibels = -100.0f;
 
     // Message thread. keyboardState is the processor's state of the on-screen keyboards.
-    CPlayerGUI (NInstrument& engine, juce::MidiKeyboardState& keyboardState, CNSPGUI& editor);
+    CPlayerGUI (juce::MidiKeyboardState& keyboardState, CNSPGUI& editor);
     ~CPlayerGUI() override;
 
-    // Message thread; allocates. Rebuilds the panel from the engine's instrument: its
-    // background picture, then the controls of its layout. A layout that cannot be read is
-    // reported to reporter and leaves the panel without controls.
-    void loadLayout (CLayoutErrorReporter& reporter);
+    // Message thread, instrument kept from loads; allocates. Rebuilds the panel from the
+    // engine's instrument: its background picture, then the controls of its layout. A
+    // layout that cannot be read is reported to reporter and leaves the panel without
+    // controls.
+    void loadLayout (const NInstrument& engine, CLayoutErrorReporter& reporter);
 
-    // Message thread. Every control brought to the engine's values without notifications:
-    // sliders and faders, combo boxes, group buttons, the instrument and group labels.
-    void refreshControls();
+    // Message thread, instrument kept from loads. Every control brought to the engine's
+    // values without notifications: sliders and faders, combo boxes, group buttons, the
+    // instrument and group labels. A group label makes the first group current when
+    // there is no current one.
+    void refreshControls (NInstrument& engine);
 
     // Message thread. Raises each meter to the peak of its level slot (meters 1 to 34 read
     // slot number - 1; other meters read silence).
@@ -68,11 +72,11 @@ private:
     juce::Component* createControl (const CLayoutControl& control);
     juce::Button* createButton (const CLayoutControl& control);
     void applyAttributes (juce::Component& component, const CLayoutControl& control);
-    void refreshSlider (juce::Slider& slider);
-    void refreshLabels();
-    const NGroup* firstTarget (const juce::Component& control) const;
+    void refreshSlider (const NInstrument& engine, juce::Slider& slider);
+    void refreshLabels (NInstrument& engine);
+    // The instrument's colour behind the background picture.
+    void showInstrumentColour (juce::Colour colour);
 
-    NInstrument& engine;
     juce::MidiKeyboardState& keyboardState;
     CNSPGUI& editor;
 
@@ -85,6 +89,7 @@ private:
     juce::OwnedArray<RLevelMeter> meters;
     juce::Array<juce::Component*> controls;
     juce::Image background;
+    juce::Colour instrumentColour;
     juce::String website;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPlayerGUI)

@@ -48,7 +48,7 @@ CNSP::CNSP()
 
     engine.setDelegate (this);
     scanInstrumentsFolder (folder);
-    CNSPParameter::addAll (*this);
+    CNSPParameter::addAll (*this, engine);
 }
 
 CNSP::~CNSP()
@@ -72,7 +72,7 @@ void CNSP::prepareToPlay (double sampleRate, int)
     // While a load or restore holds the instrument its zones are not to be touched here;
     // the job takes the rate over when it ends.
     hostSampleRate.store (static_cast<float> (sampleRate));
-    withInstrumentHeld ([this] { engine.setSampleRate (hostSampleRate.load()); });
+    withAudioPaused ([this] (NInstrument& instrument) { instrument.setSampleRate (hostSampleRate.load()); });
 }
 
 void CNSP::releaseResources() {}
@@ -142,8 +142,14 @@ bool CNSP::producesMidi() const { return false; }
 
 void CNSP::reset()
 {
-    // A load starting meanwhile replaces the voices this walks through.
-    withInstrumentHeld ([this] { engine.releaseActiveVoices(); });
+    // The voices belong to the audio thread, so it is paused while they are walked; a
+    // load starting meanwhile would replace them.
+    withAudioPaused ([] (NInstrument& instrument) { instrument.releaseActiveVoices(); });
+}
+
+void CNSP::postEngineEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2)
+{
+    engine.postEvent (status, channel, data1, data2);
 }
 
 juce::AudioProcessorEditor* CNSP::createEditor() { return new CNSPGUI (*this); }

@@ -43,13 +43,19 @@ public:
 
     // juce::AudioProcessor
     const juce::String getName() const override;
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;   // audio or message thread
+    // Host thread, never during a block: JUCE's wrappers call it when the host activates
+    // the plug-in (VST3 setActive). A rate given while a load holds the instrument is
+    // taken over when the load ends.
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;   // audio thread
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
-    void reset() override;   // audio thread
+    // Host thread, never during a block: JUCE's VST3 wrapper calls it when the host stops
+    // processing (setProcessing (false)). Releases every sounding voice, unless a load
+    // holds the instrument, which replaces the voices anyway.
+    void reset() override;
     juce::AudioProcessorEditor* createEditor() override;   // message thread
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -118,33 +124,43 @@ public:
     // last instrument opened by hand there).
     juce::PropertiesFile& getSettingsFile() noexcept { return *settingsFile; }
 
-    // Any thread but the audio thread; never waits for a load. Runs edit with the audio
-    // thread held off, so edit may change the groups' settings, the active groups and the
-    // current group. False, without running edit, while a load or session restore is busy
-    // with the instrument.
+    // The engine is reached only through the calls below, each of which says what it
+    // guarantees; a load replaces the instrument under the others' feet otherwise.
+
+    // Any thread but the audio thread; never waits for a load, but waits for a running
+    // block. Runs edit (NInstrument&) with no load or session restore busy with the
+    // instrument and the audio thread paused, so edit may change the groups' settings,
+    // the active groups and the current group, and walk the voices. False, without
+    // running edit, while a load or restore holds the instrument.
     template <class Edit>
-    bool withInstrumentHeld (Edit&& edit)
+    bool withAudioPaused (Edit&& edit)
     {
-        return withInstrumentKept ([this, &edit]
+        return withInstrumentKept ([this, &edit] (NInstrument& instrument)
         {
             const juce::ScopedLock audio (getCallbackLock());
-            edit();
+            edit (instrument);
         });
     }
 
-    // Any thread but the audio thread; never waits for a load. Runs use while no load or
-    // session restore replaces the instrument, so use may read the groups and texts and
+    // Any thread but the audio thread; never waits. Runs use (NInstrument&) while no load
+    // or session restore replaces the instrument, so use may read the groups and texts and
     // change settings fields; the audio thread keeps playing. False, without running use,
-    // while one does.
+    // while one holds the instrument.
     template <class Use>
     bool withInstrumentKept (Use&& use)
     {
         const std::unique_lock model (modelLock, std::try_to_lock);
         if (! model.owns_lock())
             return false;
-        use();
+        use (engine);
         return true;
     }
+
+    // Any thread but the audio thread, no guard needed: queues a MIDI event (status's high
+    // four bits, channel 0 to 15) for the start of the next block, locking the engine's
+    // event queue briefly. An event posted while a load runs waits for the instrument it
+    // reads.
+    void postEngineEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2);
 
     // Message thread: the dialogs and the wait cursor (tests put their own in place).
     void setUserInterface (std::unique_ptr<CUserInterface> newInterface);
@@ -163,8 +179,6 @@ public:
     // Set by engine callbacks on any thread, taken by the editor's timer.
     bool takePanelRefreshRequest() noexcept { return panelRefreshRequested.exchange (false); }
 
-    NInstrument engine;
-
     // Message thread: written by the scan, read by the editor.
     juce::String vendorName;
     juce::String pluginName;
@@ -178,6 +192,9 @@ public:
     std::atomic<int> loadsFinished { 0 };
 
 private:
+    // Tests reach the engine through a helper of their own (tests/plugin/ProcessorTestSupport.h).
+    friend struct CNSPTestAccess;
+
     static BusesProperties makeBusesProperties();
     void updateLevels (const juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -214,6 +231,9 @@ private:
     // What getStateInformation writes while a load or restore holds the instrument: the
     // session as it will be once that job has ended.
     void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
+
+    // Behind the guards above: a load replaces its instrument on the loader thread.
+    NInstrument engine;
 
     std::array<std::atomic<float>, CLevelSlots::count> levels {};
     std::atomic<bool> editorVisible { false };

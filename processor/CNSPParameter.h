@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class CNSP;
+class NInstrument;
 
 // A host parameter bound to one float field of the engine's instrument settings. A change
 // from the host is written into the field and the engine recomputes what depends on it;
@@ -14,20 +15,20 @@ public:
     // (filter cutoff) take a skew of 0.2, which changes only the mapping of the host's
     // normalised value, not the default. fieldScale converts the parameter's unit to the
     // field's.
-    CNSPParameter (CNSP& processor, int number, const juce::String& name, const juce::String& label, float minimum,
+    CNSPParameter (NInstrument& engine, int number, const juce::String& name, const juce::String& label, float minimum,
                    float maximum, float defaultValue, float* target, float fieldScale = 1.0f);
     ~CNSPParameter() override;
 
     // Message thread, once, at the end of the processor's constructor: the seven parameters
-    // in their host order, as the group "instrument".
-    static void addAll (CNSP& processor);
+    // of its engine in their host order, as the group "instrument".
+    static void addAll (CNSP& processor, NInstrument& engine);
 
 private:
     // Audio thread (host automation) or message thread (the host's own controls); no
-    // allocation, no lock.
+    // allocation, no lock: the field is written as the panel writes it, without a guard.
     void valueChanged (float newValue) override;
 
-    CNSP& processor;
+    NInstrument& engine;
     float* const target;
     const float fieldScale;
 };

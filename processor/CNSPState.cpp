@@ -43,9 +43,9 @@ void CNSP::setPendingSession (const juce::String& path, const juce::MemoryBlock&
 void CNSP::getStateInformation (juce::MemoryBlock& destination)
 {
     std::vector<uint8_t> block;
-    const bool held = withInstrumentHeld ([this, &block] {
+    const bool held = withAudioPaused ([this, &block] (NInstrument& instrument) {
         appendSessionPath (block, absolutePath (getLoadedPath()).toStdString());
-        appendRecordsOf (engine, block);
+        appendRecordsOf (instrument, block);
     });
 
     if (held)
@@ -61,7 +61,7 @@ void CNSP::getStateInformation (juce::MemoryBlock& destination)
 std::optional<juce::MemoryBlock> CNSP::currentSessionRecords()
 {
     std::vector<uint8_t> records;
-    if (! withInstrumentHeld ([this, &records] { appendRecordsOf (engine, records); }))
+    if (! withAudioPaused ([&records] (NInstrument& instrument) { appendRecordsOf (instrument, records); }))
         return std::nullopt;
     return juce::MemoryBlock (records.data(), records.size());
 }

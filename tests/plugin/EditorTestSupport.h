@@ -33,7 +33,7 @@ protected:
     // The panel rebuilt from a layout whose root holds body.
     void showLayout (const std::string& body)
     {
-        processor->engine.layoutXml = "<player>" + body + "</player>";
+        engineOf (*processor).layoutXml = "<player>" + body + "</player>";
         editor->reloadPanel();
     }
 
@@ -53,8 +53,8 @@ protected:
     int voicesHolding (int key) const
     {
         int count = 0;
-        for (int i = 0; i < processor->engine.builtVoiceCount(); ++i)
-            if (const auto* voice = processor->engine.voiceAt (i);
+        for (int i = 0; i < engineOf (*processor).builtVoiceCount(); ++i)
+            if (const auto* voice = engineOf (*processor).voiceAt (i);
                 voice->isActive() && ! voice->isReleasing() && voice->key() == key)
                 ++count;
         return count;

@@ -302,7 +302,7 @@ TEST_F (EditorWindow, groupsAreChosenFromTheMenuAndStepwiseWithinTheList)
     start();
     openEditor();
     showLayout (R"(<button 2="6"/><button 2="7"/>)");
-    auto& engine = processor->engine;
+    auto& engine = engineOf (*processor);
     engine.setCurrentGroup (engine.groupAt (0));
 
     editor->showGroupMenu();
@@ -331,7 +331,8 @@ TEST_F (EditorWindow, theInformationBoxNamesTheVendorAndVersionsInTheInstruments
 {
     start();
     openEditor();
-    EXPECT_EQ (editor->infoText(), "Vendor: No instrument loaded\nEngine Version: 2.84\nPlayer Version: 2.84");
+    ASSERT_TRUE (editor->infoBox().has_value());
+    EXPECT_EQ (editor->infoBox()->text, "Vendor: No instrument loaded\nEngine Version: 2.84\nPlayer Version: 2.84");
 
     load (writeInstrument (home.path ("Other/a.nse"), { .vendor = "Keys & Co", .colour = 0x20102030 }));
     showLayout (R"(<button 2="8"/>)");
@@ -350,7 +351,49 @@ TEST_F (EditorWindow, theInformationBoxNamesTheLoadedInstrumentsVendorNotTheLast
     start();
     openEditor();
     EXPECT_EQ (loaded(), first);
-    EXPECT_TRUE (editor->infoText().startsWith ("Vendor: First Vendor\n")) << editor->infoText();
+    const auto box = editor->infoBox();
+    ASSERT_TRUE (box.has_value());
+    EXPECT_TRUE (box->text.startsWith ("Vendor: First Vendor\n")) << box->text;
+}
+
+TEST_F (EditorWindow, theGroupStepsAndTheInformationBoxDoNothingWhileALoadReplacesTheInstrument)
+{
+    addInstrument ("a.nse");
+    const auto held = addInstrument ("Held/h.nse", { .vendor = "New Vendor", .colour = 0xff204080,
+                                                     .groups = { { .name = "One", .sample = "gone.wav" },
+                                                                 { .name = "Two", .active = 0, .sample = "gone.wav" } } },
+                                     false);
+    start();
+    openEditor();
+    const std::string buttons = R"(<button 2="6"/><button 2="7"/><button 2="8"/>)";
+    showLayout (buttons);
+    processor->setEditorVisible (true);   // on screen, so the load of held asks for its sample
+
+    processor->loadInstrument (-1, juce::String (held), {}, false);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    for (const int button : { 7, 6, 8 })
+        click (button);
+    EXPECT_TRUE (ui->infoTexts.empty()) << "no box without the instrument's vendor and colour";
+
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        if (ui->pendingAnswer != nullptr)
+            ui->answer ({});
+        return processor->isLoaderIdle();
+    }));
+    ASSERT_TRUE (waitForLoader (*processor));
+    ASSERT_EQ (loaded(), held);
+
+    // The same buttons once the load has ended act on the instrument it read.
+    showLayout (buttons);
+    auto& engine = engineOf (*processor);
+    engine.setCurrentGroup (engine.groupAt (0));
+    click (7);
+    EXPECT_EQ (engine.currentGroupIndex(), 1);
+    click (8);
+    ASSERT_EQ (ui->infoTexts.size(), 1u);
+    EXPECT_TRUE (ui->infoTexts[0].startsWith ("Vendor: New Vendor\n")) << ui->infoTexts[0];
+    EXPECT_EQ (ui->infoBackgrounds[0], juce::Colour (0xff204080));
 }
 
 TEST_F (EditorWindow, theFileChoosersLoadThePickedFileAndOpenInstrumentRemembersItsFolder)
@@ -484,7 +527,7 @@ TEST_F (EditorWindow, theKillButtonEndsEverySoundingVoice)
     openEditor();
     showLayout (R"(<button 2="9"/>)");
     for (const int key : { 60, 64 })
-        processor->engine.postEvent (0x90, 0, static_cast<uint8_t> (key), 100);
+        engineOf (*processor).postEvent (0x90, 0, static_cast<uint8_t> (key), 100);
     playBlock();
     ASSERT_EQ (voicesHolding (60) + voicesHolding (64), 2);
 
@@ -497,7 +540,7 @@ TEST_F (EditorWindow, theWebsiteButtonAndTextNumbersOpenTheirAddresses)
 {
     start();
     openEditor();
-    processor->engine.layoutXml = R"(<player website="https://example.org/x"><button 2="11"/><button 2="-1 https://a.example"/></player>)";
+    engineOf (*processor).layoutXml = R"(<player website="https://example.org/x"><button 2="11"/><button 2="-1 https://a.example"/></player>)";
     editor->reloadPanel();
 
     panel().getButtons()[0]->triggerClick();
@@ -548,13 +591,13 @@ TEST_F (EditorWindow, controlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
     openEditor();
     showLayout (R"(<knob 2="101"/><knob 2="2"/>)");
     processor->setEditorVisible (true);   // on screen, so the load of held asks for its sample
-    const float volumeBefore = processor->engine.settings.volume;
+    const float volumeBefore = engineOf (*processor).settings.volume;
 
     processor->loadInstrument (-1, juce::String (held), {}, false);
     ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
     for (auto* knob : panel().getSliders())
         knob->setValue (0.0, juce::sendNotificationSync);
-    EXPECT_EQ (processor->engine.settings.volume, volumeBefore);
+    EXPECT_EQ (engineOf (*processor).settings.volume, volumeBefore);
 
     ASSERT_TRUE (pumpUntil ([this]
     {

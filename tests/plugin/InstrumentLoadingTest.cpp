@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace nsptest;
@@ -32,7 +33,7 @@ void pumpFor (int milliseconds)
 
 int zoneCountOf (CNSP& processor, int group)
 {
-    const NGroup* g = processor.engine.groupAt (group);
+    const NGroup* g = engineOf (processor).groupAt (group);
     return g == nullptr ? -1 : g->zoneCount();
 }
 } // namespace
@@ -276,8 +277,8 @@ TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithI
     home.storeValue ("missing folder", juce::String (home.path ("Stored").string()));
     start();
     ASSERT_EQ (processor->missingSampleCount(), 2);
-    storeField (processor->engine.settings.volume, 0.25f);   // the user's change since
-    processor->engine.updateSettings();
+    storeField (engineOf (*processor).settings.volume, 0.25f);   // the user's change since
+    engineOf (*processor).updateSettings();
 
     ui->immediateAnswer = juce::File();   // cancelled
     processor->locateMissingSamples();
@@ -299,7 +300,7 @@ TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithI
     EXPECT_EQ (processor->getLoadedPath().toStdString(), kit);
     EXPECT_EQ (processor->missingSampleCount(), 0);
     EXPECT_TRUE (processor->getMissingSamples().isEmpty());
-    EXPECT_EQ (loadField (processor->engine.settings.volume), 0.25f) << "the settings are kept";
+    EXPECT_EQ (loadField (engineOf (*processor).settings.volume), 0.25f) << "the settings are kept";
     const auto buffer = playNote (*processor);
     for (int pair = 0; pair < 3; ++pair)
         EXPECT_GT (pairPeak (buffer, pair), 0.001f) << "pair " << pair;
@@ -430,10 +431,32 @@ TEST_F (LoadWaitingForTheUser, aSecondRequestQueuesBehindTheReadAndRunsAfterIt)
 TEST_F (LoadWaitingForTheUser, aSampleRateGivenMeanwhileTakesEffectWhenTheLoadEnds)
 {
     processor->prepareToPlay (48000.0, 512);   // must not wait for the loader
-    EXPECT_EQ (processor->engine.getSampleRate(), 44100.0f);
+    EXPECT_EQ (engineOf (*processor).getSampleRate(), 44100.0f);
     ui->answer (foundFolder());
     ASSERT_TRUE (waitForLoader (*processor));
-    EXPECT_EQ (processor->engine.getSampleRate(), 48000.0f);
+    EXPECT_EQ (engineOf (*processor).getSampleRate(), 48000.0f);
+}
+
+TEST_F (LoadWaitingForTheUser, theHostsCallsMeanwhileReturnAtOnceAndLeaveTheEngineToTheLoad)
+{
+    // From a thread of the host's own, as a VST3 host stops, activates and saves the plug-in.
+    auto host = std::async (std::launch::async, [this]
+    {
+        processor->reset();
+        processor->prepareToPlay (96000.0, 256);
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+    });
+    const bool returned = host.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "none of them waits for the load, which waits for the user";
+    EXPECT_TRUE (engineOf (*processor).isBusy()) << "the load still has the instrument";
+    EXPECT_EQ (engineOf (*processor).getSampleRate(), 44100.0f);
+
+    ui->answer (foundFolder());
+    host.wait();
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (engineOf (*processor).getSampleRate(), 96000.0f);
+    EXPECT_GT (pairPeak (playNote (*processor), 3), 0.01f) << "the loaded instrument plays";
 }
 
 TEST_F (LoadWaitingForTheUser, theSessionSavedMeanwhileNamesTheRequestedInstrument)

@@ -2,8 +2,11 @@
 #include "processor/CNSP.h"
 
 #include "InstrumentFolderFixtures.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+using nsptest::engineOf;
 
 namespace
 {
@@ -69,7 +72,7 @@ TEST_F (ParameterFixture, offersSevenParametersInHostOrderInOneGroup)
 
 TEST_F (ParameterFixture, hostValuesReachTheirEngineFields)
 {
-    auto& s = processor.engine.settings;
+    auto& s = engineOf (processor).settings;
     struct Case { const char* id; float normalised; const float* field; float expected; };
     const Case cases[] {
         { "10", 0.5f, &s.filterCutoff, 0.03125f },   // 0.5 ^ (1 / 0.2)
@@ -96,14 +99,14 @@ TEST_F (ParameterFixture, hostValuesReachTheirEngineFields)
 TEST_F (ParameterFixture, gainChangesTheEngineGainAtOnceEvenAtMinusSixty)
 {
     parameter ("2").setValueNotifyingHost (0.0f);
-    EXPECT_NEAR (processor.engine.getGainTarget(), 0.001f, 1e-6f);
+    EXPECT_NEAR (engineOf (processor).getGainTarget(), 0.001f, 1e-6f);
 }
 
 TEST_F (ParameterFixture, creatingTheParametersWritesNoEngineField)
 {
     // The engine keeps its own values until the host first moves a parameter.
     CNSP fresh;
-    EXPECT_FLOAT_EQ (fresh.engine.settings.lfoRate, 3.0f);
-    EXPECT_FLOAT_EQ (fresh.engine.settings.lfoDepth, 0.0f);
-    EXPECT_FLOAT_EQ (fresh.engine.settings.filterCutoff, 0.0f);
+    EXPECT_FLOAT_EQ (engineOf (fresh).settings.lfoRate, 3.0f);
+    EXPECT_FLOAT_EQ (engineOf (fresh).settings.lfoDepth, 0.0f);
+    EXPECT_FLOAT_EQ (engineOf (fresh).settings.filterCutoff, 0.0f);
 }

@@ -28,8 +28,8 @@ protected:
         return *panel().getSliders().getFirst();
     }
 
-    NInstrumentSettings& settings() { return processor->engine.settings; }
-    NGroupSettings& currentGroupSettings() { return processor->engine.currentGroup()->settings; }
+    NInstrumentSettings& settings() { return engineOf (*processor).settings; }
+    NGroupSettings& currentGroupSettings() { return engineOf (*processor).currentGroup()->settings; }
 };
 
 // One row of the slider numbers: the value set on the slider, the field it must write,
@@ -44,19 +44,19 @@ struct SliderCase
     double doubleClick;
 };
 
-double groupField (CNSP& p, float NGroupSettings::*field) { return p.engine.currentGroup()->settings.*field; }
+double groupField (CNSP& p, float NGroupSettings::*field) { return engineOf (p).currentGroup()->settings.*field; }
 
 const std::vector<SliderCase> sliderCases {
-    { 1, 0.25, [] (CNSP& p) { return p.engine.settings.glideTime; }, 250.0, 0.25, 0.5 },
-    { 2, 0.0, [] (CNSP& p) { return p.engine.settings.volume; }, -30.0, 0.0, 1.0 - 6.0 / 36.0 },
-    { 3, 0.75, [] (CNSP& p) { return p.engine.settings.pan; }, 0.5, 0.75, 0.5 },
-    { 4, 0.5, [] (CNSP& p) { return p.engine.settings.lfoRate; }, 10.02, 0.501, 0.0 },
-    { 5, 0.3, [] (CNSP& p) { return p.engine.settings.lfoDepth; }, 0.3, 0.3, 0.0 },
-    { 6, 0.4, [] (CNSP& p) { return p.engine.settings.reverbAmount; }, 0.4, 0.4, 0.0 },
-    { 7, 0.5, [] (CNSP& p) { return double (p.engine.settings.velocityRangeLow); }, -30.0, 0.5, 0.0 },
-    { 8, 0.55, [] (CNSP& p) { return double (p.engine.settings.velocityRangeHigh); }, -13.0, 1.0 - 13.0 / 30.0, 1.0 },
-    { 9, 1.0, [] (CNSP& p) { return double (p.engine.getPitchBend()); }, 1.0, 1.0, 0.5 },
-    { 10, 0.2, [] (CNSP& p) { return p.engine.settings.filterCutoff; }, 0.2, 0.2, 1.0 },
+    { 1, 0.25, [] (CNSP& p) { return engineOf (p).settings.glideTime; }, 250.0, 0.25, 0.5 },
+    { 2, 0.0, [] (CNSP& p) { return engineOf (p).settings.volume; }, -30.0, 0.0, 1.0 - 6.0 / 36.0 },
+    { 3, 0.75, [] (CNSP& p) { return engineOf (p).settings.pan; }, 0.5, 0.75, 0.5 },
+    { 4, 0.5, [] (CNSP& p) { return engineOf (p).settings.lfoRate; }, 10.02, 0.501, 0.0 },
+    { 5, 0.3, [] (CNSP& p) { return engineOf (p).settings.lfoDepth; }, 0.3, 0.3, 0.0 },
+    { 6, 0.4, [] (CNSP& p) { return engineOf (p).settings.reverbAmount; }, 0.4, 0.4, 0.0 },
+    { 7, 0.5, [] (CNSP& p) { return double (engineOf (p).settings.velocityRangeLow); }, -30.0, 0.5, 0.0 },
+    { 8, 0.55, [] (CNSP& p) { return double (engineOf (p).settings.velocityRangeHigh); }, -13.0, 1.0 - 13.0 / 30.0, 1.0 },
+    { 9, 1.0, [] (CNSP& p) { return double (engineOf (p).getPitchBend()); }, 1.0, 1.0, 0.5 },
+    { 10, 0.2, [] (CNSP& p) { return engineOf (p).settings.filterCutoff; }, 0.2, 0.2, 1.0 },
     { 100, 1.0, [] (CNSP& p) { return groupField (p, &NGroupSettings::groupVolume); }, 6.0, 1.0, 1.0 - 6.0 / 36.0 },
     { 101, 0.3, [] (CNSP& p) { return groupField (p, &NGroupSettings::attackScale); }, 0.6, 0.3, 0.5 },
     { 102, 0.4, [] (CNSP& p) { return groupField (p, &NGroupSettings::decayScale); }, 0.8, 0.4, 0.5 },
@@ -92,7 +92,7 @@ TEST_F (PlayerPanel, everySliderNumberWritesItsFieldReadsItBackAndKnowsItsDouble
 
 TEST_F (PlayerPanel, theDefaultLayoutsKnobsMoveTheCurrentGroupsScalesAndTheVolumeSpansMinus30To6Decibels)
 {
-    processor->engine.layoutXml = std::string (defaultLayoutXml);
+    engineOf (*processor).layoutXml = std::string (defaultLayoutXml);
     editor->reloadPanel();
     EXPECT_EQ (editor->getWidth(), 593);
     EXPECT_EQ (editor->getHeight(), 242);
@@ -125,22 +125,22 @@ TEST_F (PlayerPanel, aControllerKnobSendsItsControllerAndFollowsIncomingOnesWith
 
     knob.setValue (1.0, juce::sendNotificationSync);
     playBlock();
-    EXPECT_EQ (processor->engine.controllerValue (5), 127);
+    EXPECT_EQ (engineOf (*processor).controllerValue (5), 127);
     knob.setValue (0.0, juce::sendNotificationSync);
     playBlock();
-    EXPECT_EQ (processor->engine.controllerValue (5), 0);
+    EXPECT_EQ (engineOf (*processor).controllerValue (5), 0);
 
     juce::MidiBuffer host;
     host.addEvent (juce::MidiMessage::controllerEvent (1, 5, 64), 0);
     playBlock (host);
     // Something else moves the controller before the panel shows the host's value; a
     // knob that sent on following would put the host's value back.
-    processor->engine.postEvent (0xB0, 0, 5, 10);
+    engineOf (*processor).postEvent (0xB0, 0, 5, 10);
     playBlock();
     tick();
     EXPECT_NEAR (knob.getValue(), 64.0 / 127.0, 1e-9);
     playBlock();
-    EXPECT_EQ (processor->engine.controllerValue (5), 10);
+    EXPECT_EQ (engineOf (*processor).controllerValue (5), 10);
 }
 
 TEST_F (PlayerPanel, incomingPitchBendMovesThePitchBendSlider)
@@ -166,16 +166,16 @@ struct ComboCase
 };
 
 const std::vector<ComboCase> comboCases {
-    { 1, "High", [] (CNSP& p) { return p.engine.settings.interpolation; }, 2, false },
-    { 2, "Weak", [] (CNSP& p) { return p.engine.settings.velocityCurve; }, 1, false },
-    { 3, "Legato", [] (CNSP& p) { return p.engine.settings.voiceMode; }, 2, false },
-    { 4, "Exponent", [] (CNSP& p) { return p.engine.settings.lfoShape; }, 4, true },
-    { 5, "Pan", [] (CNSP& p) { return p.engine.settings.lfoTarget; }, 3, false },
-    { 6, "After Touch", [] (CNSP& p) { return p.engine.settings.modSource; }, 2, false },
-    { 7, "High Pass", [] (CNSP& p) { return p.engine.settings.filterType; }, 2, true },
-    { 100, "Manual", [] (CNSP& p) { return p.engine.currentGroup()->settings.selectMode; }, 5, false },
-    { 101, "Total Random", [] (CNSP& p) { return p.engine.currentGroup()->settings.layerMode; }, 3, false },
-    { 102, "16", [] (CNSP& p) { return p.engine.currentGroup()->settings.outputPair; }, 15, false },
+    { 1, "High", [] (CNSP& p) { return engineOf (p).settings.interpolation; }, 2, false },
+    { 2, "Weak", [] (CNSP& p) { return engineOf (p).settings.velocityCurve; }, 1, false },
+    { 3, "Legato", [] (CNSP& p) { return engineOf (p).settings.voiceMode; }, 2, false },
+    { 4, "Exponent", [] (CNSP& p) { return engineOf (p).settings.lfoShape; }, 4, true },
+    { 5, "Pan", [] (CNSP& p) { return engineOf (p).settings.lfoTarget; }, 3, false },
+    { 6, "After Touch", [] (CNSP& p) { return engineOf (p).settings.modSource; }, 2, false },
+    { 7, "High Pass", [] (CNSP& p) { return engineOf (p).settings.filterType; }, 2, true },
+    { 100, "Manual", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.selectMode; }, 5, false },
+    { 101, "Total Random", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.layerMode; }, 3, false },
+    { 102, "16", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.outputPair; }, 15, false },
 };
 
 int itemIdOf (juce::ComboBox& box, const juce::String& text)
@@ -225,7 +225,7 @@ TEST_F (PlayerPanel, anOutputPairAboveTheListIsStoredAsTheLastAndAStoredIndexOut
 
 TEST_F (PlayerPanel, groupControlsActOnTheGroupsTheirTargetBitsNameElseOnTheCurrentGroup)
 {
-    auto& engine = processor->engine;
+    auto& engine = engineOf (*processor);
     for (const char* name : { "A", "B", "C" })
         engine.createGroup (name);
     engine.setCurrentGroup (engine.groupAt (3));
@@ -248,7 +248,7 @@ TEST_F (PlayerPanel, groupControlsActOnTheGroupsTheirTargetBitsNameElseOnTheCurr
 
 TEST_F (PlayerPanel, groupButtonsSwitchTheirTargetsAndShowTheFirstTargetsState)
 {
-    auto& engine = processor->engine;
+    auto& engine = engineOf (*processor);
     engine.createGroup ("B");
     engine.deactivateAllGroups();
     showLayout ("<button 2=\"102\" 9=\"3\" 3=\"1\"/><button 2=\"100\" 3=\"1\"/><button 2=\"101\" 9=\"2\" 3=\"1\"/>");
@@ -281,7 +281,7 @@ TEST_F (PlayerPanel, groupButtonsSwitchTheirTargetsAndShowTheFirstTargetsState)
 
 TEST_F (PlayerPanel, labelsShowTheInstrumentTheCurrentGroupAndTheActiveGroupsInGroupOrder)
 {
-    auto& engine = processor->engine;
+    auto& engine = engineOf (*processor);
     engine.name = "Grand";
     engine.createGroup ("B");
     engine.createGroup ("A");
@@ -364,7 +364,7 @@ TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedAndLeavesNoControls)
     showLayout ("<knob/>");
     ASSERT_EQ (panel().getControls().size(), 1);
 
-    processor->engine.layoutXml = "<layout/>";
+    engineOf (*processor).layoutXml = "<layout/>";
     editor->reloadPanel();
     EXPECT_EQ (panel().getControls().size(), 0);
     tick();

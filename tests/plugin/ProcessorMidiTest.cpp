@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using nsptest::engineOf;
+
 namespace
 {
 constexpr int blockSize = 64;
@@ -45,7 +47,7 @@ TEST_F (ProcessorFixture, skipsSystemExclusiveAndGoesOnWithTheFollowingEvents)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 1);
     process (midi);
 
-    EXPECT_FLOAT_EQ (processor.engine.settings.volume, -60.0f);
+    EXPECT_FLOAT_EQ (engineOf (processor).settings.volume, -60.0f);
     EXPECT_TRUE (midi.isEmpty()) << "the processor emits no MIDI";
 }
 
@@ -58,8 +60,8 @@ TEST_F (ProcessorFixture, aTwoByteMessageCarriesNoStrayDataByte)
     midi.addEvent (juce::MidiMessage::controllerEvent (3, 21, 99), 1);
     process (midi);
 
-    EXPECT_EQ (processor.engine.getProgram(), 42);
-    EXPECT_EQ (processor.engine.controllerValue (21), 99);
+    EXPECT_EQ (engineOf (processor).getProgram(), 42);
+    EXPECT_EQ (engineOf (processor).controllerValue (21), 99);
 }
 
 TEST_F (ProcessorFixture, feedsTheDisplayOnlyWhileTheEditorIsVisibleAndTheHostPlaysLive)

@@ -54,8 +54,7 @@ TEST_F (ProcessorState, aSessionRoundTripsTheInstrumentItsSettingsTheCurrentGrou
     const auto path = addInstrument ("three.nse", threeGroups);
     start();
     load (path);
-    ASSERT_TRUE (processor->withInstrumentHeld ([this] {
-        auto& engine = processor->engine;
+    ASSERT_TRUE (processor->withAudioPaused ([] (NInstrument& engine) {
         engine.deactivateAllGroups();
         engine.activateGroup (engine.groupAt (1));
         engine.activateGroup (engine.groupAt (2));
@@ -72,7 +71,7 @@ TEST_F (ProcessorState, aSessionRoundTripsTheInstrumentItsSettingsTheCurrentGrou
     restore (saved);
     EXPECT_EQ (processor->loadsStarted.load(), started + 1);
 
-    const auto& engine = processor->engine;
+    const auto& engine = engineOf (*processor);
     EXPECT_EQ (processor->getLoadedPath().toStdString(), path);
     EXPECT_EQ (activeFlagsOf (engine), (std::vector<bool> { false, true, true }));
     EXPECT_EQ (engine.currentGroupIndex(), 2);
@@ -103,15 +102,15 @@ TEST_F (ProcessorState, restoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
     const auto b = addInstrument ("b.nse", threeGroups);
     start();
     const int started = processor->loadsStarted.load();
-    NInstrumentSettings settings = processor->engine.settings;
+    NInstrumentSettings settings = engineOf (*processor).settings;
     const std::vector<NGroupSettings> groups (3, NGroup ("").settings);
 
     for (const float volume : { -6.0f, -12.0f })
     {
         settings.volume = volume;
         restore (toBlock (sessionBlock (b, settings, 1, groups)));
-        EXPECT_FLOAT_EQ (processor->engine.settings.volume, volume);
-        EXPECT_EQ (processor->engine.currentGroupIndex(), 1);
+        EXPECT_FLOAT_EQ (engineOf (*processor).settings.volume, volume);
+        EXPECT_EQ (engineOf (*processor).currentGroupIndex(), 1);
     }
     EXPECT_EQ (processor->loadsStarted.load(), started + 1);
 }
@@ -120,8 +119,8 @@ TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
 {
     const auto path = addInstrument ("three.nse", threeGroups);
     start();
-    const NInstrumentSettings loaded = processor->engine.settings;
-    const auto loadedGroups = groupRecordsOf (processor->engine);
+    const NInstrumentSettings loaded = engineOf (*processor).settings;
+    const auto loadedGroups = groupRecordsOf (engineOf (*processor));
 
     NInstrumentSettings changed = loaded;
     changed.volume = -20.0f;
@@ -171,7 +170,7 @@ TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
         restore (toBlock (c.block));
 
         EXPECT_EQ (processor->loadsStarted.load(), started);
-        const auto& engine = processor->engine;
+        const auto& engine = engineOf (*processor);
         EXPECT_FLOAT_EQ (engine.settings.volume, c.expect == nothing ? loaded.volume : -20.0f);
         const bool groupsApplied = c.expect == everything || c.expect == noCurrentGroup;
         EXPECT_EQ (activeFlagsOf (engine), groupsApplied ? (std::vector<bool> { false, false, true })
@@ -185,12 +184,12 @@ TEST_F (ProcessorState, aBlockNamingAFileThatIsGoneFailsTheLoadAndKeepsTheInstru
 {
     const auto path = addInstrument ("one.nse");
     start();
-    NInstrumentSettings settings = processor->engine.settings;
+    NInstrumentSettings settings = engineOf (*processor).settings;
     settings.volume = -30.0f;
     restore (toBlock (sessionBlock (instrumentPath ("gone.nse").string(), settings, 0, {})));
     EXPECT_FALSE (processor->loadSucceeded.load());
     EXPECT_EQ (processor->getLoadedPath().toStdString(), path);
-    EXPECT_FLOAT_EQ (processor->engine.settings.volume, 0.0f) << "the state of a failed load is not applied";
+    EXPECT_FLOAT_EQ (engineOf (*processor).settings.volume, 0.0f) << "the state of a failed load is not applied";
 }
 
 TEST_F (ProcessorState, savingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
@@ -246,8 +245,8 @@ TEST_F (ProcessorState, restoringWhileTheHostPlaysKeepsTheAudioThreadOffTheGroup
             playNote (*processor, 64);
     });
 
-    auto groups = groupRecordsOf (processor->engine);
-    const NInstrumentSettings settings = processor->engine.settings;
+    auto groups = groupRecordsOf (engineOf (*processor));
+    const NInstrumentSettings settings = engineOf (*processor).settings;
     for (int i = 0; i < 60; ++i)
     {
         for (size_t g = 0; g < groups.size(); ++g)
@@ -257,6 +256,6 @@ TEST_F (ProcessorState, restoringWhileTheHostPlaysKeepsTheAudioThreadOffTheGroup
     stop = true;
     audio.join();
 
-    EXPECT_EQ (activeFlagsOf (processor->engine), (std::vector<bool> { true, false, true }));
-    EXPECT_EQ (processor->engine.currentGroupIndex(), 59 % 3);
+    EXPECT_EQ (activeFlagsOf (engineOf (*processor)), (std::vector<bool> { true, false, true }));
+    EXPECT_EQ (engineOf (*processor).currentGroupIndex(), 59 % 3);
 }

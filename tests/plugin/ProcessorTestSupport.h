@@ -18,8 +18,20 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+// The processor keeps its engine behind its guards; tests set up and look at the engine
+// directly, on the message thread, while no load runs.
+struct CNSPTestAccess
+{
+    static NInstrument& engineOf (CNSP& processor) { return processor.engine; }
+};
+
 namespace nsptest
 {
+inline NInstrument& engineOf (CNSP& processor)
+{
+    return CNSPTestAccess::engineOf (processor);
+}
+
 // Runs the message thread's pending messages until done() holds; false after timeoutMs.
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
