@@ -212,7 +212,11 @@ void CNSPGUI::takeProcessorNews()
 
     NoteMessageFifo::Message note;
     while (processor.noteMessages().pop (note))
-        playerPanel->reflectMidiMessage (juce::MidiMessage (note.bytes, note.size, note.samplePosition));
+    {
+        const juce::MidiMessage message (note.bytes, note.size, note.samplePosition);
+        showHostMessageOnKeyboards (message);
+        playerPanel->reflectMidiMessage (message);
+    }
 
     if (processor.loadInProgress.load())
         setLoadingProgress (processor.loadingProgress());
@@ -402,11 +406,17 @@ void CNSPGUI::momentaryNote (juce::Button& button)
     postNoteMessage (message);
 }
 
+void CNSPGUI::showHostMessageOnKeyboards (const juce::MidiMessage& message)
+{
+    // The host's notes reach the engine from the processor already; the state's calls
+    // back to this listener for them are not posted a second time.
+    const juce::ScopedValueSetter<bool> fromHost (showingHostMessage, true);
+    processor.keyboardState().processNextMidiEvent (message);
+}
+
 void CNSPGUI::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity)
 {
-    // The processor feeds host notes into the state on the audio thread; those reach the
-    // engine from the processor already.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (showingHostMessage)
         return;
     processor.postEngineEvent (0x90, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note),
                                static_cast<uint8_t> (velocity * 127.0f));
@@ -414,7 +424,7 @@ void CNSPGUI::handleNoteOn (juce::MidiKeyboardState*, int channel, int note, flo
 
 void CNSPGUI::handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (showingHostMessage)
         return;
     processor.postEngineEvent (0x80, static_cast<uint8_t> (channel - 1), static_cast<uint8_t> (note), 0);
 }

@@ -96,8 +96,9 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    // juce::MidiKeyboardState::Listener: any thread; only the message thread's calls (keys
-    // played on the panel) reach the engine.
+    // juce::MidiKeyboardState::Listener: message thread. Keys played on the panel and its
+    // note buttons reach the engine; the host's notes, which reach it from the processor,
+    // do not.
     void handleNoteOn (juce::MidiKeyboardState* state, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState* state, int channel, int note, float velocity) override;
 
@@ -122,6 +123,8 @@ private:
     void takeProcessorNews();
     void showPendingReports();
     void takeLoadFailureReport();
+    // Shows a message the host played on the on-screen keyboards.
+    void showHostMessageOnKeyboards (const juce::MidiMessage& message);
     void momentaryNote (juce::Button& button);
     void toggleNote (juce::Button& button);
     void clickGroupButton (juce::Button& button);
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<juce::Component> noInstrumentsPage;
     std::unique_ptr<CMissingSamplesBar> missingSamplesBar;
     CPendingReports pendingReports;
+    bool showingHostMessage = false;   // the keyboard state is being fed a host message
     int panelBuiltAfterLoad = -1;   // the processor's count of finished loads when the panel was last built
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CNSPGUI)

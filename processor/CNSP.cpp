@@ -94,11 +94,10 @@ void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
         const uint8_t data1 = event.numBytes > 1 ? event.data[1] : 0;
         const uint8_t data2 = event.numBytes > 2 ? event.data[2] : 0;
 
+        // The on-screen keyboard's state takes a lock and calls its listeners, so the editor
+        // feeds it from here on the message thread.
         if (feedEditor && isDisplayedStatus (status & 0xF0))
-        {
-            onScreenKeyboardState.processNextMidiEvent (juce::MidiMessage (event.data, event.numBytes, event.samplePosition));
             noteFifo.push (event.data, event.numBytes, event.samplePosition);
-        }
 
         engine.addHostEvent (status & 0xF0, status & 0x0F, data1, data2, static_cast<uint32_t> (std::max (event.samplePosition, 0)));
     }

@@ -172,6 +172,9 @@ public:
 
     // Message thread: the editor takes what the audio thread left for it.
     NoteMessageFifo& noteMessages() noexcept { return noteFifo; }
+    // Message thread: the state of the editor's on-screen keyboards, kept while the editor
+    // is closed. Fed by the editor only: with its keys and note buttons, and with the host's
+    // notes it takes from noteMessages.
     juce::MidiKeyboardState& keyboardState() noexcept { return onScreenKeyboardState; }
     float readAndResetLevel (int slot) noexcept { return levels[(size_t) slot].exchange (0.0f, std::memory_order_relaxed); }
     float loadingProgress() const noexcept { return loadFraction.load (std::memory_order_relaxed); }

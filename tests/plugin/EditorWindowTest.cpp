@@ -497,12 +497,27 @@ TEST_F (EditorWindow, aHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithi
     juce::MidiBuffer host;
     host.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     playBlock (host);
-    EXPECT_TRUE (processor->keyboardState().isNoteOn (1, 60));
+    EXPECT_FALSE (processor->keyboardState().isNoteOn (1, 60)) << "the audio thread leaves the keyboard state alone";
     tick();
+    EXPECT_TRUE (processor->keyboardState().isNoteOn (1, 60)) << "the window's timer shows it on the keyboard";
     playBlock();
     EXPECT_EQ (voicesHolding (60), 1);
     EXPECT_EQ (panel().getButtons()[0]->getState(), juce::Button::buttonDown);
     EXPECT_EQ (panel().getButtons()[1]->getState(), juce::Button::buttonDown);
+
+    // The host's note-off and all-notes-off let the keys on screen go without a second
+    // note-off: a key played on the keyboard before the window shows them keeps sounding.
+    host.clear();
+    host.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    host.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 1);
+    host.addEvent (juce::MidiMessage::allNotesOff (1), 2);
+    playBlock (host);
+    processor->keyboardState().noteOn (1, 60, 1.0f);
+    tick();
+    playBlock();
+    EXPECT_FALSE (processor->keyboardState().isNoteOn (1, 64));
+    EXPECT_EQ (voicesHolding (60), 1) << "the key played reaches the engine, and no note-off follows it";
+    EXPECT_EQ (panel().getButtons()[0]->getState(), juce::Button::buttonNormal);
 }
 
 TEST_F (EditorWindow, keysPlayedOnTheKeyboardReachTheEngineOnItsChannel)

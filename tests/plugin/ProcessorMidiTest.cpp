@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 using nsptest::engineOf;
 
@@ -88,14 +89,17 @@ TEST_F (ProcessorFixture, feedsTheDisplayOnlyWhileTheEditorIsVisibleAndTheHostPl
     }
 }
 
-TEST_F (ProcessorFixture, notesReachTheOnScreenKeyboardStateWhenVisible)
+TEST_F (ProcessorFixture, notesForTheOnScreenKeyboardWaitForTheEditorInsteadOfReachingItsStateOnTheAudioThread)
 {
     processor.setEditorVisible (true);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 0);
     process (midi);
 
-    EXPECT_TRUE (processor.keyboardState().isNoteOn (2, 64));
+    EXPECT_FALSE (processor.keyboardState().isNoteOn (2, 64)) << "the state's lock is not taken in a block";
+    NoteMessageFifo::Message message;
+    ASSERT_TRUE (processor.noteMessages().pop (message));
+    EXPECT_EQ (std::vector<int> (message.bytes, message.bytes + message.size), (std::vector<int> { 0x91, 64, 90 }));
 }
 
 TEST_F (ProcessorFixture, acceptsLayoutsExactlyWhenTheMainBusIsStereo)
