@@ -14,22 +14,22 @@ bool positiveFinite (double value)
     return std::isfinite (value) && value > 0.0;
 }
 
-void storeRelaxed (float& field, double value)
+void storeRelaxed (float& field, float value)
 {
-    std::atomic_ref<float> (field).store (static_cast<float> (value), std::memory_order_relaxed);
+    std::atomic_ref<float> (field).store (value, std::memory_order_relaxed);
 }
 
-float loadRelaxed (float& field)
+float loadRelaxed (const float& field)
 {
-    return std::atomic_ref<float> (field).load (std::memory_order_relaxed);
+    return std::atomic_ref<float> (const_cast<float&> (field)).load (std::memory_order_relaxed);
 }
 } // namespace
 
-void NBiquad::design (int type, double cutoffHz, double sampleRate, double q, double /*gainDb*/)
+bool NBiquad::designCoefficients (int type, double cutoffHz, double sampleRate, double q, NBiquadCoefficients& out)
 {
     if ((type != lowPass && type != highPass)
         || ! positiveFinite (cutoffHz) || ! positiveFinite (sampleRate) || ! positiveFinite (q))
-        return;
+        return false;
 
     const double cutoff = std::min (cutoffHz, highestCutoffRatio * sampleRate);
     const double w0 = 2.0 * std::numbers::pi * cutoff / sampleRate;
@@ -40,11 +40,33 @@ void NBiquad::design (int type, double cutoffHz, double sampleRate, double q, do
     const double outer = type == lowPass ? (1.0 - cw) / 2.0 : (1.0 + cw) / 2.0;
     const double middle = type == lowPass ? 1.0 - cw : -(1.0 + cw);
 
-    storeRelaxed (b0, outer / a0);
-    storeRelaxed (b1, middle / a0);
-    storeRelaxed (b2, outer / a0);
-    storeRelaxed (a1, -2.0 * cw / a0);
-    storeRelaxed (a2, (1.0 - alpha) / a0);
+    out.b0 = static_cast<float> (outer / a0);
+    out.b1 = static_cast<float> (middle / a0);
+    out.b2 = static_cast<float> (outer / a0);
+    out.a1 = static_cast<float> (-2.0 * cw / a0);
+    out.a2 = static_cast<float> ((1.0 - alpha) / a0);
+    return true;
+}
+
+void NBiquad::design (int type, double cutoffHz, double sampleRate, double q, double /*gainDb*/)
+{
+    NBiquadCoefficients designed;
+    if (designCoefficients (type, cutoffHz, sampleRate, q, designed))
+        setCoefficients (designed);
+}
+
+void NBiquad::setCoefficients (const NBiquadCoefficients& c)
+{
+    storeRelaxed (b0, c.b0);
+    storeRelaxed (b1, c.b1);
+    storeRelaxed (b2, c.b2);
+    storeRelaxed (a1, c.a1);
+    storeRelaxed (a2, c.a2);
+}
+
+NBiquadCoefficients NBiquad::coefficients() const
+{
+    return { loadRelaxed (b0), loadRelaxed (b1), loadRelaxed (b2), loadRelaxed (a1), loadRelaxed (a2) };
 }
 
 float NBiquad::process (float x)

@@ -1,8 +1,15 @@
 #pragma once
 
-// One section of the master filter (direct form I). Designed from any thread by
-// updateSettings; processed on the audio thread only. The coefficients are written and
-// read through relaxed atomic references, so a redesign during processing is race-free.
+// The five coefficients of a biquad section, already divided by a0.
+struct NBiquadCoefficients
+{
+    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+// One section of the master filter (direct form I). Its coefficients are set by the
+// audio thread (from a design another thread may have made) and read by it; other
+// threads only look at them. They are written and read through relaxed atomic
+// references, so such a look is race-free.
 class NBiquad
 {
 public:
@@ -11,9 +18,17 @@ public:
     // Any thread, no allocation. Cookbook design in double precision; coefficients
     // stored as floats divided by a0. The cutoff is limited to 0.49 x the sample rate
     // (at or above half the sample rate the section would be unstable). An unknown type
-    // or a cutoff, sample rate or Q that is not a positive finite number keeps the
-    // previous coefficients. The state is left untouched.
+    // or a cutoff, sample rate or Q that is not a positive finite number gives false and
+    // leaves the coefficients as they were.
+    static bool designCoefficients (int type, double cutoffHz, double sampleRate, double q, NBiquadCoefficients& out);
+
+    // The thread that processes, no allocation. Designs into this section as above;
+    // the state is left untouched.
     void design (int type, double cutoffHz, double sampleRate, double q, double gainDb = 0.0);
+    // The thread that processes. The state is left untouched.
+    void setCoefficients (const NBiquadCoefficients& coefficients);
+    NBiquadCoefficients coefficients() const;   // any thread
+
     float process (float x);   // audio thread
 
     float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;

@@ -38,6 +38,8 @@ NInstrument::NInstrument()
     activateGroup (createGroup ("Default Group"));
     resetSettings();
     updateSettings();
+    // No render runs yet: the derived values hold from the start.
+    takePublishedSettings();
 
     NStreamingThread::registerClient (*this);
 }

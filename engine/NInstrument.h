@@ -8,6 +8,7 @@
 #include "engine/NMidiEvent.h"
 #include "engine/NReverb.h"
 #include "engine/NSEThreadClient.h"
+#include "engine/NSettingsMailbox.h"
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentSettings.h"
 #include "platform/NClock.h"
@@ -30,12 +31,12 @@ class NZone;
 // the queue of incoming MIDI events and the controller state.
 //
 // Threads: the audio thread adds the host's events of a block, renders and executes
-// events; other threads post events through a lock-free queue; the message thread writes
-// settings and group fields (through storeField) and then calls updateSettings or
-// recomputeGroup, and changes the active groups through a queue that the render applies;
-// the loader thread replaces groups, zones and voices while busy is set and the host's
-// processing is suspended; the process-wide streaming thread calls serviceStreams, which
-// refills the disk voices' halves.
+// events; other threads post events through a lock-free queue; the message thread and
+// the host write settings and group fields (through storeField) and then call
+// updateSettings, whose results the render takes whole, or recomputeGroup, and change the
+// active groups through a queue that the render applies; the loader thread replaces
+// groups, zones and voices while busy is set and the host's processing is suspended; the
+// process-wide streaming thread calls serviceStreams, which refills the disk voices' halves.
 class NInstrument final : public NSEThreadClient
 {
 public:
@@ -145,11 +146,12 @@ public:
     uint64_t droppedHostEvents() const { return hostDrops.load (std::memory_order_relaxed); }
 
     // Audio thread; no lock, no allocation, no wait.
-    // Clears the outputs (null channel pointers are skipped) and, unless busy or the block
-    // is empty, renders it sample by sample: the events due, the pitch-bend and gain
-    // smoothing, the LFO, every voice into its group's output pair (pair 0 when the host
-    // does not give that pair), the filter and reverb on pair 0 and clipping on every pair.
-    // With fewer than two channels the voices play on but nothing is mixed.
+    // Takes what updateSettings published. Clears the outputs (null channel pointers are
+    // skipped) and, unless busy or the block is empty, renders it sample by sample: the
+    // events due, the pitch-bend and gain smoothing, the LFO, every voice into its group's
+    // output pair (pair 0 when the host does not give that pair), the filter and reverb on
+    // pair 0 and clipping on every pair. With fewer than two channels the voices play on
+    // but nothing is mixed.
     void render (float* const* outputs, int channelCount, int sampleCount);
 
     // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the
@@ -171,8 +173,11 @@ public:
 
     // Settings
 
-    // Any thread, no allocation. Applies the settings record: output gain, balance, LFO,
-    // filters; then the delegate's valuesChanged.
+    // Any thread, the audio thread included; no lock, no allocation, no wait. Applies the
+    // settings record: the output gain at once; the balance, the LFO's rate and shape and
+    // the filters' design are derived now and taken whole by the audio thread at the start
+    // of its next render (controllers executed by a render apply them at once). Then the
+    // delegate's valuesChanged.
     void updateSettings();
 
     // Any thread while no load runs, no allocation. Recomputes every zone of the group.
@@ -252,6 +257,14 @@ private:
     // while it has room.
     void takePostedEvents();
 
+    // Any thread: the values the render takes from the settings record.
+    NDerivedSettings deriveSettings() const;
+    // Audio thread (or while no render can run).
+    void applyDerivedSettings (const NDerivedSettings& derived);
+    void takePublishedSettings();
+    // Audio thread: updateSettings at once, for the controllers a render executes.
+    void applySettingsNow();
+    void applyGainTarget();
     void scaleEveryGroup (float NGroupSettings::*scale, float value);
     // Unless busy, applies the action to every sounding voice.
     template <class Action>
@@ -350,6 +363,9 @@ private:
     std::atomic<double> blockStartTime { 0.0 };
     int32_t lastNote = 60;
     std::atomic<NSEDelegate*> delegate { nullptr };
+    NSettingsMailbox settingsMailbox;
+    uint32_t takenSettings = 0;         // audio thread: the sequence number applied
+    int32_t appliedLfoShape = 0;        // audio thread: the shape the LFO's table was built for
     NLFO lfo;
     NReverb reverb;
     NBiquad leftFilter;

@@ -188,12 +188,12 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
             break;
         case 7:
             storeField (settings.volume, static_cast<float> (127 - value) / 127.0f * -60.0f);
-            updateSettings();
+            applySettingsNow();
             break;
         case 8:
         case 10:
             storeField (settings.pan, static_cast<float> (value - 64) / 64.0f);
-            updateSettings();
+            applySettingsNow();
             break;
         case 11:
         {
@@ -217,7 +217,7 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
             break;
         case 74:
             storeField (settings.filterCutoff, value == 0 ? 0.0f : static_cast<float> (std::pow (value / 127.0, 5.0)));
-            updateSettings();
+            applySettingsNow();
             break;
         case 75:
             scaleEveryGroup (&NGroupSettings::decayScale, static_cast<float> (value) / 63.5f);
@@ -227,7 +227,7 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
             break;
         case 91:
             storeField (settings.reverbAmount, sevenBitFraction (value));
-            updateSettings();
+            applySettingsNow();
             break;
         case 120:
         case 123:
@@ -248,7 +248,7 @@ void NInstrument::scaleEveryGroup (float NGroupSettings::*scale, float value)
         storeField (group->settings.*scale, value);
         recomputeGroup (*group);
     }
-    updateSettings();
+    applySettingsNow();
 }
 
 void NInstrument::releaseActiveVoices()

@@ -41,6 +41,9 @@ void NInstrument::render (float* const* outputs, int channelCount, int sampleCou
             if (outputs[channel] != nullptr)
                 std::fill_n (outputs[channel], sampleCount, 0.0f);
 
+    // Settings published since the last block, whole; the block renders with them.
+    takePublishedSettings();
+
     if (isBusy() || sampleCount <= 0)
         return;
 

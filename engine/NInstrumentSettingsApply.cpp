@@ -10,22 +10,69 @@
 
 void NInstrument::updateSettings()
 {
+    // The gain is one value, seen whole wherever it is read: it changes at once, and a
+    // controller 11 the render executes later still replaces it.
+    applyGainTarget();
+    // The rest is several values that the render must not see half changed: it takes
+    // them whole at the start of its next block.
+    settingsMailbox.publish ([this] { return deriveSettings(); });
+
+    if (auto* d = delegate.load())
+        d->valuesChanged();
+}
+
+void NInstrument::applyGainTarget()
+{
     const double gain = std::pow (10.0, loadField (settings.volume) / 20.0);
     gainTarget.store (gain < 1e-6 ? 0.0f : static_cast<float> (gain), std::memory_order_relaxed);
+}
 
-    const NBalance balance = balanceGains (loadField (settings.pan));
-    panLeftGain.store (balance.left, std::memory_order_relaxed);
-    panRightGain.store (balance.right, std::memory_order_relaxed);
-
-    lfo.setRate (loadField (settings.lfoRate));
-    lfo.setShape (loadField (settings.lfoShape));
-
+NDerivedSettings NInstrument::deriveSettings() const
+{
+    NDerivedSettings derived;
+    derived.balance = balanceGains (loadField (settings.pan));
+    derived.lfoIncrement = lfo.incrementFor (loadField (settings.lfoRate));
+    derived.lfoShape = loadField (settings.lfoShape);
     if (const int32_t filterType = loadField (settings.filterType); filterType > 0)
     {
         const double cutoff = std::trunc (20.0 + 19980.0 * loadField (settings.filterCutoff));
-        leftFilter.design (filterType - 1, cutoff, getSampleRate(), 1.0);
-        rightFilter.design (filterType - 1, cutoff, getSampleRate(), 1.0);
+        derived.filterDesigned = NBiquad::designCoefficients (filterType - 1, cutoff, getSampleRate(), 1.0, derived.filter) ? 1 : 0;
     }
+    return derived;
+}
+
+void NInstrument::applyDerivedSettings (const NDerivedSettings& derived)
+{
+    panLeftGain.store (derived.balance.left, std::memory_order_relaxed);
+    panRightGain.store (derived.balance.right, std::memory_order_relaxed);
+    lfo.setIncrement (derived.lfoIncrement);
+    // A rebuild for the shape the table already has would change nothing.
+    if (derived.lfoShape != appliedLfoShape)
+    {
+        lfo.setShape (derived.lfoShape);
+        appliedLfoShape = derived.lfoShape;
+    }
+    if (derived.filterDesigned != 0)
+    {
+        leftFilter.setCoefficients (derived.filter);
+        rightFilter.setCoefficients (derived.filter);
+    }
+}
+
+void NInstrument::takePublishedSettings()
+{
+    NDerivedSettings derived;
+    if (settingsMailbox.takeNewer (takenSettings, derived))
+        applyDerivedSettings (derived);
+}
+
+void NInstrument::applySettingsNow()
+{
+    // A snapshot published before the record is read here is no newer than this.
+    if (const uint32_t published = settingsMailbox.publishedSequence(); (published & 1u) == 0)
+        takenSettings = published;
+    applyGainTarget();
+    applyDerivedSettings (deriveSettings());
 
     if (auto* d = delegate.load())
         d->valuesChanged();

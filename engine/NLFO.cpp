@@ -51,7 +51,7 @@ float exponentEntry (int i)
 
 // Computed in double and limited to the int32 range: a huge rate or a tiny sample rate
 // then runs at the fastest representable rate instead of overflowing; NaN stops the LFO.
-int32_t incrementFor (float hertz, float sampleRate)
+int32_t incrementAt (float hertz, float sampleRate)
 {
     const double units = std::trunc (static_cast<double> (hertz) / sampleRate * phaseUnitsPerCycle);
     if (std::isnan (units))
@@ -75,7 +75,17 @@ void NLFO::setSampleRate (float newRate)
 
 void NLFO::setRate (float hertz)
 {
-    phaseIncrement.store (incrementFor (hertz, sampleRate()), std::memory_order_relaxed);
+    setIncrement (incrementFor (hertz));
+}
+
+int32_t NLFO::incrementFor (float hertz) const
+{
+    return incrementAt (hertz, sampleRate());
+}
+
+void NLFO::setIncrement (int32_t increment)
+{
+    phaseIncrement.store (increment, std::memory_order_relaxed);
 }
 
 void NLFO::setShape (int shape)

@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-// The instrument-wide table LFO. Advanced only on the audio thread; rate, shape and
-// sample rate may be rewritten from updateSettings on other threads.
+// The instrument-wide table LFO. Advanced only on the audio thread, which also sets its
+// increment and shape from the engine's settings; the sample rate may be set from
+// another thread.
 class NLFO
 {
 public:
@@ -13,6 +14,8 @@ public:
 
     void setSampleRate (float rate);   // any thread, no allocation; rate <= 0 means 44100
     void setRate (float hertz);        // any thread, no allocation; increment = trunc(hertz * 256 / sampleRate * 2^24), limited to int32
+    int32_t incrementFor (float hertz) const;   // any thread: the increment setRate would set now
+    void setIncrement (int32_t increment);      // any thread, no allocation
     void setShape (int shape);         // any thread, no allocation; 0..4, any other value keeps the table
     float nextValue();                 // audio thread
 
@@ -26,9 +29,8 @@ public:
     static constexpr int tableSize = 256;
 
 private:
-    // Relaxed atomics: rate, increment and table are rewritten by other threads while
-    // the audio thread reads them. A table read during a rebuild may mix two shapes for
-    // a few samples, which stays within -1..+1.
+    // Relaxed atomics, so that other threads may look at the increment and the table
+    // (tests, drawing) and set the sample rate while the audio thread runs.
     std::atomic<float> rate { 44100.0f };
     uint32_t currentPhase = 0;
     std::atomic<int32_t> phaseIncrement { 0 };
