@@ -6,7 +6,7 @@
 #include "editor/CLayoutLimits.h"
 #include "editor/CLayoutReader.h"
 #include "editor/CLayoutValues.h"
-#include "editor/CNSPGUI.h"
+#include "editor/CPanelActions.h"
 #include "editor/CPictureDecoder.h"
 #include "engine/NInstrument.h"
 #include "instrument/NSettingsField.h"
@@ -56,8 +56,8 @@ float decibelsOfPeak (float peak)
 }
 } // namespace
 
-CPlayerGUI::CPlayerGUI (juce::MidiKeyboardState& state, CNSPGUI& owner)
-    : keyboardState (state), editor (owner)
+CPlayerGUI::CPlayerGUI (juce::MidiKeyboardState& state, CPanelActions& listener)
+    : keyboardState (state), actions (listener)
 {
     setOpaque (true);
 }
@@ -129,7 +129,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
         {
             auto* label = labels.add (new juce::Label());
             // Clicks on the instrument and group labels open their menus.
-            label->addMouseListener (&editor, false);
+            label->addMouseListener (&actions, false);
             return label;
         }
         case CLayoutControlKind::keyboard:
@@ -151,7 +151,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
             slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
             slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
             slider->setRange (0.0, 1.0, 0.0);
-            slider->addListener (&editor);
+            slider->addListener (&actions);
             return slider;
         }
         case CLayoutControlKind::combo:
@@ -159,7 +159,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
             auto* box = combos.add (new juce::ComboBox());
             if (const auto number = controlNumbers::numberOf (properties))
                 box->addItemList (controlNumbers::comboItems (*number), 1);
-            box->addListener (&editor);
+            box->addListener (&actions);
             return box;
         }
         case CLayoutControlKind::button:
@@ -170,7 +170,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
             fader->setVertical (true);
             fader->setValue (1.0f, false, false);
             fader->setThumb (control.picture);
-            fader->setDelegate (&editor);
+            fader->setDelegate (&actions);
             return fader;
         }
         case CLayoutControlKind::meter:
@@ -193,7 +193,7 @@ juce::Button* CPlayerGUI::createButton (const CLayoutControl& control)
         button = new juce::TextButton();
     }
     buttons.add (button);
-    button->addListener (&editor);
+    button->addListener (&actions);
     return button;
 }
 

@@ -10,14 +10,14 @@
 
 #include <array>
 
-class CNSPGUI;
+class CPanelActions;
 struct CLayoutControl;
 class NGroup;
 class NInstrument;
 
 // The player panel: the controls an instrument's layout describes, on its background
-// picture, bound by their numbers to the engine's settings. The editor listens to every
-// control and carries out what they do; the panel builds them, brings them up to the
+// picture, bound by their numbers to the engine's settings. The panel actions listen to
+// every control and carry out what they do; the panel builds them, brings them up to the
 // engine's values and shows incoming MIDI and the output levels on them. It keeps no
 // engine: the editor hands it one under the processor's guard. Message thread.
 class CPlayerGUI : public juce::Component
@@ -25,8 +25,9 @@ class CPlayerGUI : public juce::Component
 public:
     static constexpr float silenceDecibels = -100.0f;
 
-    // Message thread. keyboardState is the processor's state of the on-screen keyboards.
-    CPlayerGUI (juce::MidiKeyboardState& keyboardState, CNSPGUI& editor);
+    // Message thread. keyboardState is the processor's state of the on-screen keyboards;
+    // actions listen to every control the panel builds and must outlive them.
+    CPlayerGUI (juce::MidiKeyboardState& keyboardState, CPanelActions& actions);
     ~CPlayerGUI() override;
 
     // Message thread, instrument kept from loads; allocates. Rebuilds the panel from the
@@ -63,8 +64,8 @@ public:
     const juce::OwnedArray<RLevelMeter>& getMeters() const noexcept { return meters; }
     const juce::Array<juce::Component*>& getControls() const noexcept { return controls; }
 
-    // The name a note button carries while its state is set from incoming MIDI; the editor
-    // sends nothing for such state changes.
+    // The name a note button carries while its state is set from incoming MIDI; the panel
+    // actions send nothing for such state changes.
     static constexpr const char* reflectingName = "reflecting";
 
 private:
@@ -78,7 +79,7 @@ private:
     void showInstrumentColour (juce::Colour colour);
 
     juce::MidiKeyboardState& keyboardState;
-    CNSPGUI& editor;
+    CPanelActions& actions;
 
     juce::OwnedArray<CPlayerKeyboard> keyboards;
     juce::OwnedArray<juce::Label> labels;

@@ -29,6 +29,7 @@ protected:
     }
 
     CPlayerGUI& panel() { return editor->getPlayerPanel(); }
+    CPanelActions& actions() { return editor->getPanelActions(); }
 
     // The panel rebuilt from a layout whose root holds body.
     void showLayout (const std::string& body)

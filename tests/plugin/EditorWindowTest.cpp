@@ -218,7 +218,7 @@ TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndL
     openEditor();
     load (strings);
 
-    editor->showInstrumentMenu();
+    actions().showInstrumentMenu();
     ASSERT_EQ (ui->menus.size(), 1u);
     const auto top = itemsOf (ui->menus[0]);
     ASSERT_EQ (top.size(), 2u);
@@ -244,7 +244,7 @@ TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndL
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_EQ (loaded(), strings) << "a dismissed menu changes nothing";
 
-    editor->showInstrumentMenu();
+    actions().showInstrumentMenu();
     ui->answerMenu (keys[0].id);
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_EQ (loaded(), piano);
@@ -258,7 +258,7 @@ TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubM
     start();
     openEditor();
 
-    editor->showInstrumentMenu();
+    actions().showInstrumentMenu();
     ASSERT_EQ (ui->menus.size(), 1u);
     const auto items = itemsOf (ui->menus[0]);
     ASSERT_EQ (items.size(), 2u);
@@ -305,7 +305,7 @@ TEST_F (EditorWindow, groupsAreChosenFromTheMenuAndStepwiseWithinTheList)
     auto& engine = engineOf (*processor);
     engine.setCurrentGroup (engine.groupAt (0));
 
-    editor->showGroupMenu();
+    actions().showGroupMenu();
     const auto items = itemsOf (ui->menus.back());
     ASSERT_EQ (items.size(), 2u);
     EXPECT_EQ (items[0].text, "Soft");
@@ -331,8 +331,8 @@ TEST_F (EditorWindow, theInformationBoxNamesTheVendorAndVersionsInTheInstruments
 {
     start();
     openEditor();
-    ASSERT_TRUE (editor->infoBox().has_value());
-    EXPECT_EQ (editor->infoBox()->text, "Vendor: No instrument loaded\nEngine Version: 2.84\nPlayer Version: 2.84");
+    ASSERT_TRUE (actions().infoBox().has_value());
+    EXPECT_EQ (actions().infoBox()->text, "Vendor: No instrument loaded\nEngine Version: 2.84\nPlayer Version: 2.84");
 
     load (writeInstrument (home.path ("Other/a.nse"), { .vendor = "Keys & Co", .colour = 0x20102030 }));
     showLayout (R"(<button 2="8"/>)");
@@ -351,7 +351,7 @@ TEST_F (EditorWindow, theInformationBoxNamesTheLoadedInstrumentsVendorNotTheLast
     start();
     openEditor();
     EXPECT_EQ (loaded(), first);
-    const auto box = editor->infoBox();
+    const auto box = actions().infoBox();
     ASSERT_TRUE (box.has_value());
     EXPECT_TRUE (box->text.startsWith ("Vendor: First Vendor\n")) << box->text;
 }
@@ -415,7 +415,7 @@ TEST_F (EditorWindow, theFileChoosersLoadThePickedFileAndOpenInstrumentRemembers
     auto doubleClickInstrumentLabel = [this]
     {
         auto& label = *panel().getLabels()[0];
-        editor->mouseDoubleClick (controlTest::mouseEvent (label, { 1.0f, 1.0f }));
+        actions().mouseDoubleClick (controlTest::mouseEvent (label, { 1.0f, 1.0f }));
     };
     doubleClickInstrumentLabel();
     EXPECT_EQ (ui->chooserTitles.back(), "Open Instrument");
@@ -578,7 +578,7 @@ TEST_F (EditorWindow, clicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
     const auto& labels = panel().getLabels();
 
     for (int i = 0; i < 3; ++i)
-        editor->mouseDown (controlTest::mouseEvent (*labels[i], { 1.0f, 1.0f }));
+        actions().mouseDown (controlTest::mouseEvent (*labels[i], { 1.0f, 1.0f }));
     ASSERT_EQ (ui->menus.size(), 2u);
     EXPECT_TRUE (itemsOf (ui->menus[0]).empty()) << "no instruments";
     ASSERT_EQ (itemsOf (ui->menus[1]).size(), 1u);
