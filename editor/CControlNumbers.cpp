@@ -1,5 +1,6 @@
 #include "editor/CControlNumbers.h"
 
+#include "editor/CLayoutKeys.h"
 #include "editor/CLayoutValues.h"
 #include "engine/NInstrument.h"
 #include "instrument/NSettingsField.h"
@@ -8,14 +9,15 @@
 
 namespace
 {
-constexpr int firstControllerNumber = 200;
-constexpr int lastControllerNumber = firstControllerNumber + 127;
+using namespace controlNumbers;
+
+constexpr int lastOutputPairIndex = 15;
 
 // Decibels from -30 to +6 over the control's range.
 double decibelsOf (double x) { return (x - 1.0) * 36.0 + 6.0; }
 double positionOfDecibels (double dB) { return (dB - 6.0) / 36.0 + 1.0; }
 
-bool isGroupNumber (int number) { return number >= 100 && number <= 107; }
+bool isGroupNumber (int number) { return number >= firstGroupNumber && number <= lastGroupNumber; }
 
 void recomputeTargets (NInstrument& engine, const std::vector<NGroup*>& targets)
 {
@@ -30,18 +32,18 @@ void applyGroupValue (NInstrument& engine, const std::vector<NGroup*>& targets, 
         auto& s = group->settings;
         switch (number)
         {
-            case 100: storeField (s.groupVolume, decibelsOf (x)); break;
-            case 101: storeField (s.attackScale, 2.0 * x); break;
-            case 102: storeField (s.decayScale, 2.0 * x); break;
-            case 103: storeField (s.sustainScale, 2.0 * x); break;
-            case 104: storeField (s.releaseScale, 2.0 * x); break;
-            case 105: storeField (s.releaseTriggerDecay, x * 1000.0); break;
-            case 106: storeField (s.groupPan, (x - 0.5) * 2.0); break;
-            case 107: storeField (s.groupTranspose, (x - 0.5) * 24.0); break;
+            case slider::groupVolume: storeField (s.groupVolume, decibelsOf (x)); break;
+            case slider::attackScale: storeField (s.attackScale, 2.0 * x); break;
+            case slider::decayScale: storeField (s.decayScale, 2.0 * x); break;
+            case slider::sustainScale: storeField (s.sustainScale, 2.0 * x); break;
+            case slider::releaseScale: storeField (s.releaseScale, 2.0 * x); break;
+            case slider::releaseTriggerDecay: storeField (s.releaseTriggerDecay, x * 1000.0); break;
+            case slider::groupPan: storeField (s.groupPan, (x - 0.5) * 2.0); break;
+            case slider::groupTranspose: storeField (s.groupTranspose, (x - 0.5) * 24.0); break;
             default: break;
         }
     }
-    if (number != 107)   // the transpose is read by each new note
+    if (number != slider::groupTranspose)   // the transpose is read by each new note
         recomputeTargets (engine, targets);
 }
 
@@ -50,13 +52,13 @@ double readGroupValue (const NGroup& group, int number)
     const auto& s = group.settings;
     switch (number)
     {
-        case 100: return positionOfDecibels (loadField (s.groupVolume));
-        case 101: return loadField (s.attackScale) / 2.0;
-        case 102: return loadField (s.decayScale) / 2.0;
-        case 103: return loadField (s.sustainScale) / 2.0;
-        case 104: return loadField (s.releaseScale) / 2.0;
-        case 105: return loadField (s.releaseTriggerDecay) / 1000.0;
-        case 106: return (loadField (s.groupPan) + 1.0) / 2.0;
+        case slider::groupVolume: return positionOfDecibels (loadField (s.groupVolume));
+        case slider::attackScale: return loadField (s.attackScale) / 2.0;
+        case slider::decayScale: return loadField (s.decayScale) / 2.0;
+        case slider::sustainScale: return loadField (s.sustainScale) / 2.0;
+        case slider::releaseScale: return loadField (s.releaseScale) / 2.0;
+        case slider::releaseTriggerDecay: return loadField (s.releaseTriggerDecay) / 1000.0;
+        case slider::groupPan: return (loadField (s.groupPan) + 1.0) / 2.0;
         default: return (loadField (s.groupTranspose) + 12.0) / 24.0;
     }
 }
@@ -68,22 +70,22 @@ auto comboField (Engine& engine, Group* group, int number) -> decltype (&engine.
     auto& s = engine.settings;
     switch (number)
     {
-        case 1: return &s.interpolation;
-        case 2: return &s.velocityCurve;
-        case 3: return &s.voiceMode;
-        case 4: return &s.lfoShape;
-        case 5: return &s.lfoTarget;
-        case 6: return &s.modSource;
-        case 7: return &s.filterType;
+        case combo::interpolation: return &s.interpolation;
+        case combo::velocityCurve: return &s.velocityCurve;
+        case combo::voiceMode: return &s.voiceMode;
+        case combo::lfoShape: return &s.lfoShape;
+        case combo::lfoTarget: return &s.lfoTarget;
+        case combo::modSource: return &s.modSource;
+        case combo::filterType: return &s.filterType;
         default: break;
     }
     if (group == nullptr)
         return nullptr;
     switch (number)
     {
-        case 100: return &group->settings.selectMode;
-        case 101: return &group->settings.layerMode;
-        case 102: return &group->settings.outputPair;
+        case combo::selectMode: return &group->settings.selectMode;
+        case combo::layerMode: return &group->settings.layerMode;
+        case combo::outputPair: return &group->settings.outputPair;
         default: return nullptr;
     }
 }
@@ -93,7 +95,7 @@ namespace controlNumbers
 {
 std::optional<int> numberOf (const juce::NamedValueSet& properties)
 {
-    const auto* value = properties.getVarPointer ("2");
+    const auto* value = properties.getVarPointer (layoutKeys::number);
     if (value == nullptr || ! value->isInt())
         return std::nullopt;
     return static_cast<int> (*value);
@@ -102,7 +104,7 @@ std::optional<int> numberOf (const juce::NamedValueSet& properties)
 std::vector<NGroup*> targetGroups (const NInstrument& engine, const juce::NamedValueSet& properties)
 {
     std::vector<NGroup*> targets;
-    if (const auto* bits = properties.getVarPointer ("9"))
+    if (const auto* bits = properties.getVarPointer (layoutKeys::targetGroups))
         for (const int index : layoutValues::readTargetGroups (bits->toString(), engine.groupCount()))
             targets.push_back (engine.groupAt (index));
 
@@ -117,21 +119,21 @@ void applyControlValue (NInstrument& engine, const std::vector<NGroup*>& targets
     auto& s = engine.settings;
     switch (number)
     {
-        case 1: storeField (s.glideTime, std::abs (x * 1000.0)); return;
-        case 2: storeField (s.volume, decibelsOf (x)); break;
-        case 3: storeField (s.pan, (x - 0.5) * 2.0); break;
-        case 4: storeField (s.lfoRate, std::abs (x + 0.001) * 20.0); break;
-        case 5: storeField (s.lfoDepth, std::abs (x)); return;
-        case 6: storeField (s.reverbAmount, std::abs (x)); return;
-        case 7: storeField (s.velocityRangeLow, static_cast<int32_t> ((x - 1.0) * 60.0)); break;
-        case 8: storeField (s.velocityRangeHigh, static_cast<int32_t> ((x - 1.0) * 30.0)); break;
-        case 9: engine.setPitchBend (static_cast<float> ((x - 0.5) * 2.0)); return;
-        case 10: storeField (s.filterCutoff, x); break;
+        case slider::glideTime: storeField (s.glideTime, std::abs (x * 1000.0)); return;
+        case slider::volume: storeField (s.volume, decibelsOf (x)); break;
+        case slider::pan: storeField (s.pan, (x - 0.5) * 2.0); break;
+        case slider::lfoRate: storeField (s.lfoRate, std::abs (x + 0.001) * 20.0); break;
+        case slider::lfoDepth: storeField (s.lfoDepth, std::abs (x)); return;
+        case slider::reverbAmount: storeField (s.reverbAmount, std::abs (x)); return;
+        case slider::velocityRangeLow: storeField (s.velocityRangeLow, static_cast<int32_t> ((x - 1.0) * 60.0)); break;
+        case slider::velocityRangeHigh: storeField (s.velocityRangeHigh, static_cast<int32_t> ((x - 1.0) * 30.0)); break;
+        case slider::pitchBend: engine.setPitchBend (static_cast<float> ((x - 0.5) * 2.0)); return;
+        case slider::filterCutoff: storeField (s.filterCutoff, x); break;
         default:
             if (isGroupNumber (number))
                 applyGroupValue (engine, targets, number, x);
-            else if (number >= firstControllerNumber && number <= lastControllerNumber)
-                engine.postEvent (0xB0, 0, static_cast<uint8_t> (number - firstControllerNumber),
+            else if (number >= slider::firstController && number <= slider::lastController)
+                engine.postEvent (0xB0, 0, static_cast<uint8_t> (number - slider::firstController),
                                   static_cast<uint8_t> (std::lround (juce::jlimit (0.0, 1.0, x) * 127.0)));
             return;
     }
@@ -143,16 +145,16 @@ std::optional<double> readControlValue (const NInstrument& engine, const NGroup*
     const auto& s = engine.settings;
     switch (number)
     {
-        case 1: return loadField (s.glideTime) / 1000.0;
-        case 2: return positionOfDecibels (loadField (s.volume));
-        case 3: return (loadField (s.pan) + 1.0) / 2.0;
-        case 4: return loadField (s.lfoRate) / 20.0;
-        case 5: return loadField (s.lfoDepth);
-        case 6: return loadField (s.reverbAmount);
-        case 7: return loadField (s.velocityRangeLow) / 60.0 + 1.0;
-        case 8: return loadField (s.velocityRangeHigh) / 30.0 + 1.0;
-        case 9: return engine.getPitchBend() * 0.5 + 0.5;
-        case 10: return loadField (s.filterCutoff);
+        case slider::glideTime: return loadField (s.glideTime) / 1000.0;
+        case slider::volume: return positionOfDecibels (loadField (s.volume));
+        case slider::pan: return (loadField (s.pan) + 1.0) / 2.0;
+        case slider::lfoRate: return loadField (s.lfoRate) / 20.0;
+        case slider::lfoDepth: return loadField (s.lfoDepth);
+        case slider::reverbAmount: return loadField (s.reverbAmount);
+        case slider::velocityRangeLow: return loadField (s.velocityRangeLow) / 60.0 + 1.0;
+        case slider::velocityRangeHigh: return loadField (s.velocityRangeHigh) / 30.0 + 1.0;
+        case slider::pitchBend: return engine.getPitchBend() * 0.5 + 0.5;
+        case slider::filterCutoff: return loadField (s.filterCutoff);
         default: break;
     }
     if (! isGroupNumber (number))
@@ -164,36 +166,55 @@ double controlDefault (int number)
 {
     switch (number)
     {
-        case 2: case 100: return 1.0 - 6.0 / 36.0;   // 0 dB
-        case 1: case 3: case 9: case 101: case 102: case 103: case 104: case 106: case 107: return 0.5;
-        case 4: case 5: case 6: case 7: case 105: return 0.0;
-        case 8: case 10: return 1.0;
-        default: return -1.0;
+        case slider::volume:
+        case slider::groupVolume:
+            return positionOfDecibels (0.0);
+        case slider::glideTime:
+        case slider::pan:
+        case slider::pitchBend:
+        case slider::attackScale:
+        case slider::decayScale:
+        case slider::sustainScale:
+        case slider::releaseScale:
+        case slider::groupPan:
+        case slider::groupTranspose:
+            return 0.5;
+        case slider::lfoRate:
+        case slider::lfoDepth:
+        case slider::reverbAmount:
+        case slider::velocityRangeLow:
+        case slider::releaseTriggerDecay:
+            return 0.0;
+        case slider::velocityRangeHigh:
+        case slider::filterCutoff:
+            return 1.0;
+        default:
+            return -1.0;
     }
 }
 
 double controlSkew (int number)
 {
-    return number == 1 || number == 10 ? 0.2 : 1.0;
+    return number == slider::glideTime || number == slider::filterCutoff ? 0.2 : 1.0;
 }
 
 juce::StringArray comboItems (int number)
 {
     switch (number)
     {
-        case 1: return { "Low", "Mid", "High" };
-        case 2: return { "Normal", "Weak", "Strong" };
-        case 3: return { "Poly", "Mono", "Legato" };
-        case 4: return { "Triangle", "Sin", "Saw", "Square", "Exponent" };
-        case 5: return { "None", "Pitch", "Expression", "Pan" };
-        case 6: return { "None", "Mod Wheel", "After Touch", "Velocity" };
-        case 7: return { "None", "Low Pass", "High Pass" };
-        case 100: return { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
-        case 101: return { "Stack", "Round Robin", "Random Robin", "Total Random" };
-        case 102:
+        case combo::interpolation: return { "Low", "Mid", "High" };
+        case combo::velocityCurve: return { "Normal", "Weak", "Strong" };
+        case combo::voiceMode: return { "Poly", "Mono", "Legato" };
+        case combo::lfoShape: return { "Triangle", "Sin", "Saw", "Square", "Exponent" };
+        case combo::lfoTarget: return { "None", "Pitch", "Expression", "Pan" };
+        case combo::modSource: return { "None", "Mod Wheel", "After Touch", "Velocity" };
+        case combo::filterType: return { "None", "Low Pass", "High Pass" };
+        case combo::selectMode: return { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
+        case combo::layerMode: return { "Stack", "Round Robin", "Random Robin", "Total Random" };
+        case combo::outputPair:
         {
             juce::StringArray pairs;
-            for (int pair = 1; pair <= 16; ++pair)
+            for (int pair = 1; pair <= lastOutputPairIndex + 1; ++pair)
                 pairs.add (juce::String (pair));
             return pairs;
         }
@@ -203,15 +224,15 @@ juce::StringArray comboItems (int number)
 
 void applyComboIndex (NInstrument& engine, const std::vector<NGroup*>& targets, int number, int index)
 {
-    if (number == 102)
-        index = std::min (index, 15);
+    if (number == combo::outputPair)
+        index = std::min (index, lastOutputPairIndex);
 
     if (! isGroupNumber (number))
     {
         if (auto* field = comboField (engine, static_cast<NGroup*> (nullptr), number))
         {
             storeField (*field, index);
-            if (number == 4 || number == 7)
+            if (number == combo::lfoShape || number == combo::filterType)
                 engine.updateSettings();
         }
         return;

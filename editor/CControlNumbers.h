@@ -15,6 +15,49 @@ class NInstrument;
 // allocate only where they return a text or a list.
 namespace controlNumbers
 {
+// Knobs and faders: fields of the instrument's settings, of the target groups, and MIDI
+// controllers.
+namespace slider
+{
+inline constexpr int glideTime = 1, volume = 2, pan = 3, lfoRate = 4, lfoDepth = 5, reverbAmount = 6,
+                     velocityRangeLow = 7, velocityRangeHigh = 8, pitchBend = 9, filterCutoff = 10;
+inline constexpr int groupVolume = 100, attackScale = 101, decayScale = 102, sustainScale = 103,
+                     releaseScale = 104, releaseTriggerDecay = 105, groupPan = 106, groupTranspose = 107;
+inline constexpr int firstController = 200;   // sends controller number - firstController
+inline constexpr int lastController = firstController + 127;
+}
+
+// Combo boxes: the field that holds the chosen item's index.
+namespace combo
+{
+inline constexpr int interpolation = 1, velocityCurve = 2, voiceMode = 3, lfoShape = 4, lfoTarget = 5,
+                     modSource = 6, filterType = 7;
+inline constexpr int selectMode = 100, layerMode = 101, outputPair = 102;
+}
+
+// Buttons.
+namespace button
+{
+inline constexpr int instrumentMenu = 1, groupMenu = 2, loadInstrumentFile = 3, previousInstrument = 4,
+                     nextInstrument = 5, previousGroup = 6, nextGroup = 7, information = 8, killVoices = 9,
+                     note = 10, website = 11;
+// Toggling buttons of the target groups.
+inline constexpr int releaseTrigger = 100, groupDisabled = 101, groupActive = 102;
+}
+
+// Labels: what they show. A click on the instrument name opens the instrument menu, a
+// double click the instrument file chooser; a click on the current group the group menu.
+namespace label
+{
+inline constexpr int instrumentName = 1, currentGroup = 2, activeGroups = 3;
+}
+
+// Meters: number n shows the level slot n - firstMeter (CLevelSlots).
+inline constexpr int firstMeter = 1;
+
+// Group controls act on their target groups; the other numbers below them on the instrument.
+inline constexpr int firstGroupNumber = 100, lastGroupNumber = 107;
+
 // The number of a control, or none when its "2" is absent or a text.
 std::optional<int> numberOf (const juce::NamedValueSet& properties);
 

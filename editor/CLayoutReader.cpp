@@ -1,5 +1,6 @@
 #include "editor/CLayoutReader.h"
 
+#include "editor/CLayoutKeys.h"
 #include "editor/CLayoutLimits.h"
 #include "editor/CLayoutPicture.h"
 #include "editor/CLayoutTextGuard.h"
@@ -10,6 +11,11 @@
 
 namespace
 {
+// What attributes a layout leaves out read as.
+constexpr int defaultControlSize = 50;
+constexpr double defaultFontHeight = 12.0;
+constexpr int noteForZero = 60;   // a note button given note 0 plays middle C
+
 std::optional<CLayoutControlKind> kindOf (const juce::String& elementName)
 {
     static const std::pair<const char*, CLayoutControlKind> kinds[] {
@@ -33,12 +39,14 @@ bool namesPicture (CLayoutControlKind kind)
 int readPosition (const juce::XmlElement& element, const char* name)
 {
     constexpr int extent = layoutLimits::maximumPanelExtent;
-    return juce::jlimit (-extent, extent, layoutValues::readInteger (element.getStringAttribute (name, "0")));
+    return juce::jlimit (-extent, extent, layoutValues::readInteger (element.getStringAttribute (name)));
 }
 
 int readSize (const juce::XmlElement& element, const char* name)
 {
-    return juce::jlimit (0, layoutLimits::maximumPanelExtent, layoutValues::readInteger (element.getStringAttribute (name, "50")));
+    if (! element.hasAttribute (name))
+        return defaultControlSize;
+    return juce::jlimit (0, layoutLimits::maximumPanelExtent, layoutValues::readInteger (element.getStringAttribute (name)));
 }
 
 int readPanelSize (const juce::XmlElement& root, const char* name, int absent)
@@ -50,8 +58,10 @@ int readPanelSize (const juce::XmlElement& root, const char* name, int absent)
 
 double readFontHeight (const juce::XmlElement& element)
 {
-    const double height = layoutValues::readNumber (element.getStringAttribute ("7", "12"));
-    return std::isnan (height) ? 12.0 : juce::jlimit (0.1, 10000.0, height);
+    if (! element.hasAttribute (layoutKeys::fontHeight))
+        return defaultFontHeight;
+    const double height = layoutValues::readNumber (element.getStringAttribute (layoutKeys::fontHeight));
+    return std::isnan (height) ? defaultFontHeight : juce::jlimit (0.1, 10000.0, height);
 }
 
 juce::Image findPicture (const juce::Array<juce::Image>& pictures, int id)
@@ -88,30 +98,30 @@ CLayoutControl readControl (const juce::XmlElement& element, CLayoutControlKind 
     control.kind = kind;
     auto& properties = control.properties;
 
-    if (element.hasAttribute ("1"))
+    if (element.hasAttribute (layoutKeys::picture))
     {
-        const int id = layoutValues::readInteger (element.getStringAttribute ("1"));
-        properties.set ("1", id);
+        const int id = layoutValues::readInteger (element.getStringAttribute (layoutKeys::picture));
+        properties.set (layoutKeys::picture, id);
         if (namesPicture (kind))
             control.picture = findPicture (pictures, id);
     }
 
-    control.bounds = { readPosition (element, "x"), readPosition (element, "y"),
-                       readSize (element, "width"), readSize (element, "height") };
+    control.bounds = { readPosition (element, layoutKeys::x), readPosition (element, layoutKeys::y),
+                       readSize (element, layoutKeys::width), readSize (element, layoutKeys::height) };
 
-    if (kind == CLayoutControlKind::label && element.hasAttribute ("5"))
-        properties.set ("5", layoutValues::readInteger (element.getStringAttribute ("5")));
+    if (kind == CLayoutControlKind::label && element.hasAttribute (layoutKeys::justification))
+        properties.set (layoutKeys::justification, layoutValues::readInteger (element.getStringAttribute (layoutKeys::justification)));
 
-    properties.set ("6", element.getStringAttribute ("6"));
-    properties.set ("7", readFontHeight (element));
+    properties.set (layoutKeys::fontName, element.getStringAttribute (layoutKeys::fontName));
+    properties.set (layoutKeys::fontHeight, readFontHeight (element));
 
-    if (element.hasAttribute ("4"))
-        properties.set ("4", element.getStringAttribute ("4"));
+    if (element.hasAttribute (layoutKeys::keyRange))
+        properties.set (layoutKeys::keyRange, element.getStringAttribute (layoutKeys::keyRange));
 
-    if (kind == CLayoutControlKind::button && element.hasAttribute ("10"))
+    if (kind == CLayoutControlKind::button && element.hasAttribute (layoutKeys::note))
     {
-        const int note = layoutValues::readInteger (element.getStringAttribute ("10"));
-        properties.set ("10", note == 0 ? 60 : note);
+        const int note = layoutValues::readInteger (element.getStringAttribute (layoutKeys::note));
+        properties.set (layoutKeys::note, note == 0 ? noteForZero : note);
     }
 
     for (const int colourId : layoutValues::colourIds)
@@ -125,21 +135,22 @@ CLayoutControl readControl (const juce::XmlElement& element, CLayoutControlKind 
         properties.set (key, layoutValues::colourText (colour));
     }
 
-    properties.set ("8", element.getStringAttribute ("8"));
-    properties.set ("3", layoutValues::readFlag (element.getStringAttribute ("3")));
+    properties.set (layoutKeys::text, element.getStringAttribute (layoutKeys::text));
+    properties.set (layoutKeys::flag, layoutValues::readFlag (element.getStringAttribute (layoutKeys::flag)));
 
-    if (element.hasAttribute ("2"))
+    if (element.hasAttribute (layoutKeys::number))
     {
-        const auto text = element.getStringAttribute ("2");
+        const auto text = element.getStringAttribute (layoutKeys::number);
         const int number = layoutValues::readInteger (text);
         if (number >= 0)
-            properties.set ("2", number);
+            properties.set (layoutKeys::number, number);
         else
-            properties.set ("2", text);
+            properties.set (layoutKeys::number, text);
     }
 
-    if (element.hasAttribute ("9") && element.getStringAttribute ("9") != "-1")
-        properties.set ("9", element.getStringAttribute ("9"));
+    // "-1" is how layouts write "no target groups".
+    if (element.hasAttribute (layoutKeys::targetGroups) && element.getStringAttribute (layoutKeys::targetGroups) != "-1")
+        properties.set (layoutKeys::targetGroups, element.getStringAttribute (layoutKeys::targetGroups));
 
     return control;
 }
@@ -149,8 +160,8 @@ void dropUnnamedPictures (CPlayerLayout& layout)
 {
     std::set<int> named;
     for (const auto& control : layout.controls)
-        if (namesPicture (control.kind) && control.properties.contains ("1"))
-            named.insert (static_cast<int> (control.properties["1"]));
+        if (namesPicture (control.kind) && control.properties.contains (layoutKeys::picture))
+            named.insert (static_cast<int> (control.properties[layoutKeys::picture]));
 
     layout.pictures.removeIf ([&named] (const juce::Image& picture)
                               { return named.count (CLayoutPicture::idOf (picture)) == 0; });
@@ -191,9 +202,9 @@ std::optional<CPlayerLayout> CLayoutReader::read (const juce::String& text, CLay
     }
 
     CPlayerLayout layout;
-    layout.width = readPanelSize (*root, "width", 600);
-    layout.height = readPanelSize (*root, "height", 250);
-    layout.website = root->getStringAttribute ("website");
+    layout.width = readPanelSize (*root, layoutKeys::width, CPlayerLayout::defaultWidth);
+    layout.height = readPanelSize (*root, layoutKeys::height, CPlayerLayout::defaultHeight);
+    layout.website = root->getStringAttribute (layoutKeys::website);
 
     long long pixelsLeft = layoutLimits::maximumLayoutPixels;
     for (const auto* element : root->getChildIterator())
@@ -207,7 +218,7 @@ std::optional<CPlayerLayout> CLayoutReader::read (const juce::String& text, CLay
         }
 
         const auto kind = kindOf (element->getTagName());
-        if (! kind || (*kind == CLayoutControlKind::fader && ! element->hasAttribute ("1")))
+        if (! kind || (*kind == CLayoutControlKind::fader && ! element->hasAttribute (layoutKeys::picture)))
             continue;
         if (layout.controls.size() < static_cast<size_t> (layoutLimits::maximumControls))
             layout.controls.push_back (readControl (*element, *kind, layout.pictures));

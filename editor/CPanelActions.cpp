@@ -1,6 +1,7 @@
 #include "editor/CPanelActions.h"
 
 #include "editor/CControlNumbers.h"
+#include "editor/CLayoutKeys.h"
 #include "editor/CPlayerGUI.h"
 #include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
@@ -8,7 +9,11 @@
 
 namespace
 {
+namespace numbers = controlNumbers;
+
 constexpr const char* noInstrumentLoadedText = "No instrument loaded";
+// Kept on a momentary note button while its note plays.
+constexpr const char* wasDownKey = "wasDown";
 
 // The engine's version number in hundredths, as the box shows it: 284 reads "2.84". The
 // player is versioned with its engine.
@@ -105,26 +110,30 @@ void CPanelActions::comboBoxChanged (juce::ComboBox* box)
 
 void CPanelActions::buttonClicked (juce::Button* button)
 {
-    const auto& number = button->getProperties()["2"];
-    if (number.isString())
+    const auto& text = button->getProperties()[layoutKeys::number];
+    if (text.isString())
     {
-        openControlNumberText (number);
+        openControlNumberText (text);
         return;
     }
     switch (numberOf (*button))
     {
-        case 1: showInstrumentMenu(); break;
-        case 2: showGroupMenu(); break;
-        case 3: chooseInstrumentFile(); break;
-        case 4: processor.loadInstrument (processor.getLoadedIndex() - 1, {}, {}, false); break;
-        case 5: processor.loadInstrument (processor.getLoadedIndex() + 1, {}, {}, false); break;
-        case 6: stepGroup (-1); break;
-        case 7: stepGroup (1); break;
-        case 8: showInfoBox(); break;
-        case 9: killVoices(); break;
-        case 10: toggleNote (*button); break;
-        case 11: openWebsite (*button); break;
-        case 100: case 101: case 102: clickGroupButton (*button); break;
+        case numbers::button::instrumentMenu: showInstrumentMenu(); break;
+        case numbers::button::groupMenu: showGroupMenu(); break;
+        case numbers::button::loadInstrumentFile: chooseInstrumentFile(); break;
+        case numbers::button::previousInstrument: processor.loadInstrument (processor.getLoadedIndex() - 1, {}, {}, false); break;
+        case numbers::button::nextInstrument: processor.loadInstrument (processor.getLoadedIndex() + 1, {}, {}, false); break;
+        case numbers::button::previousGroup: stepGroup (-1); break;
+        case numbers::button::nextGroup: stepGroup (1); break;
+        case numbers::button::information: showInfoBox(); break;
+        case numbers::button::killVoices: killVoices(); break;
+        case numbers::button::note: toggleNote (*button); break;
+        case numbers::button::website: openWebsite (*button); break;
+        case numbers::button::releaseTrigger:
+        case numbers::button::groupDisabled:
+        case numbers::button::groupActive:
+            clickGroupButton (*button);
+            break;
         default: break;
     }
 }
@@ -152,13 +161,13 @@ void CPanelActions::killVoices()
 
 void CPanelActions::clickGroupButton (juce::Button& button)
 {
-    changeEngine (button, [on = button.getToggleState()] (NInstrument& engine, const auto& targets, int number)
+    changeEngine (button, [on = button.getToggleState()] (NInstrument& engine, const auto& targets, int buttonNumber)
     {
         for (auto* group : targets)
         {
-            if (number == 100)
+            if (buttonNumber == numbers::button::releaseTrigger)
                 storeField (group->settings.releaseTrigger, on ? 1 : 0);
-            else if (number == 101)
+            else if (buttonNumber == numbers::button::groupDisabled)
                 storeField (group->settings.groupDisabled, on ? 1 : 0);
             else if (on)
                 engine.activateGroup (group);
@@ -178,26 +187,26 @@ void CPanelActions::toggleNote (juce::Button& button)
     if (! button.getClickingTogglesState())
         return;   // momentary note buttons play on their state changes
     // A note beyond the MIDI range would reach the engine as another key.
-    const int note = button.getProperties()["10"];
+    const int note = button.getProperties()[layoutKeys::note];
     if (juce::isPositiveAndBelow (note, 128))
         sendNote (button.getToggleState(), note);
 }
 
 void CPanelActions::buttonStateChanged (juce::Button* button)
 {
-    if (numberOf (*button) == 10 && ! button->getClickingTogglesState()
+    if (numberOf (*button) == numbers::button::note && ! button->getClickingTogglesState()
         && button->getName() != CPlayerGUI::reflectingName)
         momentaryNote (*button);
 }
 
 void CPanelActions::momentaryNote (juce::Button& button)
 {
-    const int note = button.getProperties()["10"];
+    const int note = button.getProperties()[layoutKeys::note];
     if (note <= 0 || note >= 128)
         return;
 
     auto& state = button.getProperties();
-    const bool wasDown = state["wasDown"];
+    const bool wasDown = state[wasDownKey];
     const bool down = button.getState() == juce::Button::buttonDown;
     if (down == wasDown)
         return;
@@ -205,7 +214,7 @@ void CPanelActions::momentaryNote (juce::Button& button)
     sendNote (down, note);
     const auto message = down ? juce::MidiMessage (0x90, note, 100) : juce::MidiMessage (0x80, note, 0);
     processor.keyboardState().processNextMidiEvent (message);
-    state.set ("wasDown", down);
+    state.set (wasDownKey, down);
     showLater (message);
 }
 
@@ -238,16 +247,16 @@ void CPanelActions::mouseDown (const juce::MouseEvent& event)
 {
     if (event.eventComponent == nullptr)
         return;
-    const int number = numberOf (*event.eventComponent);
-    if (number == 1)
+    const int labelNumber = numberOf (*event.eventComponent);
+    if (labelNumber == numbers::label::instrumentName)
         showInstrumentMenu();
-    else if (number == 2)
+    else if (labelNumber == numbers::label::currentGroup)
         showGroupMenu();
 }
 
 void CPanelActions::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (event.eventComponent != nullptr && numberOf (*event.eventComponent) == 1)
+    if (event.eventComponent != nullptr && numberOf (*event.eventComponent) == numbers::label::instrumentName)
         openInstrumentFile();
 }
 

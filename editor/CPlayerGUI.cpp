@@ -3,6 +3,7 @@
 #include "editor/CBuiltInPictures.h"
 #include "editor/CControlNumbers.h"
 #include "editor/CKnob.h"
+#include "editor/CLayoutKeys.h"
 #include "editor/CLayoutLimits.h"
 #include "editor/CLayoutReader.h"
 #include "editor/CLayoutValues.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+namespace numbers = controlNumbers;
+
 int numberOr (const juce::Component& control, int absent)
 {
     return controlNumbers::numberOf (control.getProperties()).value_or (absent);
@@ -33,8 +36,8 @@ void setTwoStatePicture (juce::ImageButton& button, const juce::Image& picture)
 
 juce::Font labelFont (const juce::NamedValueSet& properties)
 {
-    const auto name = properties["6"].toString();
-    const auto height = static_cast<float> (static_cast<double> (properties["7"]));
+    const auto name = properties[layoutKeys::fontName].toString();
+    const auto height = static_cast<float> (static_cast<double> (properties[layoutKeys::fontHeight]));
     juce::Font font (height);
     if (name.isNotEmpty())
         font.setTypefaceName (name);
@@ -137,7 +140,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
         case CLayoutControlKind::knob:
         {
             juce::Slider* slider = nullptr;
-            if (properties.contains ("1"))
+            if (properties.contains (layoutKeys::picture))
             {
                 auto* knob = new CKnob();
                 knob->setFilmStrip (control.picture);
@@ -182,7 +185,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
 juce::Button* CPlayerGUI::createButton (const CLayoutControl& control)
 {
     juce::Button* button = nullptr;
-    if (control.properties.contains ("1"))
+    if (control.properties.contains (layoutKeys::picture))
     {
         auto* imageButton = new juce::ImageButton ("button");
         setTwoStatePicture (*imageButton, control.picture.isValid() ? control.picture : CBuiltInPictures::button());
@@ -209,31 +212,31 @@ void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutContr
 
     if (label != nullptr)
     {
-        if (properties.contains ("5"))
-            label->setJustificationType (juce::Justification (static_cast<int> (properties["5"])));
+        if (properties.contains (layoutKeys::justification))
+            label->setJustificationType (juce::Justification (static_cast<int> (properties[layoutKeys::justification])));
         label->setFont (labelFont (properties));
     }
-    if (keyboard != nullptr && properties["4"].toString().isNotEmpty())
+    if (keyboard != nullptr && properties[layoutKeys::keyRange].toString().isNotEmpty())
     {
-        const auto range = layoutValues::readKeyRange (properties["4"].toString());
+        const auto range = layoutValues::readKeyRange (properties[layoutKeys::keyRange].toString());
         keyboard->setAvailableRange (range.low, range.high);
     }
     for (const auto& [colourId, colour] : control.colours)
         component.setColour (colourId, colour);
 
-    const auto text = properties["8"].toString();
+    const auto text = properties[layoutKeys::text].toString();
     if (button != nullptr)
         button->setButtonText (text);
     if (label != nullptr)
         label->setText (text, juce::dontSendNotification);
 
-    const bool flag = properties["3"];
+    const bool flag = properties[layoutKeys::flag];
     if (button != nullptr)
         button->setClickingTogglesState (flag);
     if (keyboard != nullptr)
     {
         keyboard->setShowNoteNames (flag);
-        keyboard->setMidiChannel (layoutValues::keyboardChannel (properties["2"]));
+        keyboard->setMidiChannel (layoutValues::keyboardChannel (properties[layoutKeys::number]));
     }
     if (meter != nullptr)
         meter->setLampMode (flag);
@@ -289,14 +292,15 @@ void CPlayerGUI::refreshControls (NInstrument& engine)
     for (auto* button : buttons)
     {
         const int number = numberOr (*button, -1);
-        if (number < 100 || number > 102)
+        if (number != numbers::button::releaseTrigger && number != numbers::button::groupDisabled
+            && number != numbers::button::groupActive)
             continue;
         const auto* group = firstTarget (engine, *button);
         if (group == nullptr)
             continue;
-        const bool on = number == 100   ? loadField (group->settings.releaseTrigger) != 0
-                        : number == 101 ? loadField (group->settings.groupDisabled) != 0
-                                        : engine.isGroupActive (group);
+        const bool on = number == numbers::button::releaseTrigger  ? loadField (group->settings.releaseTrigger) != 0
+                        : number == numbers::button::groupDisabled ? loadField (group->settings.groupDisabled) != 0
+                                                                   : engine.isGroupActive (group);
         button->setToggleState (on, juce::dontSendNotification);
     }
 
@@ -306,13 +310,13 @@ void CPlayerGUI::refreshControls (NInstrument& engine)
 void CPlayerGUI::refreshLabels (NInstrument& engine)
 {
     for (auto* label : labels)
-        if (numberOr (*label, -1) == 1)
+        if (numberOr (*label, -1) == numbers::label::instrumentName)
             label->setText (juce::String::fromUTF8 (engine.name.c_str()), juce::dontSendNotification);
 
     // A group label names a group: without a current one the first takes its place. With
     // no such label the current group is left as it is, so group controls stay idle.
     const bool showsCurrentGroup = std::any_of (labels.begin(), labels.end(),
-                                                [] (const juce::Label* label) { return numberOr (*label, -1) == 2; });
+                                                [] (const juce::Label* label) { return numberOr (*label, -1) == numbers::label::currentGroup; });
     if (showsCurrentGroup && engine.currentGroup() == nullptr && engine.groupCount() > 0)
         engine.setCurrentGroup (engine.groupAt (0));
 
@@ -324,12 +328,12 @@ void CPlayerGUI::refreshLabels (NInstrument& engine)
     for (auto* label : labels)
     {
         const int number = numberOr (*label, -1);
-        if (number == 2)
+        if (number == numbers::label::currentGroup)
         {
             if (const auto* current = engine.currentGroup())
                 label->setText (juce::String::fromUTF8 (current->name.c_str()), juce::dontSendNotification);
         }
-        else if (number == 3)
+        else if (number == numbers::label::activeGroups)
         {
             label->setText (activeNames, juce::dontSendNotification);
         }
@@ -340,10 +344,9 @@ void CPlayerGUI::showLevels (const std::array<float, CLevelSlots::count>& peaks)
 {
     for (auto* meter : meters)
     {
-        const int number = numberOr (*meter, -1);
-        const float level = juce::isPositiveAndNotGreaterThan (number, CLevelSlots::count) && number > 0
-                                ? decibelsOfPeak (peaks[(size_t) number - 1])
-                                : silenceDecibels;
+        const int slot = numberOr (*meter, -1) - numbers::firstMeter;
+        const float level = juce::isPositiveAndBelow (slot, CLevelSlots::count) ? decibelsOfPeak (peaks[(size_t) slot])
+                                                                                 : silenceDecibels;
         meter->setLevel (level);
     }
 }
@@ -362,8 +365,8 @@ void CPlayerGUI::reflectMidiMessage (const juce::MidiMessage& message)
         const bool down = (status & 0xF0) == 0x90 && data2 > 0;
         for (auto* button : buttons)
         {
-            if (numberOr (*button, -1) != 10 || ! button->getProperties().contains ("10")
-                || static_cast<int> (button->getProperties()["10"]) != data1)
+            if (numberOr (*button, -1) != numbers::button::note || ! button->getProperties().contains (layoutKeys::note)
+                || static_cast<int> (button->getProperties()[layoutKeys::note]) != data1)
                 continue;
             button->setName (reflectingName);
             button->setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
@@ -374,9 +377,10 @@ void CPlayerGUI::reflectMidiMessage (const juce::MidiMessage& message)
     for (auto* slider : sliders)
     {
         const int number = numberOr (*slider, -1);
-        if (number >= 200 && (status & 0xF0) == 0xB0 && number == data1 + 200)
+        if (number >= numbers::slider::firstController && (status & 0xF0) == 0xB0
+            && number == data1 + numbers::slider::firstController)
             slider->setValue (data2 / 127.0, juce::dontSendNotification);
-        else if ((status & 0xF0) == 0xE0 && number == 9)
+        else if ((status & 0xF0) == 0xE0 && number == numbers::slider::pitchBend)
             slider->setValue ((data2 * 128 + data1) / 16383.0, juce::dontSendNotification);
     }
 }

@@ -43,8 +43,12 @@ struct CLayoutControl
 // A layout text, read.
 struct CPlayerLayout
 {
-    int width = 600;
-    int height = 250;
+    // A root without a size gives this one.
+    static constexpr int defaultWidth = 600;
+    static constexpr int defaultHeight = 250;
+
+    int width = defaultWidth;
+    int height = defaultHeight;
     juce::String website;
 
     // Controls in document order.

@@ -1,5 +1,6 @@
 #include "processor/CNSPParameter.h"
 
+#include "editor/CControlNumbers.h"
 #include "engine/NInstrument.h"
 #include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
@@ -13,8 +14,7 @@ CNSPParameter::CNSPParameter (NInstrument& instrument, int number, const juce::S
       target (field),
       fieldScale (scale)
 {
-    if (number == 1 || number == 10)
-        range.skew = 0.2f;
+    range.skew = static_cast<float> (controlNumbers::controlSkew (number));
 }
 
 CNSPParameter::~CNSPParameter() = default;
@@ -28,15 +28,16 @@ void CNSPParameter::valueChanged (float newValue)
 
 void CNSPParameter::addAll (CNSP& processor, NInstrument& engine)
 {
+    using namespace controlNumbers::slider;
     auto& s = engine.settings;
     auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("instrument", "Instrument Parameters", "-");
-    group->addChild (std::make_unique<CNSPParameter> (engine, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &s.volume));
-    group->addChild (std::make_unique<CNSPParameter> (engine, 3, "Pan", "", -1.0f, 1.0f, 0.0f, &s.pan));
-    group->addChild (std::make_unique<CNSPParameter> (engine, 6, "Reverb", "", 0.0f, 1.0f, 0.0f, &s.reverbAmount));
+    group->addChild (std::make_unique<CNSPParameter> (engine, volume, "Gain", "dB", -60.0f, 6.0f, 0.0f, &s.volume));
+    group->addChild (std::make_unique<CNSPParameter> (engine, pan, "Pan", "", -1.0f, 1.0f, 0.0f, &s.pan));
+    group->addChild (std::make_unique<CNSPParameter> (engine, reverbAmount, "Reverb", "", 0.0f, 1.0f, 0.0f, &s.reverbAmount));
     // The host shows seconds; the engine and the panel keep milliseconds in the field.
-    group->addChild (std::make_unique<CNSPParameter> (engine, 1, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &s.glideTime, 1000.0f));
-    group->addChild (std::make_unique<CNSPParameter> (engine, 10, "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &s.filterCutoff));
-    group->addChild (std::make_unique<CNSPParameter> (engine, 4, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &s.lfoRate));
-    group->addChild (std::make_unique<CNSPParameter> (engine, 5, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &s.lfoDepth));
+    group->addChild (std::make_unique<CNSPParameter> (engine, glideTime, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &s.glideTime, 1000.0f));
+    group->addChild (std::make_unique<CNSPParameter> (engine, filterCutoff, "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &s.filterCutoff));
+    group->addChild (std::make_unique<CNSPParameter> (engine, lfoRate, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &s.lfoRate));
+    group->addChild (std::make_unique<CNSPParameter> (engine, lfoDepth, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &s.lfoDepth));
     processor.addParameterGroup (std::move (group));
 }

@@ -11,10 +11,10 @@ class NInstrument;
 class CNSPParameter final : public juce::AudioParameterFloat
 {
 public:
-    // Message thread. A continuous range from minimum to maximum; numbers 1 (glide) and 10
-    // (filter cutoff) take a skew of 0.2, which changes only the mapping of the host's
-    // normalised value, not the default. fieldScale converts the parameter's unit to the
-    // field's.
+    // Message thread. A continuous range from minimum to maximum with the skew of the
+    // panel's knob of the same number (0.2 for glide time and filter cutoff), which changes
+    // only the mapping of the host's normalised value, not the default. fieldScale converts
+    // the parameter's unit to the field's.
     CNSPParameter (NInstrument& engine, int number, const juce::String& name, const juce::String& label, float minimum,
                    float maximum, float defaultValue, float* target, float fieldScale = 1.0f);
     ~CNSPParameter() override;
