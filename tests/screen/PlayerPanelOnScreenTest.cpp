@@ -142,6 +142,30 @@ TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
     shoot ("every-control-high-pass");
 }
 
+TEST_F (EditorOnScreen, aNoteTheHostPlaysShowsItsKeyDownOnTheKeyboardUntilItsNoteOff)
+{
+    writeEveryControlInstrument (instruments);
+    openEditor (panel);
+    ASSERT_TRUE (fallsSilentWithin());
+    const juce::Rectangle<int> keyE { keyboard.getX() + 9 * 16 + 3, keyboard.getBottom() - 20, 10, 15 };   // note 64
+
+    // The window's timer, not the audio thread, feeds the host's notes to the keyboard.
+    auto playFromHost = [this] (const juce::MidiMessage& message)
+    {
+        juce::AudioBuffer<float> buffer (32, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        instance->processBlock (buffer, midi);
+    };
+    playFromHost (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    EXPECT_TRUE (soundsWithin());
+    expectOnScreen ("every-control-host-note-on", { { "the host's key shown down", showsMoreThan (0.9f, keyE, keyDown) } });
+
+    playFromHost (juce::MidiMessage::noteOff (1, 64));
+    EXPECT_TRUE (fallsSilentWithin());
+    expectOnScreen ("every-control-host-note-off", { { "the key shown up again", showsNone (keyE, keyDown) } });
+}
+
 TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLauncherAndNeverThroughAShell)
 {
     StandInLauncher launcher;
