@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// Carries short MIDI messages from the audio thread to the editor for display.
+// Carries short MIDI messages from the audio thread to the editor, which shows them on the
+// panel and feeds them to the on-screen keyboard state on the message thread.
 // One producer (the audio thread) and one consumer (the message thread). The producer
 // never waits and never allocates: when the consumer falls behind, the oldest
 // messages are overwritten, so only the display loses messages, never the audio.
