@@ -50,7 +50,7 @@ bool NEngineTarget::load (const std::string& path, std::string& error)
 void NEngineTarget::renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames)
 {
     for (const auto& e : events)
-        engine.postEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, static_cast<int32_t> (e.offset));
+        engine.addHostEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, e.offset);
     engine.render (outputs, outputChannels, frames);
     // Offline nothing waits for the streaming thread: the fills the block asked for are made here.
     if (fills == NStreamFills::afterEveryBlock)
