@@ -116,16 +116,16 @@ void CPlayerGUI::loadLayout (const NInstrument& engine, CLayoutErrorReporter& re
 
     if (instrumentColour.getAlpha() != 0)
     {
-        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-        lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, instrumentColour);
-        lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, instrumentColour.contrasting (1.0f));
+        auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
+        defaultLook.setColour (juce::PopupMenu::highlightedBackgroundColourId, instrumentColour);
+        defaultLook.setColour (juce::PopupMenu::highlightedTextColourId, instrumentColour.contrasting (1.0f));
     }
     repaint();
 }
 
 juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
 {
-    const auto& properties = control.properties;
+    const auto& attributes = control.properties;
     switch (control.kind)
     {
         case CLayoutControlKind::label:
@@ -140,7 +140,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
         case CLayoutControlKind::knob:
         {
             juce::Slider* slider = nullptr;
-            if (properties.contains (layoutKeys::picture))
+            if (attributes.contains (layoutKeys::picture))
             {
                 auto* knob = new CKnob();
                 knob->setFilmStrip (control.picture);
@@ -160,7 +160,7 @@ juce::Component* CPlayerGUI::createControl (const CLayoutControl& control)
         case CLayoutControlKind::combo:
         {
             auto* box = combos.add (new juce::ComboBox());
-            if (const auto number = controlNumbers::numberOf (properties))
+            if (const auto number = controlNumbers::numberOf (attributes))
                 box->addItemList (controlNumbers::comboItems (*number), 1);
             box->addListener (&actions);
             return box;
@@ -202,8 +202,8 @@ juce::Button* CPlayerGUI::createButton (const CLayoutControl& control)
 
 void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutControl& control)
 {
-    const auto& properties = control.properties;
-    component.getProperties() = properties;
+    const auto& attributes = control.properties;
+    component.getProperties() = attributes;
 
     auto* label = dynamic_cast<juce::Label*> (&component);
     auto* keyboard = dynamic_cast<CPlayerKeyboard*> (&component);
@@ -212,31 +212,31 @@ void CPlayerGUI::applyAttributes (juce::Component& component, const CLayoutContr
 
     if (label != nullptr)
     {
-        if (properties.contains (layoutKeys::justification))
-            label->setJustificationType (juce::Justification (static_cast<int> (properties[layoutKeys::justification])));
-        label->setFont (labelFont (properties));
+        if (attributes.contains (layoutKeys::justification))
+            label->setJustificationType (juce::Justification (static_cast<int> (attributes[layoutKeys::justification])));
+        label->setFont (labelFont (attributes));
     }
-    if (keyboard != nullptr && properties[layoutKeys::keyRange].toString().isNotEmpty())
+    if (keyboard != nullptr && attributes[layoutKeys::keyRange].toString().isNotEmpty())
     {
-        const auto range = layoutValues::readKeyRange (properties[layoutKeys::keyRange].toString());
+        const auto range = layoutValues::readKeyRange (attributes[layoutKeys::keyRange].toString());
         keyboard->setAvailableRange (range.low, range.high);
     }
     for (const auto& [colourId, colour] : control.colours)
         component.setColour (colourId, colour);
 
-    const auto text = properties[layoutKeys::text].toString();
+    const auto text = attributes[layoutKeys::text].toString();
     if (button != nullptr)
         button->setButtonText (text);
     if (label != nullptr)
         label->setText (text, juce::dontSendNotification);
 
-    const bool flag = properties[layoutKeys::flag];
+    const bool flag = attributes[layoutKeys::flag];
     if (button != nullptr)
         button->setClickingTogglesState (flag);
     if (keyboard != nullptr)
     {
         keyboard->setShowNoteNames (flag);
-        keyboard->setMidiChannel (layoutValues::keyboardChannel (properties[layoutKeys::number]));
+        keyboard->setMidiChannel (layoutValues::keyboardChannel (attributes[layoutKeys::number]));
     }
     if (meter != nullptr)
         meter->setLampMode (flag);

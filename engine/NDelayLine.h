@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 // A circular delay of up to maxLength samples held inside the object, so a filter built
 // on it never allocates. The reverb's combs and all-passes read the oldest sample, then
@@ -13,7 +14,7 @@ public:
     // Construction of the owner only: sets the delay (1..maxLength) and clears the memory.
     void setLength (int samples)
     {
-        length = std::clamp (samples, 1, maxLength);
+        length = static_cast<size_t> (std::clamp (samples, 1, maxLength));
         index = 0;
         buffer.fill (0.0f);
     }
@@ -28,7 +29,7 @@ public:
     }
 
 private:
-    std::array<float, maxLength> buffer {};
-    int length = maxLength;
-    int index = 0;
+    std::array<float, static_cast<size_t> (maxLength)> buffer {};
+    size_t length = static_cast<size_t> (maxLength);
+    size_t index = 0;
 };

@@ -48,6 +48,7 @@ public:
     // taken over when the load ends.
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    using juce::AudioProcessor::processBlock;   // the double-precision one stays the framework's
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;   // audio thread
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

@@ -5,11 +5,11 @@
 #include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
 
-CNSPParameter::CNSPParameter (NInstrument& instrument, int number, const juce::String& name, const juce::String& label,
+CNSPParameter::CNSPParameter (NInstrument& instrument, int number, const juce::String& parameterName, const juce::String& unitLabel,
                               float minimum, float maximum, float defaultValue, float* field, float scale)
-    : juce::AudioParameterFloat (juce::ParameterID { juce::String (number), 1 }, name,
+    : juce::AudioParameterFloat (juce::ParameterID { juce::String (number), 1 }, parameterName,
                                  juce::NormalisableRange<float> (minimum, maximum), defaultValue,
-                                 juce::AudioParameterFloatAttributes().withLabel (label)),
+                                 juce::AudioParameterFloatAttributes().withLabel (unitLabel)),
       engine (instrument),
       target (field),
       fieldScale (scale)

@@ -15,7 +15,7 @@ public:
     // panel's knob of the same number (0.2 for glide time and filter cutoff), which changes
     // only the mapping of the host's normalised value, not the default. fieldScale converts
     // the parameter's unit to the field's.
-    CNSPParameter (NInstrument& engine, int number, const juce::String& name, const juce::String& label, float minimum,
+    CNSPParameter (NInstrument& engine, int number, const juce::String& parameterName, const juce::String& unitLabel, float minimum,
                    float maximum, float defaultValue, float* target, float fieldScale = 1.0f);
     ~CNSPParameter() override;
 

@@ -234,7 +234,7 @@ TEST_F (HostedInstruments, keepsPlayingBlocksWhileAnInstrumentLoadsAndSoundsItAf
     TestInstrument large { .name = "Large" };
     large.groups.clear();
     for (int g = 0; g < 48; ++g)
-        large.groups.push_back ({ .outputPair = 5, .active = g == 0 ? 1 : 0, .sample = "s" + std::to_string (g) + ".wav" });
+        large.groups.push_back ({ .outputPair = 5, .active = g == 0 ? 1 : 0, .sample = sampleName (g) });
     addInstrument ("b.nse", large);
     auto instance = open();
     ASSERT_NE (instance, nullptr);
@@ -434,7 +434,7 @@ TEST_F (HostedInstruments, removingThePlugInWhileItLoadsEndsTheLoad)
     TestInstrument large { .name = "Large" };
     large.groups.clear();
     for (int g = 0; g < 64; ++g)
-        large.groups.push_back ({ .sample = "s" + std::to_string (g) + ".wav" });
+        large.groups.push_back ({ .sample = sampleName (g) });
     const auto path = addInstrument ("b.nse", large);
 
     for (int attempt = 0; attempt < 5; ++attempt)

@@ -4,13 +4,9 @@
 // running the message loop for a while.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#include "MessageLoopStep.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (declared in its private headers).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <dlfcn.h>
 
 namespace controlTest
 {

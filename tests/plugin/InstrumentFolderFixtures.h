@@ -108,6 +108,13 @@ struct TestInstrument
 
 inline constexpr int toneFrames = 2000;
 
+// "s<n>.wav", the sample of the n-th group of a large test instrument. (Built by appending:
+// GCC 12 reports a false overlap for a literal added to a temporary string.)
+inline std::string sampleName (int n)
+{
+    return std::string ("s").append (std::to_string (n)).append (".wav");
+}
+
 // A 16-bit mono tone of toneFrames frames with a loop, at path.
 inline bool writeTone (const fs::path& path, int seed = 1)
 {

@@ -84,7 +84,9 @@ TEST_F (PlayerPanel, everySliderNumberWritesItsFieldReadsItBackAndKnowsItsDouble
         EXPECT_NEAR (slider.getValue(), c.readBack, 1e-4) << "read back from the field";
         EXPECT_EQ (slider.isDoubleClickReturnEnabled(), c.doubleClick >= 0.0);
         if (c.doubleClick >= 0.0)
+        {
             EXPECT_NEAR (slider.getDoubleClickReturnValue(), c.doubleClick, 1e-9);
+        }
         const double skew = c.number == 1 || c.number == 10 ? 0.2 : 1.0;
         EXPECT_DOUBLE_EQ (slider.getSkewFactor(), skew);
     }

@@ -169,7 +169,9 @@ TEST_F (ProcessorMeters, eachChannelPresentRaisesItsSlotAndTheSidesTakeTheLarges
         EXPECT_EQ (levels[32], c.offline ? 0.0f : even);
         EXPECT_EQ (levels[33], c.offline ? 0.0f : odd);
         if (! c.offline)
+        {
             EXPECT_GT (std::min (levels[0], levels[1]), 0.01f) << "the first pair sounds";
+        }
         EXPECT_EQ (c.channels > 7 && ! c.offline, levels[6] > 0.01f) << "the fourth pair sounds only when present";
         play (c.channels, juce::MidiMessage::allSoundOff (1));
     }

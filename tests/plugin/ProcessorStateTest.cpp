@@ -198,7 +198,7 @@ TEST_F (ProcessorState, savingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
     TestInstrument many { .name = "Many" };
     many.groups.clear();
     for (int g = 0; g < 40; ++g)
-        many.groups.push_back ({ .active = g == 0 ? 1 : 0, .sample = "s" + std::to_string (g) + ".wav" });
+        many.groups.push_back ({ .active = g == 0 ? 1 : 0, .sample = sampleName (g) });
     const auto one = addInstrument ("one.nse");
     const auto manyPath = addInstrument ("many.nse", many);
     start();

@@ -11,12 +11,7 @@
 #include <functional>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of its message loop (the loop itself needs modal loops, which the plug-in
-// leaves out).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "MessageLoopStep.h"
 
 // The processor keeps its engine behind its guards; tests set up and look at the engine
 // directly, on the message thread, while no load runs.

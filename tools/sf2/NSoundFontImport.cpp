@@ -125,8 +125,10 @@ public:
         if (const auto found = references.find (key); found != references.end())
             return found->second;
         // Named by sample index (both for a pair): a sample may be played alone and in a pair.
-        const std::string fileName = std::to_string (left) + (right ? "+" + std::to_string (*right) : "") + " "
-                                     + fileNamePart (font.samples[left].name) + ".wav";
+        std::string fileName = std::to_string (left);
+        if (right)
+            fileName.append ("+").append (std::to_string (*right));
+        fileName.append (" ").append (fileNamePart (font.samples[left].name)).append (".wav");
         std::error_code error;
         fs::create_directories (folder, error);
         const bool written = writeWave16 ((folder / fileName).string(), right ? 2 : 1, font.samples[left].sampleRate,
