@@ -184,13 +184,12 @@ TEST (RealtimeSafety, CountersSeeAllocationsLocksAndLibraryRandomsOfTheAudioThre
 #endif
 }
 
-// Notes, releases and steals on streaming voices while the streaming thread refills them
-// and the message thread switches groups.
-TEST (RealtimeSafety, RenderWithStreamingVoicesNeitherAllocatesNorLocks)
+namespace
 {
-    TempFolder temp;
-    NInstrument engine;
-    streamtest::configureEngine (engine, true, true, halfFrames, 4);
+// Two streamed zones in the first group, both playing every key: a stereo one that loops
+// inside its preload and a mono one at another rate that plays through.
+void addLoopedAndStraightZones (NInstrument& engine, TempFolder& temp)
+{
     const auto looped = temp.file ("looped.wav");
     const auto straight = temp.file ("straight.wav");
     ASSERT_TRUE (riff::writeFile (looped, zonetest::countingWave (2, 4000, {}, 100)));
@@ -201,6 +200,17 @@ TEST (RealtimeSafety, RenderWithStreamingVoicesNeitherAllocatesNorLocks)
     loopZone.settings.loopEnd = 1900;
     loopZone.preload();
     streamtest::addZoneTo (engine, straight.string());
+}
+} // namespace
+
+// Notes, releases and steals on streaming voices while the streaming thread refills them
+// and the message thread switches groups.
+TEST (RealtimeSafety, RenderWithStreamingVoicesNeitherAllocatesNorLocks)
+{
+    TempFolder temp;
+    NInstrument engine;
+    streamtest::configureEngine (engine, true, true, halfFrames, 4);
+    ASSERT_NO_FATAL_FAILURE (addLoopedAndStraightZones (engine, temp));
     NGroup* second = engine.createGroup ("Second");
     engine.activateGroup (engine.groupAt (0));
 
@@ -260,16 +270,7 @@ TEST (RealtimeSafety, HostCallbackWithOtherThreadsAtWorkNeitherAllocatesNorLocks
     TempFolder temp;
     NInstrument engine;
     streamtest::configureEngine (engine, true, true, halfFrames, 8);
-    const auto looped = temp.file ("looped.wav");
-    const auto straight = temp.file ("straight.wav");
-    ASSERT_TRUE (riff::writeFile (looped, zonetest::countingWave (2, 4000, {}, 100)));
-    ASSERT_TRUE (riff::writeFile (straight, zonetest::countingWave (1, 4000, {}, 100, 88200)));
-    NZone& loopZone = streamtest::addZoneTo (engine, looped.string());
-    loopZone.settings.loopMode = 2;
-    loopZone.settings.loopStart = 700;
-    loopZone.settings.loopEnd = 1900;
-    loopZone.preload();
-    streamtest::addZoneTo (engine, straight.string());
+    ASSERT_NO_FATAL_FAILURE (addLoopedAndStraightZones (engine, temp));
     engine.groupAt (0)->settings.layerMode = 2;   // "Random Robin": a random pick per note
     engine.activateGroup (engine.groupAt (0));
     // Sounds while controller 20 is 64 or more.

@@ -96,11 +96,7 @@ TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain
 
 TEST_F (EditorWindow, missingSamplesShowTheirCountAndItsButtonLocatesThemAndReloads)
 {
-    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
-                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
-                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
-                                    false);
-    writeTone (instrumentPath ("here.wav"));
+    const auto kit = addKitMissingTwoSamples();
     writeTone (home.path ("Found/sub/gone.wav"));
     start();
     openEditor();

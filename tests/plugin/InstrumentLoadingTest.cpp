@@ -231,11 +231,7 @@ TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenW
 // find, and the editor offers to locate them later.
 TEST_F (InstrumentLoading, withNoEditorOnScreenAMissingSampleIsLeftOutWithoutAskingAndTheRestPlays)
 {
-    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
-                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
-                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
-                                    false);
-    writeTone (instrumentPath ("here.wav"));
+    const auto kit = addKitMissingTwoSamples();
     const auto other = addInstrument ("z other.nse");
     start();
 
@@ -269,11 +265,7 @@ TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithI
     const fs::path library = home.path ("Moved Library");
     writeTone (library / "Strings/gone.wav", 2);
     writeTone (library / "Strings/away.wav", 3);
-    const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
-                                                             { .outputPair = 1, .sample = "Lost/gone.wav" },
-                                                             { .outputPair = 2, .sample = "Lost/away.wav" } } },
-                                    false);
-    writeTone (instrumentPath ("here.wav"));
+    const auto kit = addKitMissingTwoSamples();
     home.storeValue ("missing folder", juce::String (home.path ("Stored").string()));
     start();
     ASSERT_EQ (processor->missingSampleCount(), 2);

@@ -28,6 +28,18 @@ protected:
         return writeInstrument (instrumentPath (relative), spec, writeSamples);
     }
 
+    // kit.nse: three groups on output pairs 1 to 3; only the first group's sample is there,
+    // the other two (Lost/gone.wav, Lost/away.wav) are not. Its path.
+    std::string addKitMissingTwoSamples()
+    {
+        const auto kit = addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "here.wav" },
+                                                                 { .outputPair = 1, .sample = "Lost/gone.wav" },
+                                                                 { .outputPair = 2, .sample = "Lost/away.wav" } } },
+                                        false);
+        writeTone (instrumentPath ("here.wav"));
+        return kit;
+    }
+
     // Constructs the processor (which scans the folder and loads its first instrument),
     // waits for that load and prepares it to play. With chooserAnswer, the fake answers the
     // folder chooser at once.
