@@ -175,7 +175,8 @@ TEST (RealtimeSafety, CountersSeeAllocationsLocksAndLibraryRandomsOfTheAudioThre
         }
         if (mutex.try_lock())
             mutex.unlock();
-        [[maybe_unused]] volatile int drawn = std::rand() + static_cast<int> (random());
+        // Summed as long: two draws may exceed int.
+        [[maybe_unused]] volatile long drawn = std::rand() + random();
     });
     EXPECT_EQ (counts.allocations, 2);   // the new and the delete
     EXPECT_EQ (counts.libraryRandoms, 2);
