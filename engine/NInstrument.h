@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class NDSVoice;
@@ -344,6 +345,9 @@ private:
     // gave up waiting for room.
     std::atomic<uint64_t> postedTakes { 0 };
     std::atomic<uint64_t> stalledAtTakes { UINT64_MAX };
+    // The thread inside render, none between blocks: a poster waits for room while a block
+    // is being rendered, however long it takes, but not for a render of its own.
+    std::atomic<std::thread::id> renderingThread {};
     std::atomic<uint64_t> postedDrops { 0 };
     std::atomic<uint64_t> hostDrops { 0 };
     // Changed only by the thread that holds it (activeGroupsOwner): the audio thread

@@ -76,9 +76,10 @@ void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uin
         return;
 
     // Full: room comes when the audio thread takes the events at its next block. While it
-    // keeps taking them this thread waits; once it has stopped, waiting would never end.
+    // keeps taking them, or is inside a block, this thread waits; once it has stopped, or
+    // when this is the thread that renders, waiting would never end.
     uint64_t takes = postedTakes.load();
-    if (takes != stalledAtTakes.load())
+    if (takes != stalledAtTakes.load() && renderingThread.load() != std::this_thread::get_id())
     {
         auto deadline = std::chrono::steady_clock::now() + stalledAudioTime;
         for (;;)
@@ -86,7 +87,7 @@ void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uin
             std::this_thread::sleep_for (roomPollTime);
             if (postedEvents.push (event))
                 return;
-            if (const uint64_t latest = postedTakes.load(); latest != takes)
+            if (const uint64_t latest = postedTakes.load(); latest != takes || renderingThread.load() != std::thread::id())
             {
                 takes = latest;
                 deadline = std::chrono::steady_clock::now() + stalledAudioTime;

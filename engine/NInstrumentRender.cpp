@@ -36,6 +36,13 @@ int outputPairOf (const NVoice& voice, int pairCount)
 
 void NInstrument::render (float* const* outputs, int channelCount, int sampleCount)
 {
+    struct RenderingScope
+    {
+        explicit RenderingScope (std::atomic<std::thread::id>& thread) : rendering (thread) { rendering.store (std::this_thread::get_id()); }
+        ~RenderingScope() { rendering.store (std::thread::id()); }
+        std::atomic<std::thread::id>& rendering;
+    } renderingScope (renderingThread);
+
     if (outputs != nullptr && sampleCount > 0)
         for (int channel = 0; channel < channelCount; ++channel)
             if (outputs[channel] != nullptr)
