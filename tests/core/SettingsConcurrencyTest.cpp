@@ -91,6 +91,8 @@ TEST (SettingsConcurrency, TheRenderOnlyEverRunsWholeFilterDesigns)
     engine.updateSettings();
     std::vector<float> left (blockSize), right (blockSize);
     float* outputs[] = { left.data(), right.data() };
+    // The first block takes the design published above; from then on every block runs one.
+    engine.render (outputs, 2, blockSize);
 
     const int blocks = renderWhileTwoThreadsChangeSettings (engine, [&] {
         engine.render (outputs, 2, blockSize);
