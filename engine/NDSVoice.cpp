@@ -32,8 +32,8 @@ uint32_t fillsOf (uint64_t word)
 }
 }
 
-NDSVoice::NDSVoice (int32_t halfFrameCount, bool sixteenBitHalves)
-    : halfFrames (halfFrameCount)
+NDSVoice::NDSVoice (NInstrument& engine, int32_t halfFrameCount, bool sixteenBitHalves)
+    : NVoice (engine), halfFrames (halfFrameCount)
 {
     for (int half = 0; half < 2; ++half)
     {

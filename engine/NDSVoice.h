@@ -22,7 +22,7 @@ class NDSVoice : public NVoice
 public:
     // Loader or message thread; allocates. Both halves hold halfFrames frames of two
     // channels, as 16-bit integers or as floats, zero-filled.
-    NDSVoice (int32_t halfFrames, bool sixteenBitHalves);
+    NDSVoice (NInstrument& engine, int32_t halfFrames, bool sixteenBitHalves);
 
     int32_t halfFrameCount() const { return halfFrames; }
 

@@ -241,13 +241,13 @@ void NInstrument::createVoices()
     {
         if (diskStreaming)
         {
-            auto voice = std::make_unique<NDSVoice> (halfFrames, sixteenBit);
+            auto voice = std::make_unique<NDSVoice> (*this, halfFrames, sixteenBit);
             streamVoices.push_back (voice.get());
             voices.push_back (std::move (voice));
         }
         else
         {
-            voices.push_back (std::make_unique<NVoice>());
+            voices.push_back (std::make_unique<NVoice> (*this));
         }
         voices.back()->setSoundingFlag (&soundingVoices[static_cast<size_t> (i) / 64], uint64_t { 1 } << (i % 64));
     }

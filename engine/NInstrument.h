@@ -10,7 +10,9 @@
 #include "engine/NSEThreadClient.h"
 #include "engine/NSettingsMailbox.h"
 #include "instrument/NGroup.h"
+#include "instrument/NInstrumentFileFormat.h"
 #include "instrument/NInstrumentSettings.h"
+#include "instrument/NZoneOwner.h"
 #include "platform/NClock.h"
 #include "platform/NRandom.h"
 
@@ -38,7 +40,7 @@ class NZone;
 // active groups through a queue that the render applies; the loader thread replaces
 // groups, zones and voices while busy is set and the host's processing is suspended; the
 // process-wide streaming thread calls serviceStreams, which refills the disk voices' halves.
-class NInstrument final : public NSEThreadClient
+class NInstrument final : public NSEThreadClient, public NZoneOwner
 {
 public:
     // Message thread; allocates. One empty active group "Default Group", default settings,
@@ -107,12 +109,12 @@ public:
     void destroyVoices();
     // Loader thread, audio stopped; waits for a running stream service. Stops every voice
     // and makes the disk voices forget zone, which is about to be destroyed.
-    void releaseZone (const NZone& zone);
+    void releaseZone (const NZone& zone) override;
     // Audio thread, or while it is not rendering: the voices actually built, in order.
     int builtVoiceCount() const { return static_cast<int> (voices.size()); }
     NVoice* voiceAt (int index) const;
 
-    static constexpr int32_t engineVersionNumber = 284;
+    static constexpr int32_t engineVersionNumber = nse::currentVersion;
     int32_t engineVersion() const { return engineVersionNumber; }
 
     // Events
@@ -218,7 +220,7 @@ public:
     uint64_t streamUnderruns() const { return underruns.load (std::memory_order_relaxed); }
 
     // Any thread
-    float getSampleRate() const { return sampleRate.load (std::memory_order_relaxed); }
+    float getSampleRate() const override { return sampleRate.load (std::memory_order_relaxed); }
     bool isBusy() const { return busy.load (std::memory_order_relaxed); }
     float getPitchBend() const { return pitchBend.load (std::memory_order_relaxed); }
     float getPitchBendRatio() const { return pitchBendRatio.load (std::memory_order_relaxed); }
@@ -242,6 +244,7 @@ public:
     // The instrument, written by the loader while busy and by the message thread (settings
     // fields through storeField), read by every thread.
     NInstrumentSettings settings {};
+    const NInstrumentSettings& ownerSettings() const override { return settings; }
     std::string name;
     std::string vendor;
     std::string description;

@@ -1,6 +1,6 @@
 #include "engine/NInstrument.h"
 
-#include "engine/NBalance.h"
+#include "instrument/NBalance.h"
 #include "engine/NSmoothing.h"
 #include "engine/NVoice.h"
 #include "instrument/NGroup.h"

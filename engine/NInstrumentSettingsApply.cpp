@@ -1,6 +1,6 @@
 #include "engine/NInstrument.h"
 
-#include "engine/NBalance.h"
+#include "instrument/NBalance.h"
 #include "engine/NSEDelegate.h"
 #include "engine/NTables.h"
 #include "instrument/NSettingsField.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/NBalance.h"
+#include "instrument/NBalance.h"
 #include "engine/NBiquad.h"
 
 #include <array>

@@ -35,9 +35,9 @@ float velocityDecibels (const NInstrumentSettings& settings, uint8_t velocity)
 }
 
 // A zone without a sound plays silence; it is read at the output rate.
-double soundSampleRate (const NZone& zone)
+double soundSampleRate (const NZone& zone, const NInstrument& engine)
 {
-    return zone.soundFile() != nullptr ? zone.soundSampleRate() : zone.instrument.getSampleRate();
+    return zone.soundFile() != nullptr ? zone.soundSampleRate() : engine.getSampleRate();
 }
 
 float groupTranspose (const NZone& zone)
@@ -50,11 +50,6 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
 {
     return static_cast<double> (balance) * zone.zoneGain.load (std::memory_order_relaxed) * velocityGain;
 }
-}
-
-NInstrument& NVoice::engine() const
-{
-    return currentZone->instrument;
 }
 
 NStereoFrames NVoice::stereoFrames() const
@@ -93,7 +88,7 @@ NVoice::RunConstants NVoice::runConstants() const
         .loopEnd = static_cast<double> (loopEnd),
         .loopLength = static_cast<double> (loopEnd - loopStart),
         .sampleEnd = static_cast<double> (loadField (settings.sampleEnd)),
-        .lfoDepth = loadField (zone.instrument.settings.lfoDepth),
+        .lfoDepth = loadField (engine().settings.lfoDepth),
     };
 }
 
@@ -149,7 +144,7 @@ void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
     currentKey = startKey = key;
     glideRatio = 1.0f;
 
-    const double rateRatio = soundSampleRate (*zone) / engine().getSampleRate();
+    const double rateRatio = soundSampleRate (*zone, engine()) / engine().getSampleRate();
 
     velocityGain = decibelGain (velocityDecibels (settings, velocity));
     leftGain = sideGain (zone->leftPanGain.load (std::memory_order_relaxed), *zone, velocityGain);

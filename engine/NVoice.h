@@ -12,14 +12,14 @@ class NZone;
 // One voice of the engine: plays one zone at one pitch from sample data in memory, with
 // interpolation, an attack-decay-sustain-release envelope, velocity, zone and group gains,
 // glide, loops and a pending note to start after a steal. The engine state it follows
-// (settings, sample rate, pitch bend, LFO) is read through the zone's instrument.
+// (settings, sample rate, pitch bend, LFO) is read from the engine that made it.
 //
 // Every operation runs on the audio thread and neither allocates nor locks, unless it
 // says otherwise.
 class NVoice
 {
 public:
-    NVoice() = default;
+    explicit NVoice (NInstrument& engine) : owningEngine (engine) {}
     virtual ~NVoice() = default;
 
     NVoice (const NVoice&) = delete;
@@ -97,11 +97,12 @@ protected:
     // voice reads its stream buffers instead, the other one when otherBuffer is set.
     virtual void readFrame (int64_t index, float& left, float& right, bool otherBuffer);
 
-    NInstrument& engine() const;
+    NInstrument& engine() const { return owningEngine; }
 
     // Frames advanced per output sample from the base ratio, pitch bend, glide and LFO.
     void updateIncrement();
 
+    NInstrument& owningEngine;
     NZone* currentZone = nullptr;
     bool mono = false;
     bool streaming = false;

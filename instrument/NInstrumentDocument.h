@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/NInstrument.h"
 #include "instrument/NGroupSettings.h"
+#include "instrument/NInstrumentFileFormat.h"
 #include "instrument/NInstrumentSettings.h"
 #include "instrument/NZoneSettings.h"
 
@@ -31,7 +31,7 @@ struct NGroupDocument
 
 struct NInstrumentDocument
 {
-    int32_t version = NInstrument::engineVersionNumber;
+    int32_t version = nse::currentVersion;
     bool samplesEmbedded = false;
     std::string name;
     std::string vendor;

@@ -15,6 +15,8 @@ namespace nse
 {
 inline constexpr std::array<char, 4> magic { 'N', 'S', 'E', ' ' };
 inline constexpr int32_t oldestVersion = 200;
+// The version this player writes, which its engine reports as its own.
+inline constexpr int32_t currentVersion = 284;
 
 // Byte limits of the stored strings, the terminating zero included.
 inline constexpr size_t textLimit = 1024;

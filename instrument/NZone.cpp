@@ -1,7 +1,6 @@
 #include "instrument/NZone.h"
 
-#include "engine/NBalance.h"
-#include "engine/NInstrument.h"
+#include "instrument/NBalance.h"
 #include "instrument/NEmbeddedSoundFile.h"
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentSettings.h"
@@ -52,23 +51,23 @@ uint64_t readFrames (NSoundFile& sound, float* destination, uint64_t frames)
 }
 }
 
-NZone::NZone (NInstrument& owner)
-    : instrument (owner),
-      streaming (loadField (owner.settings.diskStreaming) != 0),
-      sixteenBit (loadField (owner.settings.sixteenBitSamples) != 0),
-      preloadFrames (usableStreamBufferFrames (owner.settings))
+NZone::NZone (NZoneOwner& zoneOwner)
+    : owner (zoneOwner),
+      streaming (loadField (zoneOwner.ownerSettings().diskStreaming) != 0),
+      sixteenBit (loadField (zoneOwner.ownerSettings().sixteenBitSamples) != 0),
+      preloadFrames (usableStreamBufferFrames (zoneOwner.ownerSettings()))
 {
 }
 
-NZone::NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)
-    : NZone (owner)
+NZone::NZone (NZoneOwner& zoneOwner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)
+    : NZone (zoneOwner)
 {
     loadSound (path, std::move (file), position);
 }
 
 NZone::~NZone()
 {
-    instrument.releaseZone (*this);
+    owner.releaseZone (*this);
 }
 
 bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position)
@@ -293,7 +292,7 @@ std::unique_lock<std::mutex> NZone::lockSharedFile() const
 void NZone::recomputeZone()
 {
     const GroupShaping g = shapingOf (group);
-    const double sampleRate = instrument.getSampleRate();
+    const double sampleRate = owner.getSampleRate();
 
     const double attack = g.attackScale * settings.attackTime;
     double decay = g.decayScale * settings.decayTime;

@@ -2,6 +2,7 @@
 
 #include "instrument/NSharedInstrumentFile.h"
 #include "instrument/NSoundFile.h"
+#include "instrument/NZoneOwner.h"
 #include "instrument/NZoneSettings.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <vector>
 
 class NGroup;
-class NInstrument;
 
 // Whether a zone repeats its loop: loop mode 2 or more (0 plays through, 1 is one-shot)
 // and a loop with frames in it. The stream fills and both kinds of voice follow this one
@@ -38,12 +38,12 @@ class NZone
 public:
     // Loader thread. An empty zone of the instrument: record zeroed, no group, no sound,
     // no data, not loaded.
-    explicit NZone (NInstrument& owner);
+    explicit NZone (NZoneOwner& owner);
 
     // Loader thread, engine busy; allocates and reads the sound. A zone of the WAV file at
     // path, or, when file is given, of the sample stored at position in that open
     // instrument file (path unused). loaded tells whether the sound could be read.
-    NZone (NInstrument& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
+    NZone (NZoneOwner& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
 
     // Loader thread, audio stopped; waits for a running stream service. Stops every
     // sounding voice of the instrument first, so no voice or fill keeps reading the zone.
@@ -118,7 +118,7 @@ public:
     std::atomic<float> rightPanGain { 0.0f };
     std::atomic<float> zoneGain { 0.0f };
 
-    NInstrument& instrument;
+    NZoneOwner& owner;
     NGroup* group = nullptr;   // set by NGroup::addZone
     bool loaded = false;
     bool mono = false;         // the sound has one channel

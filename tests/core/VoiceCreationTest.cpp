@@ -102,6 +102,7 @@ namespace
 class ProbeVoice : public NVoice
 {
 public:
+    explicit ProbeVoice (NInstrument& engine) : NVoice (engine) {}
     void sound() { active = true; }
     void markStolen() { stealing = true; pendingZone = reinterpret_cast<NZone*> (this); }
     bool isKilled() const { return killed; }
@@ -112,19 +113,20 @@ public:
 
 TEST (VoiceOperations, ReleaseAndKillActOnlyOnSoundingVoices)
 {
-    ProbeVoice idle;
+    NInstrument engine;
+    ProbeVoice idle (engine);
     idle.release();
     idle.kill();
     EXPECT_FALSE (idle.isReleasing());
     EXPECT_FALSE (idle.isKilled());
 
-    ProbeVoice released;
+    ProbeVoice released (engine);
     released.sound();
     released.release();
     EXPECT_TRUE (released.isReleasing());
     EXPECT_FALSE (released.isKilled());
 
-    ProbeVoice killed;
+    ProbeVoice killed (engine);
     killed.sound();
     killed.kill();
     EXPECT_TRUE (killed.isReleasing());
@@ -133,7 +135,8 @@ TEST (VoiceOperations, ReleaseAndKillActOnlyOnSoundingVoices)
 
 TEST (VoiceOperations, FinishEndsAndCancelPendingForgets)
 {
-    ProbeVoice voice;
+    NInstrument engine;
+    ProbeVoice voice (engine);
     voice.sound();
     voice.kill();
     voice.finish();

@@ -122,6 +122,8 @@ namespace
 class RecordingVoice : public NVoice
 {
 public:
+    explicit RecordingVoice (NInstrument& engine) : NVoice (engine) {}
+
     void readAt (double framePosition, float& left, float& right)
     {
         frames.clear();
@@ -164,7 +166,7 @@ TEST_P (VoiceRead, ReadsTheNeighboursTheKernelNeeds)
     const auto& c = GetParam();
     VoiceRig rig;
     NZone& zone = rig.addZone (ramp (100));
-    RecordingVoice voice;
+    RecordingVoice voice (rig.engine);
     ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
 
     float left = -1.0f, right = -1.0f;
@@ -182,7 +184,7 @@ TEST (VoiceRead, LeftNeighbourBeforeTheFirstFrameIsSilence)
     VoiceRig rig;
     rig.engine.settings.interpolation = 1;
     NZone& zone = rig.addZone (constant (100, 0.5f));
-    RecordingVoice voice;
+    RecordingVoice voice (rig.engine);
     ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
 
     float atStart = 0.0f, inside = 0.0f, unused = 0.0f;
@@ -199,7 +201,7 @@ TEST (VoiceRead, StereoZoneKeepsItsChannelsApart)
     const Signal left = ramp (100);
     const Signal right = constant (100, -0.25f);
     NZone& zone = rig.addZone (left, 44100, &right);
-    RecordingVoice voice;
+    RecordingVoice voice (rig.engine);
     ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
 
     for (double position : { 20.0, 20.5 })
@@ -227,7 +229,7 @@ TEST (VoiceRead, MemoryVoicePlaysWhatTheFrameReadsGive)
             const Signal left = sine (40, 0.07);
             const Signal right = sine (40, 0.11, 0.3f);
             NZone& zone = rig.addZone (left, 33075, &right);   // 0.75 frames per sample
-            RecordingVoice voice;
+            RecordingVoice voice (rig.engine);
             ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
 
             int played = 0;

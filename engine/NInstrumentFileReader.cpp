@@ -1,4 +1,4 @@
-#include "instrument/NInstrumentFileReader.h"
+#include "engine/NInstrumentFileReader.h"
 
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"

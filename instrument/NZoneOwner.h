@@ -1,0 +1,24 @@
+#pragma once
+
+#include "instrument/NInstrumentSettings.h"
+
+class NZone;
+
+// What a zone needs of the instrument that holds it: the instrument's settings when the
+// zone is made, the output rate its envelope rates are computed for, and a way to stop
+// whatever still reads the zone before it goes. The engine is the one owner; the model
+// knows it only through this, so the model builds and runs without the engine.
+class NZoneOwner
+{
+public:
+    // [any] The instrument's settings record.
+    virtual const NInstrumentSettings& ownerSettings() const = 0;
+    // [any] The output sample rate.
+    virtual float getSampleRate() const = 0;
+    // [loader; locks] The zone is about to be destroyed: stop every voice and stream fill
+    // that reads it.
+    virtual void releaseZone (const NZone& zone) = 0;
+
+protected:
+    ~NZoneOwner() = default;
+};
