@@ -36,103 +36,120 @@ class CNSP : public juce::AudioProcessor,
 public:
     static constexpr int outputBusCount = 16;
 
-    // Host thread. Scans the instruments folder and starts loading its first instrument.
+    // [message; allocates, locks, reads disk] Reads the settings file, scans the
+    // instruments folder and starts loading its first instrument.
     CNSP();
-    // Host thread. Ends a running load first; it never waits for a dialog.
+    // [message; locks] Ends a running load first, waiting for it; it never waits for a
+    // dialog. Saves the settings file.
     ~CNSP() override;
 
     // juce::AudioProcessor
-    const juce::String getName() const override;
-    // Host thread, never during a block: JUCE's wrappers call it when the host activates
-    // the plug-in (VST3 setActive). A rate given while a load holds the instrument is
-    // taken over when the load ends.
+    const juce::String getName() const override;   // [message]
+    // [message; locks] Never during a block: JUCE's wrappers call it when the host
+    // activates the plug-in (VST3 setActive); it takes the audio lock all the same. A rate
+    // given while a load holds the instrument is taken over when the load ends.
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override;
+    void releaseResources() override;   // [message]
     using juce::AudioProcessor::processBlock;   // the double-precision one stays the framework's
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;   // audio thread
+    // [audio] Hands the host's MIDI to the engine and renders the block. Offline (a bounce)
+    // no one waits for the streaming thread, so it fills the disk voices' buffers itself,
+    // reading the disk.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // [any] Constant answers.
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
-    // Host thread, never during a block: JUCE's VST3 wrapper calls it when the host stops
-    // processing (setProcessing (false)). Releases every sounding voice, unless a load
-    // holds the instrument, which replaces the voices anyway.
+    // [message; locks] Never during a block: JUCE's VST3 wrapper calls it when the host
+    // stops processing (setProcessing (false)), a call VST3 also allows on the host's
+    // processing thread, between blocks. Takes the audio lock. Releases every sounding
+    // voice, unless a load holds the instrument, which replaces the voices anyway.
     void reset() override;
-    juce::AudioProcessorEditor* createEditor() override;   // message thread
-    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;   // [message; allocates]
+    bool hasEditor() const override;   // [any]
+    // [message; locks] The programs are the instruments of the last scan.
     int getNumPrograms() override;
     int getCurrentProgram() override;
+    // [message; allocates, locks, reads disk] Loads the program's instrument, as loadInstrument.
     void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destination) override;   // never waits for a load
+    const juce::String getProgramName (int index) override;   // [message; locks]
+    void changeProgramName (int index, const juce::String& newName) override;   // [message]
+    // [message; allocates, locks] Never waits for a load, but waits for a running block.
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    // [message; allocates, locks, reads disk] Loads the session's instrument, as
+    // loadInstrument, or only applies its settings when it is the instrument last requested.
     void setStateInformation (const void* data, int sizeInBytes) override;
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;   // [any]
 
     // NSEDelegate
-    bool progress (float fraction, const std::string& groupName, const std::string& sampleReference) override;
-    void groupsChanged() override;
-    std::string sampleFileMissing (const std::string& path) override;   // loader thread; may wait for the user
-    void valuesChanged() override;
+    bool progress (float fraction, const std::string& groupName, const std::string& sampleReference) override;   // [loader]
+    void groupsChanged() override;   // [any]
+    // [loader; allocates, locks, reads disk] Searches for the sample and, while the editor
+    // is on screen, may wait for the user to choose its folder.
+    std::string sampleFileMissing (const std::string& path) override;
+    void valuesChanged() override;   // [any]
 
     // Instruments
 
-    // Host thread; waits at most a second for a running load. Starts loading the instrument
-    // at index of the program list, or at path (which wins when given); state, when not
-    // empty, is the records part of a session block, applied once the file has been read.
+    // [message; allocates, locks, reads disk] Waits at most a second for a running load
+    // and reads the header of the requested file. Starts loading the instrument at index
+    // of the program list, or at path (which wins when given); state, when not empty, is
+    // the records part of a session block, applied once the file has been read.
     // A request for the path last requested loads nothing: with applyIfSame and a state,
     // only the state is applied, on the loader thread.
     void loadInstrument (int index, const juce::String& path, const juce::MemoryBlock& state, bool applyIfSame);
 
-    // Host thread; reads the headers of the files it finds. Lists the instruments below the
-    // folders of searchPath (folders separated by ";") as the programs and starts loading
-    // the first one; then remembers searchPath in the settings file. Finding none leaves
-    // the program list empty and the stored folder as it was.
+    // [message; allocates, locks, reads disk] Reads the headers of the files it finds.
+    // Lists the instruments below the folders of searchPath (folders separated by ";") as
+    // the programs and starts loading the first one; then remembers searchPath in the
+    // settings file, saving it. Finding none leaves the program list empty and the stored
+    // folder as it was.
     void scanInstrumentsFolder (const juce::String& searchPath);
 
-    // Any thread. The programs of the last scan.
+    // [any; locks] The programs of the last scan.
     std::shared_ptr<const CInstrumentList> instrumentList() const;
 
-    // Any thread.
+    // [any; locks]
     juce::String getLoadedPath() const;      // the instrument in the engine; set when a load succeeds
     juce::String getRequestedPath() const;   // the last load started
     juce::String getInstrumentsFolder() const;
-    // Any thread. The loaded instrument's place in the program list, -1 when it has none.
+    // [any; locks] The loaded instrument's place in the program list, -1 when it has none.
     // Taken from the list of the moment, so a rescan that keeps the instrument keeps its
     // place, and a load that ends after a rescan finds its place in the new list.
     int getLoadedIndex() const;
-    // Any thread: no load or session restore is queued or running.
+    // [any; locks] No load or session restore is queued or running.
     bool isLoaderIdle() const { return loaderPool.getNumJobs() == 0; }
 
-    // Any thread. The sample files the loaded instrument names that its last read did not
-    // find: their zones are left out, so those keys are silent. Empty when all were found.
+    // [any; allocates, locks] The sample files the loaded instrument names that its last
+    // read did not find: their zones are left out, so those keys are silent. Empty when all
+    // were found.
     juce::StringArray getMissingSamples() const;
-    int missingSampleCount() const noexcept { return missingCount.load(); }
+    int missingSampleCount() const noexcept { return missingCount.load(); }   // [any]
 
-    // Message thread, from the open editor. Asks the user for the folder of the missing
-    // samples; once one is chosen, reads the loaded instrument again with its current
-    // settings, finding the samples there without asking again.
+    // [message; allocates, locks] From the open editor. Asks the user for the folder of the
+    // missing samples; once one is chosen, reads the loaded instrument again with its
+    // current settings, finding the samples there without asking again.
     void locateMissingSamples();
 
-    // Message thread. The report of the last failed load that no one has seen yet, taken
+    // [message; locks] The report of the last failed load that no one has seen yet, taken
     // once; empty when there is none. A later load that succeeds drops it.
     juce::String takeLoadFailureReport();
 
-    // Any thread. The folder that holds the plug-in's bundle (or the Standalone executable),
-    // where the instrument file choosers start.
+    // [any; allocates] The folder that holds the plug-in's bundle (or the Standalone
+    // executable), where the instrument file choosers start.
     juce::File getModuleHomeFolder() const;
 
-    // Any thread: the settings file "pluginsettings" (the editor keeps the folder of the
-    // last instrument opened by hand there).
+    // [any] The settings file "pluginsettings" (the editor keeps the folder of the last
+    // instrument opened by hand there), which locks its values itself.
     juce::PropertiesFile& getSettingsFile() noexcept { return *settingsFile; }
 
     // The engine is reached only through the calls below, each of which says what it
     // guarantees; a load replaces the instrument under the others' feet otherwise.
 
-    // Any thread but the audio thread; never waits for a load, but waits for a running
-    // block. Runs edit (NInstrument&) with no load or session restore busy with the
-    // instrument and the audio thread paused, so edit may change the groups' settings,
-    // the active groups and the current group, and walk the voices. False, without
-    // running edit, while a load or restore holds the instrument.
+    // [any; locks] Never waits for a load, but waits for a running block. Runs edit
+    // (NInstrument&) with no load or session restore busy with the instrument and the audio
+    // thread paused, so edit may change the groups' settings, the active groups and the
+    // current group, and walk the voices. False, without running edit, while a load or
+    // restore holds the instrument.
     template <class Edit>
     bool withAudioPaused (Edit&& edit)
     {
@@ -143,7 +160,7 @@ public:
         });
     }
 
-    // Any thread but the audio thread; never waits. Runs use (NInstrument&) while no load
+    // [any; locks] Never waits: it only tries the lock a load holds. Runs use (NInstrument&) while no load
     // or session restore replaces the instrument, so use may read the groups and texts and
     // change settings fields; the audio thread keeps playing. False, without running use,
     // while one holds the instrument.
@@ -157,37 +174,40 @@ public:
         return true;
     }
 
-    // Any thread but the audio thread, no guard needed: queues a MIDI event (status's high
-    // four bits, channel 0 to 15) for the start of the next block, locking the engine's
-    // event queue briefly. An event posted while a load runs waits for the instrument it
-    // reads.
+    // [any] No guard needed: queues a MIDI event (status's high four bits, channel 0 to 15)
+    // for the start of the next block, without a lock. Not from the audio thread, which
+    // hands the host's events to the engine itself: a full queue makes the poster wait
+    // until the audio thread takes events. An event posted while a load runs waits for the
+    // instrument it reads.
     void postEngineEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2);
 
-    // Message thread: the dialogs and the wait cursor (tests put their own in place).
+    // [message] The dialogs and the wait cursor (tests put their own in place).
     void setUserInterface (std::unique_ptr<CUserInterface> newInterface);
     CUserInterface& getUserInterface() noexcept { return *userInterface; }
 
-    // Message thread: the editor says whether it is on screen; only then does the audio
+    // [message] The editor says whether it is on screen; only then does the audio
     // thread feed it note messages, and only then may a load ask the user for a sample.
     void setEditorVisible (bool visible) noexcept { editorVisible.store (visible); }
 
-    // Message thread: the editor takes what the audio thread left for it.
+    // [message] The editor takes what the audio thread left for it.
     NoteMessageFifo& noteMessages() noexcept { return noteFifo; }
-    // Message thread: the state of the editor's on-screen keyboards, kept while the editor
-    // is closed. Fed by the editor only: with its keys and note buttons, and with the host's
+    // [message] The state of the editor's on-screen keyboards, kept while the editor is
+    // closed. Fed by the editor only: with its keys and note buttons, and with the host's
     // notes it takes from noteMessages.
     juce::MidiKeyboardState& keyboardState() noexcept { return onScreenKeyboardState; }
+    // [message] The peak of a level slot since the meters last took it.
     float readAndResetLevel (int slot) noexcept { return levels[(size_t) slot].exchange (0.0f, std::memory_order_relaxed); }
+    // [any] How much of the running load has been read, 0 to 1.
     float loadingProgress() const noexcept { return loadFraction.load (std::memory_order_relaxed); }
 
-    // Set by engine callbacks on any thread, taken by the editor's timer.
+    // [message] Set by engine callbacks on any thread, taken by the editor's timer.
     bool takePanelRefreshRequest() noexcept { return panelRefreshRequested.exchange (false); }
 
-    // Message thread: written by the scan, read by the editor.
+    // [message] Set by the constructor, vendorName again by each scan; read by the editor.
     juce::String vendorName;
     juce::String pluginName;
 
-    // Any thread. Loads started and finished, and the colour (ARGB) of the instrument last
+    // [any] Loads started and finished, and the colour (ARGB) of the instrument last
     // requested; an open editor is told of both on the message thread.
     std::atomic<bool> loadInProgress { false };
     std::atomic<bool> loadSucceeded { true };
@@ -200,37 +220,42 @@ private:
     friend struct CNSPTestAccess;
 
     static BusesProperties makeBusesProperties();
-    void updateLevels (const juce::AudioBuffer<float>& buffer) noexcept;
+    void updateLevels (const juce::AudioBuffer<float>& buffer) noexcept;   // [audio]
 
-    // Message thread.
+    // [message]
     void showWaitCursor (bool shown);
-    // Any thread. Runs call on the message thread with the editor open then, if any; at
-    // once when already there.
+    // [any; allocates, locks] Runs call on the message thread with the editor open then,
+    // if any; at once when already there.
     void callEditor (std::function<void (CNSPGUI&)> call);
     // Whether a load may ask the user for a sample that no search finds.
     enum class SampleQuestions { whileEditorShows, never };
 
-    // Host thread, request lock held. Queues the read of path, then state applied.
+    // [message; allocates, locks, reads disk] Request lock held. Reads the header of path
+    // and waits at most a second for a running job, then queues the read of path, then
+    // state applied.
     void startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
-    // Loader thread.
+    // [loader; allocates, locks, reads disk]
     void runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
+    // [loader; allocates, locks]
     void runStateJob (const juce::MemoryBlock& state);
-    // Loader thread, instrument and audio not held: gives the engine the rate of the host's
+    // [loader; locks] Instrument and audio not held: gives the engine the rate of the host's
     // last prepareToPlay, which a running job kept from it.
     void takeOverSampleRate();
-    // Loader thread, instrument and audio held. Applies the records part of a session block.
+    // [loader; allocates] Instrument and audio held. Applies the records part of a session
+    // block.
     void applySessionState (const juce::MemoryBlock& state);
-    // Loader thread; blocks on I/O and, while the editor is on screen, may wait for the
-    // user. The located file, or empty.
+    // [loader; allocates, locks, reads disk] Blocks on I/O and, while the editor is on
+    // screen, may wait for the user. The located file, or empty.
     juce::String locateMissingSample (const juce::String& path);
-    // Message thread. Reads the loaded instrument again, keeping its current settings.
+    // [message; allocates, locks, reads disk] Reads the loaded instrument again, keeping its
+    // current settings.
     void reloadInstrument();
-    // Message thread, after every load: reports it when an editor is open.
+    // [message; allocates, locks] After every load: reports it when an editor is open.
     void onLoadFinished (bool succeeded, const juce::String& path);
 
     void setLoadedPath (const juce::String& path);
-    // Any thread but the audio thread. The records part of the session block for the
-    // instrument in the engine; none while a load or restore holds it.
+    // [any; allocates, locks] Waits for a running block. The records part of the session
+    // block for the instrument in the engine; none while a load or restore holds it.
     std::optional<juce::MemoryBlock> currentSessionRecords();
     // What getStateInformation writes while a load or restore holds the instrument: the
     // session as it will be once that job has ended.
@@ -246,8 +271,8 @@ private:
     std::atomic<float> hostSampleRate { engine.getSampleRate() };
     std::atomic<bool> shuttingDown { false };
     std::atomic<int> missingCount { 0 };
-    bool askForSamples = false;      // loader thread: the running job may ask the user
-    bool waitCursorShown = false;   // message thread
+    bool askForSamples = false;      // [loader] the running job may ask the user
+    bool waitCursorShown = false;   // [message]
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;
 
