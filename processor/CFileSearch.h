@@ -16,18 +16,18 @@
 // to share the name.
 namespace CFileSearch
 {
-// Any thread.
+// [any; allocates]
 juce::StringArray splitSearchPath (const juce::String& searchPath);
 
-// Any thread; blocks on I/O. Calls visit for every matching file, folder by folder in the
-// order given, until visit returns false.
+// [any; allocates, reads disk] Calls visit for every matching file, folder by folder in
+// the order given, until visit returns false.
 void forEachFileBelow (const juce::StringArray& folders, const juce::String& pattern,
                        const std::function<bool (const juce::File&)>& visit);
 
-// Any thread; blocks on I/O. The full path of the first file below the folders whose name
-// matches fileName (used as a wildcard pattern), or an empty text.
+// [any; allocates, reads disk] The full path of the first file below the folders whose
+// name matches fileName (used as a wildcard pattern), or an empty text.
 juce::String findFirstBelow (const juce::StringArray& folders, const juce::String& fileName);
 
-// Any thread; blocks on I/O. The same below the folders of a search path.
+// [any; allocates, reads disk] The same below the folders of a search path.
 juce::String findInSearchPath (const juce::String& searchPath, const juce::String& fileName);
 }

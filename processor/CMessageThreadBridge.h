@@ -20,7 +20,7 @@ public:
     class Reply
     {
     public:
-        // Any thread.
+        // [any; locks]
         void answer (juce::String text);
 
     private:
@@ -30,20 +30,21 @@ public:
         juce::WaitableEvent done { true };
     };
 
-    CMessageThreadBridge();
-    ~CMessageThreadBridge();
+    CMessageThreadBridge();    // [any; allocates]
+    ~CMessageThreadBridge();   // [any; locks] shuts down first
 
-    // Worker thread (never the message thread); blocks. Runs work on the message thread and
-    // waits until it has been answered. None when the bridge was shut down first. Work must
-    // not use the bridge itself.
+    // [loader; allocates, locks] Never the message thread, which would wait for itself:
+    // runs work on the message thread and waits until it has been answered. None when the
+    // bridge was shut down first. Work must not use the bridge itself.
     std::optional<juce::String> ask (std::function<void (std::shared_ptr<Reply>)> work);
 
-    // Any thread, does not wait. Runs work on the message thread some time later, unless the
-    // bridge has been shut down by then. Work must not use the bridge itself.
+    // [any; allocates, locks] Runs work on the message thread some time later, unless the
+    // bridge has been shut down by then; waits only while a work runs there. Work must not
+    // use the bridge itself.
     void post (std::function<void()> work);
 
-    // Any thread; waits for a work that is running on the message thread to return. Releases
-    // every waiting worker; work not yet run never runs.
+    // [any; locks] Waits for a work that is running on the message thread to return.
+    // Releases every waiting worker; work not yet run never runs.
     void shutDown();
 
 private:

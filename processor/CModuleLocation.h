@@ -12,14 +12,15 @@ struct CModuleLocation
     juce::File homeFolder;   // the folder that holds the bundle or executable; none when unknown
     juce::String baseName;   // the bundle's or executable's name without its extension
 
-    // Any thread. From the module file's path: the innermost of the path's parts that ends
-    // in ".vst3" or ".lv2" (letter case ignored; the module file itself included) is the
-    // bundle; without one the module file stands for itself.
+    // [any; allocates] From the module file's path: the innermost of the path's parts that
+    // ends in ".vst3" or ".lv2" (letter case ignored; the module file itself included) is
+    // the bundle; without one the module file stands for itself.
     static CModuleLocation fromModulePath (const juce::String& modulePath);
 
-    // Any thread. The module of the running plug-in.
+    // [any; allocates] The module of the running plug-in.
     static CModuleLocation ofThisModule();
 
-    // Any thread. homeFolder/baseName.instruments; none when the home folder is unknown.
+    // [any; allocates] homeFolder/baseName.instruments; none when the home folder is
+    // unknown.
     juce::File defaultInstrumentsFolder() const;
 };

@@ -11,14 +11,14 @@
 // any thread may read and write them.
 namespace CPluginSettings
 {
-// Any thread.
+// [any; allocates]
 juce::PropertiesFile::Options options();
 
-// Message thread; reads the file.
+// [message; allocates, reads disk]
 std::unique_ptr<juce::PropertiesFile> open();
 
-// Any thread. The plug-in code's four characters read as a big-endian number, written in
-// decimal, then ".instruments".
+// [any; allocates] The plug-in code's four characters read as a big-endian number,
+// written in decimal, then ".instruments".
 juce::String instrumentsFolderKey();
 
 inline constexpr const char* missingFolderKey = "missing folder";

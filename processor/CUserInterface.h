@@ -17,31 +17,36 @@ class CUserInterface : public CLayoutErrorReporter
 public:
     virtual ~CUserInterface() = default;
 
-    virtual void showWaitCursor (bool shown) = 0;
+    virtual void showWaitCursor (bool shown) = 0;   // [message]
 
-    // A message box without icon with a single "OK" button.
+    // [message; allocates] A message box without icon with a single "OK" button.
     virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
 
-    // A folder chooser starting at start. answer receives the chosen folder, or no file when
-    // the user cancels; it is not called once this object has been destroyed.
+    // [message; allocates] A folder chooser starting at start. answer receives the chosen
+    // folder, or no file when the user cancels; it is not called once this object has been
+    // destroyed.
     virtual void chooseFolder (const juce::String& title, const juce::File& start,
                                std::function<void (const juce::File&)> answer) = 0;
 
-    // A file chooser for opening one file matching pattern, starting at start. answer
-    // receives the file, or no file when the user cancels; as for chooseFolder.
+    // [message; allocates] A file chooser for opening one file matching pattern, starting
+    // at start. answer receives the file, or no file when the user cancels; as for
+    // chooseFolder.
     virtual void chooseFile (const juce::String& title, const juce::File& start, const juce::String& pattern,
                              std::function<void (const juce::File&)> answer) = 0;
 
-    // Shows the menu. answer receives the chosen item's id, or 0 when it is dismissed.
+    // [message; allocates] Shows the menu. answer receives the chosen item's id, or 0 when
+    // it is dismissed.
     virtual void showMenu (juce::PopupMenu menu, std::function<void (int)> answer) = 0;
 
-    // A box without icon with "OK" and "Cancel" buttons, in these colours.
+    // [message; allocates] A box without icon with "OK" and "Cancel" buttons, in these
+    // colours.
     virtual void showInfoBox (const juce::String& title, const juce::String& text, juce::Colour background,
                               juce::Colour textColour) = 0;
 
-    // Opens an http or https address in the user's browser; other addresses are ignored.
+    // [message; allocates] Opens an http or https address in the user's browser; other
+    // addresses are ignored.
     virtual void openWebAddress (const juce::String& address) = 0;
 };
 
-// Message thread. The product's dialogs: JUCE's native dialogs, shown asynchronously.
+// [message; allocates] The product's dialogs: JUCE's native dialogs, shown asynchronously.
 std::unique_ptr<CUserInterface> makeJuceUserInterface();
