@@ -21,7 +21,7 @@ public:
 
     static constexpr uint32_t capacity = 256;
 
-    // Audio thread; wait-free.
+    // [audio] Wait-free.
     void push (const uint8_t* data, int size, int samplePosition) noexcept
     {
         const uint64_t index = written.load (std::memory_order_relaxed);
@@ -38,7 +38,7 @@ public:
         written.store (index + 1, std::memory_order_release);
     }
 
-    // Message thread. Returns false when nothing is left. Skips what was overwritten.
+    // [message] Returns false when nothing is left. Skips what was overwritten.
     bool pop (Message& out) noexcept
     {
         for (;;)
