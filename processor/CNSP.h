@@ -203,7 +203,8 @@ public:
     // [message] Set by engine callbacks on any thread, taken by the editor's timer.
     bool takePanelRefreshRequest() noexcept { return panelRefreshRequested.exchange (false); }
 
-    // [message] Set by the constructor, vendorName again by each scan; read by the editor.
+    // [message] Set by the constructor, vendorName again by each scan (the vendor of the
+    // last file it examined); the editor's dialogs show pluginName.
     juce::String vendorName;
     juce::String pluginName;
 
