@@ -27,13 +27,13 @@ public:
         const uint64_t index = written.load (std::memory_order_relaxed);
         Slot& slot = slots[index % capacity];
         slot.sequence.store (2 * index + 1, std::memory_order_relaxed);   // odd: being written
-        std::atomic_thread_fence (std::memory_order_release);
         uint32_t packed = 0;
         for (int i = 0; i < size && i < 3; ++i)
             packed |= uint32_t (data[i]) << (8 * i);
         packed |= uint32_t (size < 3 ? size : 3) << 24;
-        slot.packedBytes.store (packed, std::memory_order_relaxed);
-        slot.samplePosition.store (samplePosition, std::memory_order_relaxed);
+        // Released, so a reader that takes either field also sees the odd sequence above.
+        slot.packedBytes.store (packed, std::memory_order_release);
+        slot.samplePosition.store (samplePosition, std::memory_order_release);
         slot.sequence.store (2 * index + 2, std::memory_order_release);
         written.store (index + 1, std::memory_order_release);
     }
@@ -51,9 +51,10 @@ public:
 
             const Slot& slot = slots[read % capacity];
             const uint64_t before = slot.sequence.load (std::memory_order_acquire);
-            const uint32_t packed = slot.packedBytes.load (std::memory_order_relaxed);
-            const int32_t position = slot.samplePosition.load (std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_acquire);
+            // Acquired, so the second look at the sequence cannot come before them and sees
+            // any write that has begun on the fields they read.
+            const uint32_t packed = slot.packedBytes.load (std::memory_order_acquire);
+            const int32_t position = slot.samplePosition.load (std::memory_order_acquire);
             const uint64_t after = slot.sequence.load (std::memory_order_relaxed);
 
             if (before != after || before != 2 * read + 2)
