@@ -10,7 +10,7 @@ struct NBalance
     float right;
 };
 
-// Any thread, no allocation. pan -1 (left) .. +1 (right).
+// [any] pan -1 (left) .. +1 (right).
 inline NBalance balanceGains (float pan)
 {
     if (pan <= 0.0f)

@@ -28,7 +28,7 @@ inline constexpr uint64_t smallestString = 1;
 inline constexpr uint64_t smallestGroupBlock = smallestString + sizeof (NGroupSettings) + sizeof (int32_t);
 inline constexpr uint64_t smallestZoneBlock = smallestString + sizeof (NZoneSettings);
 
-// Any thread. The embedded-sample format an instrument's samples are stored in: the one
+// [any] The embedded-sample format an instrument's samples are stored in: the one
 // its requested sample type asks for.
 inline int32_t embeddedFormatFor (bool sixteenBitSamples)
 {

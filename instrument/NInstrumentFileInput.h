@@ -23,23 +23,25 @@ struct NInstrumentFileHead
 // the data, so a caller may read on after damage and check damaged() before it builds
 // anything from what it read.
 //
-// Whatever thread reads the file; blocks on I/O.
+// The input is its reader's own, on whatever thread reads the file; every call but
+// damaged() blocks on I/O.
 class NInstrumentFileInput
 {
 public:
+    // [any; reads disk] Measures the file's length.
     explicit NInstrumentFileInput (std::FILE* file);
 
-    bool damaged() const { return isDamaged; }
+    bool damaged() const { return isDamaged; }   // [any]
 
-    // Magic, version, samplesEmbedded flag (1 when it cannot be read), name and vendor.
-    // None when the magic differs or a text is damaged.
+    // [any; allocates, reads disk] Magic, version, samplesEmbedded flag (1 when it cannot
+    // be read), name and vendor. None when the magic differs or a text is damaged.
     std::optional<NInstrumentFileHead> readHead();
 
-    int32_t readInt32();
-    std::string readString (size_t limit);
+    int32_t readInt32();   // [any; reads disk]
+    std::string readString (size_t limit);   // [any; allocates, reads disk]
 
-    // Fills the record when all its bytes are there; otherwise it keeps its values and
-    // the result is false.
+    // [any; reads disk] Fills the record when all its bytes are there; otherwise it keeps
+    // its values and the result is false.
     template <class Record>
     bool readRecord (Record& record)
     {
@@ -50,19 +52,20 @@ public:
         return true;
     }
 
-    // A count of items that take at least smallestItem bytes each; 0, and damage, when it
-    // is negative or they cannot fit in the bytes left.
+    // [any; reads disk] A count of items that take at least smallestItem bytes each; 0,
+    // and damage, when it is negative or they cannot fit in the bytes left.
     int32_t readCount (uint64_t smallestItem);
 
-    // A length followed by that many bytes; empty, and damage, when it is negative or
-    // longer than the bytes left.
+    // [any; allocates, reads disk] A length followed by that many bytes; empty, and
+    // damage, when it is negative or longer than the bytes left.
     std::vector<uint8_t> readByteBlock();
 
-    // Steps over an embedded sample block at the current position whose frames are
-    // sampleWidth bytes per value: the position after it, or none, and damage, when its
-    // header is cut off, holds a negative size, or the block ends beyond the file.
+    // [any; reads disk] Steps over an embedded sample block at the current position whose
+    // frames are sampleWidth bytes per value: the position after it, or none, and damage,
+    // when its header is cut off, holds a negative size, or the block ends beyond the file.
     std::optional<uint64_t> skipEmbeddedBlock (int32_t sampleWidth);
 
+    // [any; reads disk] The file position: skip stops at the end of the file.
     void skip (uint64_t bytes);
     uint64_t position() const;
     void seek (uint64_t offset);

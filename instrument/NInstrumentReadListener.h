@@ -18,10 +18,11 @@ struct NZoneReadReport
 };
 
 // Hears of every zone block an instrument file read goes through, for tools that report
-// on an instrument, the samples that were left out included. Called on the reading thread.
+// on an instrument, the samples that were left out included.
 class NInstrumentReadListener
 {
 public:
     virtual ~NInstrumentReadListener() = default;
+    // [loader] The thread that reads the file, right after the zone block.
     virtual void zoneRead (const NZoneReadReport& report) = 0;
 };

@@ -75,9 +75,9 @@ static_assert (offsetof (NInstrumentSettings, reserved108) == 108);
 
 // The sizing values come from instrument files and are checked where they are used: a
 // value outside its range is replaced by the default, the stored bytes stay as they are.
-// Any thread.
-int32_t usableVoiceCount (const NInstrumentSettings& settings);          // 1..256, else 32
-// 64..441000, else 44100; lowered (not below 64) so that the usable voice count's stream
-// buffers, two halves of two channels each, stay within maximumStreamBufferBytes.
+// The fields are read with relaxed loads, so the audio thread may ask too.
+int32_t usableVoiceCount (const NInstrumentSettings& settings);          // [any] 1..256, else 32
+// [any] 64..441000, else 44100; lowered (not below 64) so that the usable voice count's
+// stream buffers, two halves of two channels each, stay within maximumStreamBufferBytes.
 int32_t usableStreamBufferFrames (const NInstrumentSettings& settings);
 constexpr int64_t maximumStreamBufferBytes = int64_t { 128 } << 20;

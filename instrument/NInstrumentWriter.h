@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Loader or message thread; blocks on I/O; allocates. Writes the instrument file at path
+// [any; allocates, reads disk] Reads the sounds and writes the instrument file at path
 // (replacing any file there), in the form the instrument file reader reads back: every
 // record byte for byte, every text zero-terminated. With embedded samples, the data of each
 // distinct sample reference is stored once, at the first zone naming it, in the sample

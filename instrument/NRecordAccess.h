@@ -13,7 +13,7 @@
 template <class Record>
 concept WordRecord = std::is_trivially_copyable_v<Record> && sizeof (Record) % 4 == 0 && alignof (Record) >= 4;
 
-// Any thread, no allocation.
+// [any]
 template <WordRecord Record>
 Record loadRecord (const Record& record)
 {
@@ -25,7 +25,7 @@ Record loadRecord (const Record& record)
     return copy;
 }
 
-// Any thread, no allocation.
+// [any]
 template <WordRecord Record>
 void storeRecord (Record& record, const Record& value)
 {

@@ -7,7 +7,7 @@
 // each "..\" steps up one folder, and a reference that starts with "\" or has ":" as its
 // second character is an absolute Windows path. Paths that come out of here use "/".
 
-// Any thread; allocates. The path a reference names next to the instrument file at
+// [any; allocates] The path a reference names next to the instrument file at
 // instrumentPath, with "/" separators:
 // - an empty reference stays empty;
 // - an absolute Windows reference, or any reference of an instrument path that starts with
@@ -17,10 +17,10 @@
 //   to what follows the last of them. Stepping stops at the outermost folder.
 std::string resolveSamplePath (const std::string& reference, const std::string& instrumentPath);
 
-// Any thread. Whether a reference is an absolute path on Windows, which names no file here.
+// [any] Whether a reference is an absolute path on Windows, which names no file here.
 bool isAbsoluteWindowsReference (const std::string& reference);
 
-// Any thread; blocks on I/O; allocates. The file to open for a reference: its resolved path
-// when that exists, else the file found when letter case is ignored folder by folder,
-// else empty. Absolute Windows references are never looked for.
+// [any; allocates, reads disk] Lists folders. The file to open for a reference: its
+// resolved path when that exists, else the file found when letter case is ignored folder
+// by folder, else empty. Absolute Windows references are never looked for.
 std::string findSampleFile (const std::string& reference, const std::string& instrumentPath);

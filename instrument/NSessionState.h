@@ -38,25 +38,25 @@ struct NSessionRecords
     std::vector<NGroupSettings> groups;
 };
 
-// Any thread; allocates. Appends the path and its zero, cut at a character boundary to fit
+// [any; allocates] Appends the path and its zero, cut at a character boundary to fit
 // the limit.
 void appendSessionPath (std::vector<uint8_t>& block, const std::string& path);
 
-// Any thread; allocates. Appends the records part.
+// [any; allocates] Appends the records part.
 void appendSessionRecords (std::vector<uint8_t>& block, const NInstrumentSettings& settings, int32_t currentGroup,
                            const std::vector<NGroupSettings>& groups);
 
-// Any thread; allocates. None when no zero byte ends a path within the limit: such bytes
+// [any; allocates] None when no zero byte ends a path within the limit: such bytes
 // are no session block.
 std::optional<NSessionBlock> splitSessionState (const uint8_t* data, size_t size);
 
-// Any thread; allocates. None when the bytes are too short for the settings record: nothing
+// [any; allocates] None when the bytes are too short for the settings record: nothing
 // of them is used. A group count that is negative or announces more records than follow
 // leaves groupsComplete clear: only the settings record is usable.
 std::optional<NSessionRecords> parseSessionRecords (const uint8_t* data, size_t size);
 
-// Any thread, no allocation. Copies the fields a restored session sets (the playing
-// settings: interpolation, velocity curve, voice mode, glide, volume, pan, LFO, modulation
-// source, reverb, velocity range, filter) through relaxed stores; the sizing values, the
-// colour, clipping and reserved bytes stay those of the loaded instrument.
+// [any] Copies the fields a restored session sets (the playing settings: interpolation,
+// velocity curve, voice mode, glide, volume, pan, LFO, modulation source, reverb, velocity
+// range, filter) through relaxed stores; the sizing values, the colour, clipping and
+// reserved bytes stay those of the loaded instrument.
 void applySessionSettings (NInstrumentSettings& target, const NInstrumentSettings& saved);

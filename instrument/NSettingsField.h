@@ -6,6 +6,7 @@
 // byte for byte, so their fields stay plain; a field that one thread writes while another
 // reads it goes through these two.
 
+// [any] The audio thread included.
 template <class T>
 T loadField (const T& field)
 {
@@ -13,6 +14,7 @@ T loadField (const T& field)
     return std::atomic_ref<T> (const_cast<T&> (field)).load (std::memory_order_relaxed);
 }
 
+// [any]
 template <class T, class V>
 void storeField (T& field, V value)
 {
