@@ -11,22 +11,26 @@
 class NEmbeddedSoundFile final : public NSoundFile
 {
 public:
-    bool open (const std::string& path, std::FILE* file, uint64_t position) override;   // path unused
-    void reopen() override {}   // the shared file stays open
-    void close() override {}    // the shared file belongs to the instrument file reader
+    // [any; reads disk] Reads the block's header; path unused.
+    bool open (const std::string& path, std::FILE* file, uint64_t position) override;
+    void reopen() override {}   // [any] the shared file stays open
+    void close() override {}    // [any] the shared file belongs to the instrument file reader
 
+    // [any; reads disk] Reads the shared file.
     uint64_t readFrames16 (int16_t* destination, uint64_t frames) override;
     uint64_t readFramesFloat (float* destination, uint64_t frames) override;
-    void seekFrame (uint64_t frame) override;   // positions past the end read nothing
+    void seekFrame (uint64_t frame) override;   // [any; reads disk] positions past the end read nothing
 
+    // [any]
     bool isOpen() const override { return opened; }
     int32_t sampleRate() const override { return header.sampleRate; }
     int32_t channelCount() const override { return header.channels; }
     uint64_t frameCount() const override { return static_cast<uint64_t> (header.frameCount); }
     uint64_t byteSize() const override;   // the whole block: header and frames
     int32_t bytesPerSample() const override { return header.format; }
-    std::string path() const override { return name; }
+    std::string path() const override { return name; }   // empty: stored data has no path
 
+    // [any]
     bool hasRootKey() const override { return false; }
     bool hasLoop() const override { return false; }
     uint64_t soundLoopStart() const override { return 0; }

@@ -14,22 +14,28 @@ public:
     // Raw sample bytes are read through a conversion area of this size, one per thread.
     static constexpr size_t conversionBufferBytes = 264600;
 
-    bool open (const std::string& path, std::FILE* file, uint64_t position) override;   // file and position unused
-    void reopen() override;   // open with the stored path when closed
-    void close() override;
+    // [any; allocates, reads disk] file and position unused.
+    bool open (const std::string& path, std::FILE* file, uint64_t position) override;
+    void reopen() override;   // [any; allocates, reads disk] open with the stored path when closed
+    void close() override;    // [any; allocates] closes the file, freeing its buffer
 
+    // [any; allocates, reads disk] Values of another width than the destination's pass
+    // through the calling thread's conversion area, which in the plug-in (a shared library)
+    // the C library allocates at the thread's first conversion.
     uint64_t readFrames16 (int16_t* destination, uint64_t frames) override;
     uint64_t readFramesFloat (float* destination, uint64_t frames) override;
-    void seekFrame (uint64_t frame) override;   // positions past the end read nothing
+    void seekFrame (uint64_t frame) override;   // [any; reads disk] positions past the end read nothing
 
+    // [any]
     bool isOpen() const override { return opened; }
     int32_t sampleRate() const override { return header.rate; }
     int32_t channelCount() const override { return header.channels; }
     uint64_t frameCount() const override { return header.frames; }
     uint64_t byteSize() const override { return header.riffSize; }   // the RIFF size field
     int32_t bytesPerSample() const override { return header.sampleBytes; }
-    std::string path() const override { return filePath; }
+    std::string path() const override { return filePath; }   // [any; allocates]
 
+    // [any]
     bool hasRootKey() const override { return header.rootKeyFound; }
     bool hasLoop() const override { return header.loopFound; }
     uint64_t soundLoopStart() const override { return header.loopStart; }
