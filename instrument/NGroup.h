@@ -19,36 +19,40 @@ public:
     static constexpr int keyCount = 128;
     static constexpr int velocityCount = 128;
 
-    // Loader thread; allocates. A group with the default settings, no zones, empty cells.
+    // [any; allocates] A group with the default settings, no zones, empty cells: its
+    // maker's own until the engine holds it.
     explicit NGroup (std::string groupName);
+    // [loader; allocates, locks] Audio stopped, or in the engine's destruction. Destroys the
+    // zones, each of which first stops every sounding voice of the instrument.
     ~NGroup();
 
     NGroup (const NGroup&) = delete;
     NGroup& operator= (const NGroup&) = delete;
 
-    // Loader thread; allocates. Takes the zone, makes this its group, computes its values
-    // and rebuilds the cells. False for no zone.
+    // [loader; allocates] Engine busy. Takes the zone, makes this its group, computes its
+    // values and rebuilds the cells. False for no zone.
     bool addZone (std::unique_ptr<NZone> zone);
 
-    // Loader thread, audio stopped. Stops every sounding voice of the instrument, then
-    // destroys the zones and empties the cells.
+    // [loader; allocates, locks] Audio stopped. Stops every sounding voice of the
+    // instrument, then destroys the zones and empties the cells.
     void removeAllZones();
 
-    // Loader thread; allocates. Recomputes every cell from the zones' key and velocity ranges.
+    // [loader; allocates] Engine busy. Recomputes every cell from the zones' key and
+    // velocity ranges.
     void rebuildZoneCells();
 
-    // Any thread while no load runs.
+    // [any] While no load runs.
     int zoneCount() const { return static_cast<int> (zones.size()); }
     NZone* zoneAt (int index) const;
 
-    // Audio thread, no allocation: the zones, in zone order, whose own key and velocity
-    // ranges hold this key (0..127) and velocity (0..127).
+    // [audio] The zones, in zone order, whose own key and velocity ranges hold this key
+    // (0..127) and velocity (0..127).
     std::span<NZone* const> zoneCell (int key, int velocity) const;
 
     NGroupSettings settings {};
     std::string name;
-    int32_t lastPick = 0;      // audio thread: zone index of the last round-robin or random pick
-    int32_t stackCursor = 0;   // audio thread: iteration position of "Stack" playback
+    int32_t lastPick = 0;      // [audio] zone index of the last round-robin or random pick
+    int32_t stackCursor = 0;   // [audio] iteration position of "Stack" playback
 
 private:
     std::vector<std::unique_ptr<NZone>> zones;

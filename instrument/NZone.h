@@ -16,9 +16,9 @@
 
 class NGroup;
 
-// Whether a zone repeats its loop: loop mode 2 or more (0 plays through, 1 is one-shot)
-// and a loop with frames in it. The stream fills and both kinds of voice follow this one
-// rule, so a sound plays alike streamed and in memory.
+// [any] Whether a zone repeats its loop: loop mode 2 or more (0 plays through, 1 is
+// one-shot) and a loop with frames in it. The stream fills and both kinds of voice follow
+// this one rule, so a sound plays alike streamed and in memory.
 inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
 {
     return loopMode >= 2 && loopStart < loopEnd;
@@ -36,72 +36,76 @@ inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
 class NZone
 {
 public:
-    // Loader thread. An empty zone of the instrument: record zeroed, no group, no sound,
-    // no data, not loaded.
+    // [loader] An empty zone of the instrument: record zeroed, no group, no sound, no data,
+    // not loaded.
     explicit NZone (NZoneOwner& owner);
 
-    // Loader thread, engine busy; allocates and reads the sound. A zone of the WAV file at
-    // path, or, when file is given, of the sample stored at position in that open
+    // [loader; allocates, locks, reads disk] Engine busy; reads the sound. A zone of the WAV
+    // file at path, or, when file is given, of the sample stored at position in that open
     // instrument file (path unused). loaded tells whether the sound could be read.
     NZone (NZoneOwner& owner, const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
 
-    // Loader thread, audio stopped; waits for a running stream service. Stops every
-    // sounding voice of the instrument first, so no voice or fill keeps reading the zone.
+    // [loader; allocates, locks] Audio stopped, or in the engine's destruction; waits for a
+    // running stream service. Stops every sounding voice of the instrument first, so no
+    // voice or fill keeps reading the zone.
     ~NZone();
 
     NZone (const NZone&) = delete;
     NZone& operator= (const NZone&) = delete;
 
-    // Loader thread, engine busy; allocates and reads the sound. Replaces the sound and its
-    // data. A zone's first sound also resets its envelope and loop mode; every sound sets
-    // sampleEnd and the loop points and is preloaded (streaming) or read whole. A sound that
-    // cannot be opened or has no frames leaves the zone not loaded and without data.
+    // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
+    // sound and its data. A zone's first sound also resets its envelope and loop mode;
+    // every sound sets sampleEnd and the loop points and is preloaded (streaming) or read
+    // whole. A sound that cannot be opened or has no frames leaves the zone not loaded and
+    // without data.
     bool loadSound (const std::string& path, std::shared_ptr<NSharedInstrumentFile> file, uint64_t position);
 
-    // Loader thread, engine busy; allocates and reads the sound. Replaces the data with
-    // preloadFrames frames from sampleStart, the loop unrolled as a fill unrolls it;
-    // nothing when the sound cannot be opened.
+    // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
+    // data with preloadFrames frames from sampleStart, the loop unrolled as a fill unrolls
+    // it; nothing when the sound cannot be opened.
     void preload();
 
-    // Loader thread, engine busy; allocates and reads the sound. Replaces the data with
-    // every frame of the sound; nothing when the sound cannot be opened.
+    // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
+    // data with every frame of the sound; nothing when the sound cannot be opened.
     void loadWhole();
 
-    // Loader thread, engine busy. Fits sampleStart, sampleEnd, loopStart and loopEnd to the
-    // sound so that sampleStart < sampleEnd and loopStart < loopEnd; a streaming zone is
-    // preloaded again from the new sampleStart. Nothing for a zone without frames.
+    // [loader; allocates, locks, reads disk] Engine busy. Fits sampleStart, sampleEnd,
+    // loopStart and loopEnd to the sound so that sampleStart < sampleEnd and loopStart <
+    // loopEnd; a streaming zone is preloaded again from the new sampleStart, reading the
+    // sound. Nothing for a zone without frames.
     void clampPositions();
 
-    // Streaming thread (or loader thread); blocks on file I/O and on the shared instrument
-    // file's mutex; a WAV file is opened and closed again. Writes preloadFrames frames of the sound from position
-    // into the destination, which holds at least that many frames in the sound's channel
-    // count (fewer frames are written when it is shorter). A looping zone (loopMode 2 or
-    // more) continues at loopStart whenever it reaches loopEnd, so the buffer plays straight
-    // through; a position beyond loopEnd is first wrapped into the loop. Returns the
-    // position at which the next fill continues. Frames the sound does not deliver (the end
-    // of the file) are left untouched.
+    // [streaming; allocates, locks, reads disk] The engine's stream service, which an
+    // offline render or a tool runs on its own thread instead; blocks on file I/O and on
+    // the shared instrument file's mutex; a WAV file is opened and closed again. Writes
+    // preloadFrames frames of the sound from position into the destination, which holds at
+    // least that many frames in the sound's channel count (fewer frames are written when it
+    // is shorter). A looping zone (loopMode 2 or more) continues at loopStart whenever it
+    // reaches loopEnd, so the buffer plays straight through; a position beyond loopEnd is
+    // first wrapped into the loop. Returns the position at which the next fill continues.
+    // Frames the sound does not deliver (the end of the file) are left untouched.
     uint64_t fillStreamBuffer (uint64_t position, std::span<int16_t> destination);
     uint64_t fillStreamBuffer (uint64_t position, std::span<float> destination);
 
-    // Audio thread; no allocation, no lock, no file access. The frame at index, limited to
-    // the last frame held (of the whole sound, or of the preload); 16-bit data is scaled by
-    // 1/32768 and a mono zone gives the same value left and right. Silence without data.
-    // Inline: the voices call it four times per sample.
+    // [audio] The frame at index, limited to the last frame held (of the whole sound, or of
+    // the preload); 16-bit data is scaled by 1/32768 and a mono zone gives the same value
+    // left and right. Silence without data. Inline: the voices call it four times per
+    // sample.
     void readZoneFrame (uint64_t index, float& left, float& right) const;
 
-    // Any thread, no allocation, no lock. Recomputes the derived values from the record,
-    // the group's scales, volume and pan and the engine's sample rate; each value is
-    // written whole, so a voice may see some old and some new values for a sample.
+    // [any] Recomputes the derived values from the record, the group's scales, volume and
+    // pan and the engine's sample rate; each value is written whole, so a voice may see
+    // some old and some new values for a sample.
     void recomputeZone();
 
-    // Any thread while no load runs: the sound (sample rate, channel count, frames), none
+    // [any] While no load runs: the sound (sample rate, channel count, frames), none
     // before the first loadSound.
     const NSoundFile* soundFile() const { return sound.get(); }
-    // Any thread while no load runs: the sound's sample rate as read by loadSound, which a
+    // [any] While no load runs: the sound's sample rate as read by loadSound, which a
     // fill's reopening of the sound on the streaming thread does not touch.
     int32_t soundSampleRate() const { return loadedSampleRate; }
 
-    // Any thread while no load runs: the data held, in the zone's sample type (the span of
+    // [any] While no load runs: the data held, in the zone's sample type (the span of
     // the other type is empty), and its length in frames.
     std::span<const int16_t> int16Data() const { return data16; }
     std::span<const float> floatData() const { return dataFloat; }
