@@ -11,10 +11,10 @@ public:
     static constexpr int maxLength = 579;
     static constexpr float feedback = 0.5f;
 
-    // Construction of the owner only: sets the delay (1..maxLength) and clears the memory.
+    // [any] The owner's construction only: sets the delay (1..maxLength) and clears the memory.
     void setLength (int samples) { delay.setLength (samples); }
 
-    float process (float x)   // audio thread
+    float process (float x)   // [audio]
     {
         const float b = flushDenormal (delay.oldest());
         delay.replaceOldest (x + b * feedback);

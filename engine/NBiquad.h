@@ -15,21 +15,21 @@ class NBiquad
 public:
     enum Type { lowPass = 0, highPass = 1 };
 
-    // Any thread, no allocation. Cookbook design in double precision; coefficients
-    // stored as floats divided by a0. The cutoff is limited to 0.49 x the sample rate
+    // [any] Cookbook design in double precision; coefficients stored as floats divided
+    // by a0. The cutoff is limited to 0.49 x the sample rate
     // (at or above half the sample rate the section would be unstable). An unknown type
     // or a cutoff, sample rate or Q that is not a positive finite number gives false and
     // leaves the coefficients as they were.
     static bool designCoefficients (int type, double cutoffHz, double sampleRate, double q, NBiquadCoefficients& out);
 
-    // The thread that processes, no allocation. Designs into this section as above;
-    // the state is left untouched.
+    // [any] On the thread that processes (the engine's render), or before processing
+    // starts. Designs into this section as above; the state is left untouched.
     void design (int type, double cutoffHz, double sampleRate, double q, double gainDb = 0.0);
-    // The thread that processes. The state is left untouched.
+    // [any] As design. The state is left untouched.
     void setCoefficients (const NBiquadCoefficients& coefficients);
-    NBiquadCoefficients coefficients() const;   // any thread
+    NBiquadCoefficients coefficients() const;   // [any]
 
-    float process (float x);   // audio thread
+    float process (float x);   // [audio]
 
     float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float y1 = 0, y2 = 0, x1 = 0, x2 = 0;

@@ -10,7 +10,7 @@ class NCombFilter
 public:
     static constexpr int maxLength = 1640;
 
-    // Construction of the owner only: sets the delay (1..maxLength) and clears the
+    // [any] The owner's construction only: sets the delay (1..maxLength) and clears the
     // memory and the low pass.
     void setLength (int samples)
     {
@@ -18,15 +18,15 @@ public:
         store = 0.0f;
     }
 
-    void setFeedback (float value) { feedback = value; }   // the owner's update step only
+    void setFeedback (float value) { feedback = value; }   // [any] the owner's update step only
 
-    void setDamp (float value)   // the owner's update step only
+    void setDamp (float value)   // [any] the owner's update step only
     {
         damp1 = value;
         damp2 = 1.0f - value;
     }
 
-    float process (float input)   // audio thread
+    float process (float input)   // [audio]
     {
         const float y = flushDenormal (delay.oldest());
         store = flushDenormal (y * damp2 + store * damp1);

@@ -11,7 +11,7 @@ template <int maxLength>
 class NDelayLine
 {
 public:
-    // Construction of the owner only: sets the delay (1..maxLength) and clears the memory.
+    // [any] The owner's construction only: sets the delay (1..maxLength) and clears the memory.
     void setLength (int samples)
     {
         length = static_cast<size_t> (std::clamp (samples, 1, maxLength));
@@ -19,9 +19,9 @@ public:
         buffer.fill (0.0f);
     }
 
-    float oldest() const { return buffer[index]; }   // audio thread
+    float oldest() const { return buffer[index]; }   // [audio]
 
-    void replaceOldest (float value)   // audio thread
+    void replaceOldest (float value)   // [audio]
     {
         buffer[index] = value;
         if (++index >= length)

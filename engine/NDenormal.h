@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstdint>
 
-// A value whose exponent bits are all zero (zero or denormal) becomes 0, so feedback
-// paths that decay never run on slow denormal arithmetic. Any thread.
+// [any] A value whose exponent bits are all zero (zero or denormal) becomes 0, so feedback
+// paths that decay never run on slow denormal arithmetic.
 inline float flushDenormal (float value)
 {
     return (std::bit_cast<uint32_t> (value) & 0x7F800000u) == 0 ? 0.0f : value;

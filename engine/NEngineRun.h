@@ -17,7 +17,7 @@ struct NEngineRun
 {
     static constexpr int maxLength = 256;
 
-    NPitchInput pitchInput() const { return { pitchRatio, pitchChanging, lfoOutput }; }
+    NPitchInput pitchInput() const { return { pitchRatio, pitchChanging, lfoOutput }; }   // [audio]
 
     float pitchRatio[maxLength];
     uint8_t pitchChanging[maxLength];

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The voices' resampling kernels over four neighbouring values, y-1 (p), y0 (a), y1 (b)
-// and y2 (c), at a fraction x between y0 and y1. Any thread, no allocation.
+// and y2 (c), at a fraction x between y0 and y1. Pure functions, no allocation.
 
 enum class NInterpolationMode : int32_t
 {
@@ -12,14 +12,14 @@ enum class NInterpolationMode : int32_t
     high = 2,   // optimal 4-point 3rd-order polynomial for 2x oversampled input
 };
 
-// Whether a stored interpolation setting names a kernel; other values play silence.
+// [any] Whether a stored interpolation setting names a kernel; other values play silence.
 inline bool isInterpolationMode (int32_t mode)
 {
     return mode >= static_cast<int32_t> (NInterpolationMode::low) && mode <= static_cast<int32_t> (NInterpolationMode::high);
 }
 
-// The linear and cubic kernels take single floats or both channels as two lanes (NFloat2),
-// each lane taking the steps of the single-float form.
+// [any] The linear and cubic kernels take single floats or both channels as two lanes
+// (NFloat2), each lane taking the steps of the single-float form.
 template <class Value>
 Value interpolateLinear (float x, Value a, Value b)
 {
@@ -27,7 +27,7 @@ Value interpolateLinear (float x, Value a, Value b)
 }
 
 template <class Value>
-Value interpolateHermite (float x, Value p, Value a, Value b, Value c)
+Value interpolateHermite (float x, Value p, Value a, Value b, Value c)   // [any]
 {
     const Value c1 = 0.5f * (b - p);
     const Value c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
@@ -35,7 +35,7 @@ Value interpolateHermite (float x, Value p, Value a, Value b, Value c)
     return ((c3 * x + c2) * x + c1) * x + a;
 }
 
-inline float interpolateOptimal (float x, float p, float a, float b, float c)
+inline float interpolateOptimal (float x, float p, float a, float b, float c)   // [any]
 {
     const float z = x - 0.5f;
     const float even1 = b + a, odd1 = b - a;
@@ -47,7 +47,7 @@ inline float interpolateOptimal (float x, float p, float a, float b, float c)
     return ((k3 * z + k2) * z + k1) * z + k0;
 }
 
-// The kernel of a mode; 0 for a mode that names none.
+// [any] The kernel of a mode; 0 for a mode that names none.
 inline float interpolate (int32_t mode, float x, float p, float a, float b, float c)
 {
     switch (static_cast<NInterpolationMode> (mode))
@@ -63,7 +63,7 @@ inline float interpolate (int32_t mode, float x, float p, float a, float b, floa
 using NFloat2 = float __attribute__ ((vector_size (8)));
 using NFloat4 = float __attribute__ ((vector_size (16)));
 
-// The "high" kernel on both channels of four stereo frames at once: pa holds y-1 and y0,
+// [any] The "high" kernel on both channels of four stereo frames at once: pa holds y-1 and y0,
 // bc holds y1 and y2, each as (left, right). Every lane takes the same single-precision
 // steps as interpolateOptimal (sums and products in the same order, a - b as b's product
 // subtracted), so the values are those of two interpolateOptimal calls.

@@ -9,20 +9,20 @@
 class NLFO
 {
 public:
-    NLFO();
+    NLFO();   // [any]
     virtual ~NLFO() = default;
 
-    void setSampleRate (float rate);   // any thread, no allocation; rate <= 0 means 44100
-    void setRate (float hertz);        // any thread, no allocation; increment = trunc(hertz * 256 / sampleRate * 2^24), limited to int32
-    int32_t incrementFor (float hertz) const;   // any thread: the increment setRate would set now
-    void setIncrement (int32_t increment);      // any thread, no allocation
-    void setShape (int shape);         // any thread, no allocation; 0..4, any other value keeps the table
-    float nextValue();                 // audio thread
+    void setSampleRate (float rate);   // [any] rate <= 0 means 44100
+    void setRate (float hertz);        // [any] increment = trunc(hertz * 256 / sampleRate * 2^24), limited to int32
+    int32_t incrementFor (float hertz) const;   // [any] the increment setRate would set now
+    void setIncrement (int32_t increment);      // [any]
+    void setShape (int shape);         // [any] 0..4, any other value keeps the table
+    float nextValue();                 // [audio]
 
-    float sampleRate() const;          // any thread
-    int32_t increment() const;         // any thread
-    uint32_t phase() const;            // audio thread (tests)
-    float tableEntry (int index) const;  // any thread; 0..256, for tests and drawing
+    float sampleRate() const;          // [any]
+    int32_t increment() const;         // [any]
+    uint32_t phase() const;            // [audio] (tests)
+    float tableEntry (int index) const;  // [any] 0..256, for tests and drawing
 
     float output = 0.0f;               // the latest value, written by the render loop
 

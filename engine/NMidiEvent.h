@@ -12,6 +12,7 @@ struct MidiEvent
     uint8_t zero;
     uint32_t offset;   // sample offset within the block
 
+    // [any] The status byte's halves.
     uint8_t statusNibble() const { return status & 0xF0; }
     uint8_t channel() const { return status & 0x0F; }
 };
@@ -20,7 +21,7 @@ static_assert (sizeof (MidiEvent) == 8);
 static_assert (offsetof (MidiEvent, status) == 0 && offsetof (MidiEvent, data1) == 1 && offsetof (MidiEvent, data2) == 2
                && offsetof (MidiEvent, zero) == 3 && offsetof (MidiEvent, offset) == 4);
 
-// Any thread. The bend position -1..+1 of a pitch-bend message's two data bytes
+// [any] The bend position -1..+1 of a pitch-bend message's two data bytes
 // (least significant first); the centre 8192 gives exactly 0.
 inline float pitchBendPosition (uint8_t data1, uint8_t data2)
 {

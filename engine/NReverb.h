@@ -11,16 +11,17 @@
 class NReverb
 {
 public:
-    NReverb();   // any thread; clears all delay memory
+    NReverb();   // [any] clears all delay memory
 
-    // Owner's thread, before processing; each takes effect at the next update().
+    // [any] The owner's thread, before processing (the engine's constructor); each takes
+    // effect at the next update().
     void setWet (float value);
     void setWidth (float value);
     void setDamp (float value);
     void setRoomSize (float value);
     void update();   // recompute wet gains and comb coefficients after a setter
 
-    // Audio thread, no allocation. One sample: returns the wet signal only.
+    // [audio] One sample: returns the wet signal only.
     void process (float leftIn, float rightIn, float& leftWet, float& rightWet);
 
     static constexpr int combCount = 8;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-// Audible parameter changes move linearly by 0.01 per sample: one step towards the
-// target, or onto it once it is closer than a step. Any thread, no allocation.
+// [any] Audible parameter changes move linearly by 0.01 per sample: one step towards the
+// target, or onto it once it is closer than a step.
 template <class T>
 T smoothTowards (T value, T target)
 {

@@ -17,7 +17,8 @@ struct NStereoFrames
     uint64_t frames = 0;
 };
 
-// The data a zone holds, when it holds two channels; no data otherwise.
+// [any] While no load replaces the zone's data (the voices' render): the data a zone holds,
+// when it holds two channels; no data otherwise.
 inline NStereoFrames zoneStereoFrames (const NZone& zone)
 {
     const uint64_t frames = zone.heldFrameCount();
@@ -28,7 +29,7 @@ inline NStereoFrames zoneStereoFrames (const NZone& zone)
     return {};
 }
 
-// The frames index - 1 .. index + 2 as (y-1, y0) and (y1, y2) pairs of (left, right),
+// [any] The frames index - 1 .. index + 2 as (y-1, y0) and (y1, y2) pairs of (left, right),
 // 16-bit values scaled by 1/32768 as the frame reads scale them.
 inline void loadStereoFrames (const float* values, NFloat4& pa, NFloat4& bc)
 {
@@ -36,7 +37,7 @@ inline void loadStereoFrames (const float* values, NFloat4& pa, NFloat4& bc)
     std::memcpy (&bc, values + 4, sizeof bc);
 }
 
-inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
+inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)   // [any]
 {
     using NShort8 = int16_t __attribute__ ((vector_size (16)));
     using NInt4 = int32_t __attribute__ ((vector_size (16)));
@@ -49,7 +50,7 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
     bc = __builtin_convertvector (high, NFloat4) * (1.0f / 32768.0f);
 }
 
-// The kernel of mode (one that names a kernel) on both channels at index, when all four
+// [any] The kernel of mode (one that names a kernel) on both channels at index, when all four
 // neighbours index - 1 .. index + 2 lie inside the data; false, with nothing computed,
 // otherwise (also for no data).
 [[gnu::always_inline]] inline bool interpolateStereoFrames (const NStereoFrames& data, uint64_t index, float fraction, int32_t mode,
@@ -80,7 +81,7 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)
     return true;
 }
 
-// The same at a frame position: its whole part is the index (counted modulo wrap frames
+// [any] The same at a frame position: its whole part is the index (counted modulo wrap frames
 // when wrap is not 0) and the rest the fraction. False also on a whole frame, which needs
 // no kernel.
 [[gnu::always_inline]] inline bool interpolateStereoAt (const NStereoFrames& data, double framePosition, int64_t wrap, int32_t mode,

@@ -15,14 +15,13 @@ extern const std::array<float, 6001> GainTable;
 // Velocity to 0..1 by curve: rows "Normal", "Weak", "Strong", indexed by velocity 0..127.
 extern const std::array<std::array<float, 128>, 3> VelocityCurves;
 
-// Any thread, no allocation. The row that a velocityCurve setting selects; values
-// outside 0..2 select "Weak".
+// [any] The row that a velocityCurve setting selects; values outside 0..2 select "Weak".
 const std::array<float, 128>& velocityCurveRow (int32_t velocityCurve);
 
-// Any thread, no allocation. The frequency ratio of a number of semitones: from
-// PitchTable (cents truncated toward zero) within -24..+24, computed outside.
+// [any] The frequency ratio of a number of semitones: from PitchTable (cents truncated
+// toward zero) within -24..+24, computed outside.
 float semitoneRatio (float semitones);
 
-// Any thread, no allocation. The linear gain of a number of decibels: from GainTable
-// (0.01 dB truncated toward zero) within -60..0, computed outside.
+// [any] The linear gain of a number of decibels: from GainTable (0.01 dB truncated toward
+// zero) within -60..0, computed outside.
 float decibelGain (float decibels);
