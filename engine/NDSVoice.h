@@ -20,27 +20,31 @@
 class NDSVoice : public NVoice
 {
 public:
-    // Loader or message thread; allocates. Both halves hold halfFrames frames of two
-    // channels, as 16-bit integers or as floats, zero-filled.
+    // [any; allocates] Made by the engine's createVoices, audio stopped. Both halves hold
+    // halfFrames frames of two channels, as 16-bit integers or as floats, zero-filled.
     NDSVoice (NInstrument& engine, int32_t halfFrames, bool sixteenBitHalves);
 
-    int32_t halfFrameCount() const { return halfFrames; }
+    int32_t halfFrameCount() const { return halfFrames; }   // [any]
 
-    // The interleaved values of half 0 or 1 in the voice's sample format; the span of the
-    // other format is empty. Audio thread for a half it plays, or the streaming thread.
+    // [any] The interleaved values of half 0 or 1 in the voice's sample format; the span of
+    // the other format is empty. Their values are read by the render for a half it plays
+    // and written by the stream service for the other.
     std::span<const int16_t> int16Half (int half) const;
     std::span<const float> floatHalf (int half) const;
 
-    // Audio thread, no allocation, no lock. A full start asks the streaming thread for
-    // both halves, from the frame after the preload, after the voice is marked active.
+    // [audio] A full start asks the streaming thread for both halves, from the frame after
+    // the preload, after the voice is marked active.
     bool start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag) override;
 
-    // Streaming thread, under the engine's stream lock; blocks on file I/O. Makes the next
-    // fill the voice asked for, if any; true when it made one.
+    // [any; allocates, locks, reads disk] Under the engine's stream lock, from its
+    // serviceStreams (the streaming thread, or an offline render); blocks on file I/O and
+    // on a shared instrument file's lock, and a WAV sound is opened again (the C library
+    // allocates). Makes the next fill the voice asked for, if any; true when it made one.
     bool serviceNextFill();
 
-    // Loader thread, under the engine's stream lock, voice stopped. Forgets zone, which is
-    // about to be destroyed, so no later fill reads it.
+    // [any] Under the engine's stream lock, voice stopped (from the engine's releaseZone, on
+    // the thread that destroys the zone). Forgets zone, which is about to be destroyed, so
+    // no later fill reads it.
     void forgetZone (const NZone& zone);
 
 protected:
@@ -62,7 +66,7 @@ private:
     std::unique_ptr<float[]> floatHalves[2];
     std::unique_ptr<int16_t[]> int16Halves[2];
 
-    // Audio thread.
+    // [audio]
     double streamPosition = 0.0;   // frames played since the start: 0 .. B is the preload
     int64_t playingFill = -1;      // -1 while the preload plays
     uint32_t generation = 0;
@@ -77,7 +81,8 @@ private:
     // Streaming thread to audio thread.
     std::atomic<uint64_t> completedWord { 0 };   // generation << 32 | fills made
 
-    // Streaming thread.
+    // The stream service's, under the engine's stream lock (the streaming thread, or an
+    // offline render).
     NZone* servedZone = nullptr;
     uint32_t servedGeneration = 0;
     uint32_t servedFills = 0;

@@ -18,7 +18,7 @@ class NEventQueue
     static_assert (std::is_trivially_copyable_v<T>);
 
 public:
-    // Allocates. The capacity is rounded up to a power of two, at least 2.
+    // [any; allocates] The capacity is rounded up to a power of two, at least 2.
     explicit NEventQueue (size_t minimumCapacity)
         : mask (roundedCapacity (minimumCapacity) - 1),
           cells (std::make_unique<Cell[]> (mask + 1))
@@ -30,9 +30,9 @@ public:
     NEventQueue (const NEventQueue&) = delete;
     NEventQueue& operator= (const NEventQueue&) = delete;
 
-    size_t capacity() const { return mask + 1; }
+    size_t capacity() const { return mask + 1; }   // [any]
 
-    // Any thread, no lock, no allocation. False when the queue is full.
+    // [any] No lock. False when the queue is full.
     bool push (const T& value)
     {
         size_t position = tail.load (std::memory_order_relaxed);
@@ -61,8 +61,8 @@ public:
         }
     }
 
-    // The consuming thread only (one at a time), no lock, no allocation. False when no
-    // value is ready.
+    // [any] One consumer at a time (the engine's: the audio thread), no lock. False when
+    // no value is ready.
     bool pop (T& value)
     {
         Cell& cell = cells[head & mask];

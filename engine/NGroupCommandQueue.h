@@ -31,7 +31,7 @@ class NGroupCommandQueue
 public:
     static constexpr size_t capacity = 256;
 
-    NGroupCommandQueue()
+    NGroupCommandQueue()   // [any]
     {
         for (size_t i = 0; i < capacity; ++i)
             cells[i].sequence.store (i);
@@ -40,7 +40,7 @@ public:
     NGroupCommandQueue (const NGroupCommandQueue&) = delete;
     NGroupCommandQueue& operator= (const NGroupCommandQueue&) = delete;
 
-    // Any thread, no lock, no allocation. False when the queue is full.
+    // [any] No lock. False when the queue is full.
     bool push (const NGroupCommand& command)
     {
         size_t position = tail.load();
@@ -68,7 +68,7 @@ public:
         }
     }
 
-    // Any thread, no lock, no allocation. False when no command is ready.
+    // [any] No lock. False when no command is ready.
     bool pop (NGroupCommand& command)
     {
         size_t position = head.load();
@@ -96,8 +96,8 @@ public:
         }
     }
 
-    // Any thread: whether a command has been pushed and not yet popped (a push under way
-    // may count before its command can be popped).
+    // [any] Whether a command has been pushed and not yet popped (a push under way may
+    // count before its command can be popped).
     bool holdsCommands() const { return head.load() != tail.load(); }
 
 private:

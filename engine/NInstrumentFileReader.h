@@ -21,8 +21,8 @@ struct NZoneReadReport;
 // delegate for progress and for samples that cannot be found. NInstrument::readInstrumentFile
 // runs it and finishes the instrument (active and current group, derived settings).
 //
-// Loader thread, engine busy and audio suspended; blocks on I/O, allocates. While it runs,
-// no other thread uses the file: the zones that share it are not playable yet.
+// It runs on the loader thread, engine busy and audio suspended. While it runs, no other
+// thread uses the file: the zones that share it are not playable yet.
 class NInstrumentFileReader
 {
 public:
@@ -37,9 +37,12 @@ public:
     // one file the delegate is not asked again. Located samples do not count.
     static constexpr int maxFailedLocates = 3;
 
+    // [loader; allocates]
     NInstrumentFileReader (NInstrument& instrument, std::string instrumentPath, NFile file, NSEDelegate* delegate,
                            NInstrumentReadListener* listener);
 
+    // [loader; allocates, locks, reads disk] Blocks on I/O; rebuilds the voices, waiting
+    // for a running stream service, and calls the delegate (progress, sampleFileMissing).
     Result read();
 
 private:

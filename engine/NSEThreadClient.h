@@ -6,6 +6,7 @@ class NSEThreadClient
 public:
     virtual ~NSEThreadClient() = default;
 
-    // Streaming thread: refill whatever stream buffers the client's voices asked for.
+    // [streaming; allocates, locks, reads disk] Under the streaming thread's clients lock:
+    // refill whatever stream buffers the client's voices asked for.
     virtual void serviceStreams() = 0;
 };

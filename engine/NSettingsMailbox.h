@@ -34,8 +34,8 @@ static_assert (std::is_trivially_copyable_v<NDerivedSettings> && sizeof (NDerive
 class NSettingsMailbox
 {
 public:
-    // Any thread, the audio thread included; never waits, no allocation. derive () is
-    // called on this thread, or on the publisher at work, to make the snapshot.
+    // [any] The audio thread included; never waits. derive () is called on this thread,
+    // or on the publisher at work, to make the snapshot.
     template <class Derive>
     void publish (Derive derive)
     {
@@ -48,8 +48,9 @@ public:
         }
     }
 
-    // The audio thread; never waits. When a whole snapshot newer than taken is in the
-    // slot, copies it to out, sets taken to its sequence number and answers true.
+    // [any] The taker: the render, or the engine's constructor before any render runs;
+    // never waits. When a whole snapshot newer than taken is in the slot, copies it to
+    // out, sets taken to its sequence number and answers true.
     bool takeNewer (uint32_t& taken, NDerivedSettings& out) const
     {
         const uint32_t before = sequence.load (std::memory_order_acquire);
@@ -65,8 +66,8 @@ public:
         return true;
     }
 
-    // Any thread: the sequence number of the last whole snapshot, or odd while one is
-    // being written. A record read after an even value is at least as new as that snapshot.
+    // [any] The sequence number of the last whole snapshot, or odd while one is being
+    // written. A record read after an even value is at least as new as that snapshot.
     uint32_t publishedSequence() const { return sequence.load (std::memory_order_acquire); }
 
 private:

@@ -9,19 +9,20 @@ class NSEThreadClient;
 class NStreamingThread
 {
 public:
-    // Any thread; may allocate and start a thread. True when this was the first client.
+    // [any; allocates, locks] May start the thread. True when this was the first client.
     static bool registerClient (NSEThreadClient& client);
 
-    // Any thread but the streaming thread; blocks until a running service pass ends and,
-    // for the last client, until the thread has finished. After it returns the client is
-    // never called again.
+    // [any; locks] Not from the streaming thread: blocks until a running service pass ends
+    // and, for the last client, until the thread has finished. After it returns the client
+    // is never called again.
     static void unregisterClient (NSEThreadClient& client);
 
-    // Any thread, the audio thread included; no lock, no allocation. Asks for one service
-    // pass; false when the semaphore is at its maximum count (the request stays unserved).
+    // [any] The audio thread included; no lock. Asks for one service pass; false when the
+    // semaphore is at its maximum count (the request stays unserved).
     static bool requestService();
 
-    // Any thread: whether the thread runs, and how many clients it serves.
+    // [any; locks] Whether the thread runs, and how many clients it serves (which waits
+    // for a running service pass).
     static bool isRunning();
     static int clientCount();
 };

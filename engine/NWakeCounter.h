@@ -11,8 +11,8 @@ class NWakeCounter
 public:
     static constexpr int32_t maximumWakeCount = 999;
 
-    // Any thread, no lock, no allocation. Adds a count and wakes the sleeper; false at
-    // the maximum count, which stays as it is.
+    // [any] No lock, so the audio thread may call it. Adds a count and wakes the sleeper;
+    // false at the maximum count, which stays as it is.
     bool release()
     {
         int32_t value = count.load();
@@ -25,7 +25,7 @@ public:
         return true;
     }
 
-    // Any thread; blocks without time-out until the count is above 0, then takes one.
+    // [any; locks] Blocks without time-out until the count is above 0, then takes one.
     void acquire()
     {
         for (;;)
