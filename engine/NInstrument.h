@@ -39,15 +39,19 @@ class NZone;
 // updateSettings, whose results the render takes whole, or recomputeGroup, and change the
 // active groups through a queue that the render applies; the loader thread replaces
 // groups, zones and voices while busy is set and the host's processing is suspended; the
-// process-wide streaming thread calls serviceStreams, which refills the disk voices' halves.
+// process-wide streaming thread calls serviceStreams, which refills the disk voices' halves
+// (an offline render, which no one waits for, calls it itself between blocks).
 class NInstrument final : public NSEThreadClient, public NZoneOwner
 {
 public:
-    // Message thread; allocates. One empty active group "Default Group", default settings,
-    // the default voices; the first engine of the process starts the streaming thread.
+    // [any; allocates, locks] Made by its owner (the processor, on the message thread, or a
+    // tool). One empty active group "Default Group", default settings, the default voices;
+    // the first engine of the process starts the streaming thread.
     NInstrument();
 
-    // Message thread, audio stopped. The last engine of the process stops the streaming thread.
+    // [any; allocates, locks] Audio stopped. Frees the instrument and the voices, waiting
+    // for a running stream service; the last engine of the process stops the streaming
+    // thread and waits for its end.
     ~NInstrument() override;
 
     NInstrument (const NInstrument&) = delete;
@@ -55,67 +59,76 @@ public:
 
     // Model
 
-    // Loader or message thread, audio stopped; allocates. Default values of the settings
-    // a new instrument starts from, default texts and the default layout; the sizing values,
-    // voice mode, glide, filter and colour are left alone.
+    // [any; allocates] Audio stopped and no other thread reading the texts (the engine's
+    // constructor calls it). Default values of the settings a new instrument starts from,
+    // default texts and the default layout; the sizing values, voice mode, glide, filter
+    // and colour are left alone.
     void resetSettings();
 
-    // Loader thread, audio stopped. Removes every group and zone, the panel image and the
-    // description; name, vendor, layout and settings stay.
+    // [any; allocates, locks] Audio stopped, no other thread using the groups: the loader
+    // during a read, or the engine's constructor and destructor. Waits for a running
+    // stream service as each zone goes. Removes (frees) every group and zone, the panel
+    // image and the description; name, vendor, layout and settings stay.
     void clearInstrument();
 
-    // Loader thread, engine busy and audio suspended; blocks on I/O, allocates, calls the
-    // delegate (progress, sampleFileMissing). Replaces the instrument by the instrument file
-    // at path (UTF-8). False when the file cannot be opened (nothing changes), is not an
-    // instrument file or is damaged (no groups are left), or when the delegate stopped the
-    // read (what was read stays). The listener, when given, hears of every zone block.
+    // [loader; allocates, locks, reads disk] Engine busy and audio suspended; blocks on
+    // I/O, calls the delegate (progress, sampleFileMissing). Replaces the instrument by the
+    // instrument file at path (UTF-8). False when the file cannot be opened (nothing
+    // changes), is not an instrument file or is damaged (no groups are left), or when the
+    // delegate stopped the read (what was read stays). The listener, when given, hears of
+    // every zone block.
     bool readInstrumentFile (const std::string& path, NInstrumentReadListener* listener = nullptr);
 
-    // Loader thread, audio stopped; allocates. Appends a group with the default settings
-    // and makes it the current group; it is not activated.
+    // [any; allocates] Audio stopped, no other thread using the groups: the loader during a
+    // read, or the engine's constructor. Appends a group with the default settings and
+    // makes it the current group; it is not activated.
     NGroup* createGroup (std::string groupName);
 
-    // Any thread while no load runs.
+    // [any] While no load runs.
     int groupCount() const;
     NGroup* groupAt (int index) const;     // none outside 0..count - 1
     int currentGroupIndex() const;        // -1 when there is no current group
     NGroup* currentGroup() const;
-    // Any thread while no load runs. Makes group the current group; a group that is not one
-    // of this instrument's leaves no current group.
+    // [any] While no load runs. Makes group the current group; a group that is not one of
+    // this instrument's leaves no current group.
     void setCurrentGroup (NGroup* group);
 
-    // Any thread, no allocation, no lock. The change is applied at once when no render
+    // [any] Not from the render; no lock. The change is applied at once when no render
     // holds the active set, else by the audio thread at the start or the end of its
     // render; queued changes keep their order. Both call the delegate's groupsChanged,
-    // on the thread that applies them, when the set changes.
+    // on the thread that applies them, when the set changes. A full queue (256 changes)
+    // makes the caller yield until the render that holds the set ends, which from the
+    // render itself would never come.
     void activateGroup (NGroup* group);
     void deactivateGroup (NGroup* group);
-    // Same threads. Empties the set without calling the delegate.
+    // [any] As activateGroup. Empties the set without calling the delegate.
     void deactivateAllGroups();
-    // Any thread; answers from the group's active field, which is 1 exactly while the
-    // group is in the active set.
+    // [any] Answers from the group's active field, which is 1 exactly while the group is
+    // in the active set.
     bool isGroupActive (const NGroup* group) const;
-    // Audio thread, or while the audio thread is not rendering: the active groups in
-    // order of activation, with every change asked for so far applied unless a render
-    // holds them.
+    // [any] From the render, or while no render runs: the active groups in order of
+    // activation, with every change asked for so far applied unless a render holds them.
     const std::vector<NGroup*>& activeGroupList() const { return activeGroups; }
 
-    // Loader or message thread, audio stopped; allocates; waits for a running stream
-    // service. Rebuilds the voices from the settings: voiceCount voices (32 when outside
-    // 1..256), disk voices with halves of usableStreamBufferFrames frames when
-    // diskStreaming is set.
+    // [any; allocates, locks] Audio stopped: the loader during a read, or the engine's
+    // constructor. Waits for a running stream service. Rebuilds the voices from the
+    // settings: voiceCount voices (32 when outside 1..256), disk voices with halves of
+    // usableStreamBufferFrames frames when diskStreaming is set.
     void createVoices();
-    // Same threads. Stops and deletes every voice.
+    // [any; allocates, locks] Audio stopped (the engine's destructor); waits for a running
+    // stream service. Stops and deletes every voice.
     void destroyVoices();
-    // Loader thread, audio stopped; waits for a running stream service. Stops every voice
-    // and makes the disk voices forget zone, which is about to be destroyed.
+    // [any; locks] Audio stopped, on the thread that destroys a zone: the loader during a
+    // read, or the engine's destructor on its owner's thread. Waits for a running stream
+    // service. Stops every voice and makes the disk voices forget zone, which is about to
+    // be destroyed.
     void releaseZone (const NZone& zone) override;
-    // Audio thread, or while it is not rendering: the voices actually built, in order.
+    // [any] From the render, or while no render runs: the voices actually built, in order.
     int builtVoiceCount() const { return static_cast<int> (voices.size()); }
     NVoice* voiceAt (int index) const;
 
     static constexpr int32_t engineVersionNumber = nse::currentVersion;
-    int32_t engineVersion() const { return engineVersionNumber; }
+    int32_t engineVersion() const { return engineVersionNumber; }   // [any]
 
     // Events
 
@@ -125,101 +138,109 @@ public:
     static constexpr size_t postedEventCapacity = 8192;
     static constexpr size_t blockEventCapacity = 16384;
 
-    // Any thread; no lock, no allocation. Queues an event for the audio thread, which
-    // takes it at the start of its next block (or before the next host event it is
-    // given), behind the events posted before it. The status's high four bits and the
-    // channel's low four bits are kept, data bytes are limited to 0..127. A negative
-    // offset means "now": the first sample of the next block, unless a whole sample rate
-    // of milliseconds has passed since the last block began.
+    // [any] No lock. Queues an event for the audio thread, which takes it at the start of
+    // its next block (or before the next host event it is given), behind the events
+    // posted before it. The status's high four bits and the channel's low four bits are
+    // kept, data bytes are limited to 0..127. A negative offset means "now": the first
+    // sample of the next block, unless a whole sample rate of milliseconds has passed
+    // since the last block began.
     // A full queue makes the poster wait on its own thread while the audio thread takes
     // events; when it has taken none for 50 ms (audio stopped, engine busy, or the poster
     // is the thread that renders) the event is dropped and counted, and later posts are
     // dropped at once until the audio thread takes events again.
     void postEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, int32_t offset = -1);
 
-    // The audio thread, before the render of the block the event belongs to; no lock, no
-    // allocation. One event of the host's block at its sample offset, placed behind the
-    // events already posted. Events beyond blockEventCapacity waiting for a block are
-    // dropped and counted.
+    // [audio] Before the render of the block the event belongs to. One event of the host's
+    // block at its sample offset, placed behind the events already posted. Events beyond
+    // blockEventCapacity waiting for a block are dropped and counted.
     void addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset);
 
-    // Any thread: the events dropped since construction because the posting queue, or the
-    // list of a block, was full.
+    // [any] The events dropped since construction because the posting queue, or the list
+    // of a block, was full.
     uint64_t droppedPostedEvents() const { return postedDrops.load (std::memory_order_relaxed); }
     uint64_t droppedHostEvents() const { return hostDrops.load (std::memory_order_relaxed); }
 
-    // Audio thread; no lock, no allocation, no wait.
-    // Takes what updateSettings published. Clears the outputs (null channel pointers are
-    // skipped) and, unless busy or the block is empty, renders it sample by sample: the
-    // events due, the pitch-bend and gain smoothing, the LFO, every voice into its group's
-    // output pair (pair 0 when the host does not give that pair), the filter and reverb on
-    // pair 0 and clipping on every pair. With fewer than two channels the voices play on
-    // but nothing is mixed.
+    // [audio] No wait. Takes what updateSettings published. Clears the outputs (null
+    // channel pointers are skipped) and, unless busy or the block is empty, renders it
+    // sample by sample: the events due, the pitch-bend and gain smoothing, the LFO, every
+    // voice into its group's output pair (pair 0 when the host does not give that pair),
+    // the filter and reverb on pair 0 and clipping on every pair. With fewer than two
+    // channels the voices play on but nothing is mixed.
     void render (float* const* outputs, int channelCount, int sampleCount);
 
-    // Audio thread; render's step before the sample sampleIndex. Index 0 takes over the
-    // events added and posted so far; the block's last sample (flush) executes all that
-    // remain.
+    // [audio] Render's step before the sample sampleIndex. Index 0 takes over the events
+    // added and posted so far; the block's last sample (flush) executes all that remain.
     void processEvents (uint32_t sampleIndex, bool flush);
 
-    // Any thread but the audio thread during a render (controller 121 resets there at
-    // once). Posts value 0 for every controller a reset concerns; they take effect in the
-    // next block.
+    // [any] Not from a render (controller 121 resets there at once); the loader calls it
+    // before each read. Posts value 0 for every controller a reset concerns; they take
+    // effect in the next block.
     void resetControllers();
 
-    // Audio thread, no allocation. Unless busy, starts the release of every sounding voice.
+    // [any] While no render runs: the processor's reset calls it on the message thread,
+    // holding the audio callback lock. Unless busy, starts the release of every sounding
+    // voice.
     void releaseActiveVoices();
 
-    // Audio thread, or loader thread with audio stopped. Ends every voice at once and
+    // [any] While no render runs (audio stopped): the engine's voice rebuilds and zone
+    // releases, on the loader or the engine's owner's thread. Ends every voice at once and
     // drops the notes stolen voices were to start.
     void stopAllVoicesNow();
 
     // Settings
 
-    // Any thread, the audio thread included; no lock, no allocation, no wait. Applies the
-    // settings record: the output gain at once; the balance, the LFO's rate and shape and
-    // the filters' design are derived now and taken whole by the audio thread at the start
-    // of its next render (controllers executed by a render apply them at once). Then the
-    // delegate's valuesChanged.
+    // [any] The audio thread included; no wait. Applies the settings record: the output
+    // gain at once; the balance, the LFO's rate and shape and the filters' design are
+    // derived now and taken whole by the audio thread at the start of its next render
+    // (controllers executed by a render apply them at once). Then the delegate's
+    // valuesChanged.
     void updateSettings();
 
-    // Any thread while no load runs, no allocation. Recomputes every zone of the group.
+    // [any] While no load runs. Recomputes every zone of the group.
     void recomputeGroup (NGroup& group);
 
-    // Audio or message thread. Unless busy, recomputes every group's zones.
+    // [any] While no load replaces the groups: the processor's prepareToPlay (message
+    // thread, audio paused) and its loader once a job ends (instrument and audio held).
+    // Unless busy, recomputes every group's zones.
     void setSampleRate (float rate);
 
-    // Message thread. Bend position -1..+1, applied over the current bend range.
+    // [any] Atomic values; the editor's pitch-bend slider calls it. Bend position -1..+1,
+    // applied over the current bend range.
     void setPitchBend (float position);
 
-    // Loader thread. While busy the engine renders silence, executes no events and its
-    // streams are not served; setting it waits for a running stream service to end.
+    // [any; locks] The loader around a read, and the engine's destructor. While busy the
+    // engine renders silence, executes no events and its streams are not served; setting
+    // it waits for a running stream service to end.
     void setBusy (bool isBusy);
 
-    // Any thread; the delegate must outlive the engine or be replaced first.
+    // [any] The delegate must outlive the engine or be replaced first.
     void setDelegate (NSEDelegate* newDelegate);
 
-    // Not while the audio thread renders or events are posted. The millisecond tick for
-    // event times (restarts the block time from it) and the random numbers of zone picks:
-    // the engine's own generator, seeded from the calendar time at construction, unless a
-    // source is set (an empty source goes back to the generator).
+    // [any; allocates] Not while the audio thread renders or events are posted; the
+    // function replaced is freed. The millisecond tick for event times (restarts the
+    // block time from it) and the random numbers of zone picks: the engine's own
+    // generator, seeded from the calendar time at construction, unless a source is set
+    // (an empty source goes back to the generator).
     void setClock (nsp::MillisecondClock newClock);
     void setRandomSource (nsp::RandomSource newSource);
-    void setRandomSeed (unsigned seed);
-    // Audio thread; no lock: the next number, 0..RAND_MAX.
+    void setRandomSeed (unsigned seed);   // [any] not while the audio thread renders
+    // [audio] The next number, 0..RAND_MAX.
     int nextRandom();
 
-    // Streaming thread; blocks on file I/O under the engine's stream lock, which only
-    // this thread and the loader or message thread take. Makes up to two fills per disk
-    // voice, one voice after the other, in the order each voice asked for them.
+    // [any; allocates, locks, reads disk] The streaming thread, or the thread that renders
+    // offline (a bounce, a tool), between its blocks, since no one waits for the streaming
+    // thread then. Blocks on file I/O under the engine's stream lock; a WAV sound is opened
+    // again for each fill (the C library allocates). Makes up to two fills per disk voice,
+    // one voice after the other, in the order each voice asked for them.
     void serviceStreams() override;
 
-    // Audio thread, no lock: a disk voice reached a half whose fill was not done.
+    // [audio] A disk voice reached a half whose fill was not done.
     void countStreamUnderrun() { underruns.fetch_add (1, std::memory_order_relaxed); }
-    // Any thread: the halves reached before their fill was done since construction.
+    // [any] The halves reached before their fill was done since construction.
     uint64_t streamUnderruns() const { return underruns.load (std::memory_order_relaxed); }
 
-    // Any thread
+    // [any] Atomic values, and the LFO and filters, whose values other threads may look at
+    // (the LFO's output and phase are the render's).
     float getSampleRate() const override { return sampleRate.load (std::memory_order_relaxed); }
     bool isBusy() const { return busy.load (std::memory_order_relaxed); }
     float getPitchBend() const { return pitchBend.load (std::memory_order_relaxed); }
@@ -232,19 +253,20 @@ public:
     const NBiquad& getLeftFilter() const { return leftFilter; }
     const NBiquad& getRightFilter() const { return rightFilter; }
 
-    // Audio thread, or while it is not rendering
+    // [any] From the render, or while no render runs.
     uint8_t controllerValue (int controller) const { return controllerValues[controller & 0x7F]; }
     uint8_t getProgram() const { return program; }
     bool isSustainPedalDown() const { return sustainPedal; }
-    // Audio thread: the render state the voices follow.
+    // [audio] The render state the voices follow.
     int32_t getLastNote() const { return lastNote; }
     float getSmoothedPitchRatio() const { return smoothedPitchRatio; }
     bool isPitchChanging() const { return pitchChanging != 0; }
 
-    // The instrument, written by the loader while busy and by the message thread (settings
-    // fields through storeField), read by every thread.
+    // The instrument, written by the loader while busy and, settings fields through
+    // storeField, by the message thread, the host's parameters and the render's
+    // controllers; read by every thread.
     NInstrumentSettings settings {};
-    const NInstrumentSettings& ownerSettings() const override { return settings; }
+    const NInstrumentSettings& ownerSettings() const override { return settings; }   // [any]
     std::string name;
     std::string vendor;
     std::string description;
@@ -254,21 +276,22 @@ public:
 private:
     void executeEvent (const MidiEvent& event);
     void executeController (uint8_t controller, uint8_t value);
-    // Audio thread: controller 121's reset, executed at once in the order a posted reset
-    // would have been.
+    // [audio] Controller 121's reset, executed at once in the order a posted reset would
+    // have been.
     void resetControllersNow();
-    // Audio thread, no allocation: moves the posted events into the list of the next block
-    // while it has room.
+    // [audio] Moves the posted events into the list of the next block while it has room.
     void takePostedEvents();
 
-    // Any thread: the values the render takes from the settings record.
+    // [any] The values the render takes from the settings record.
     NDerivedSettings deriveSettings() const;
-    // Audio thread (or while no render can run).
+    // [any] From the render, or while no render can run (the constructor).
     void applyDerivedSettings (const NDerivedSettings& derived);
     void takePublishedSettings();
-    // Audio thread: updateSettings at once, for the controllers a render executes.
+    // [audio] updateSettings at once, for the controllers a render executes.
     void applySettingsNow();
+    // [any] The gain target from the volume field (updateSettings, applySettingsNow).
     void applyGainTarget();
+    // [audio] Controllers 72, 73, 75 and 76: one scale of every group, then the settings.
     void scaleEveryGroup (float NGroupSettings::*scale, float value);
     // Unless busy, applies the action to every sounding voice.
     template <class Action>
@@ -295,9 +318,9 @@ private:
     void releaseActiveGroups (int owner);
     void applyQueuedGroupCommands();
 
-    // Render steps; audio thread, no allocation. The block is rendered in runs of samples
-    // between two events, each step over the whole run. Pairs whose channels are missing
-    // are neither mixed into nor processed.
+    // [audio] Render steps. The block is rendered in runs of samples between two events,
+    // each step over the whole run. Pairs whose channels are missing are neither mixed
+    // into nor processed.
     // The sample before which the run starting at first ends: the next event's, the
     // block's last (which takes every event left) or the longest run's.
     uint32_t runEnd (uint32_t first, uint32_t lastSample, bool eventsRun) const;
@@ -314,8 +337,8 @@ private:
     void addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to);
     void runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length);
 
-    // Note dispatch, audio thread, no allocation: the first step of every executed event
-    // (group selection, then notes to the active groups, then the note-off release).
+    // [audio] Note dispatch: the first step of every executed event (group selection,
+    // then notes to the active groups, then the note-off release).
     void dispatchEvent (const MidiEvent& event);
     void updateGroupSelection (const MidiEvent& event);
     void noteOnGroup (NGroup& group, uint8_t key, uint8_t velocity);
@@ -335,12 +358,13 @@ private:
     // render once the voice is idle: a superset of the sounding voices, so that the
     // render skips the idle ones. Audio thread, or while it is not rendering.
     std::vector<uint64_t> soundingVoices;
-    // Taken by the streaming thread for a service and by the loader or message thread
-    // while voices or zones change; never by the audio thread.
+    // Taken by the stream service and by the loader or the engine's owner while voices or
+    // zones change; by the audio thread only when it renders offline and makes the fills
+    // itself, never in a real-time block.
     std::mutex streamMutex;
     std::atomic<uint64_t> underruns { 0 };
     NEventQueue<MidiEvent> postedEvents { postedEventCapacity };
-    // Audio thread, both made with room for blockEventCapacity events: the host's events
+    // [audio] Both made with room for blockEventCapacity events: the host's events
     // and the posted ones taken, in order, waiting for the next block; the block's events.
     std::vector<MidiEvent> pendingEvents;
     std::vector<MidiEvent> blockEvents;
@@ -371,8 +395,8 @@ private:
     int32_t lastNote = 60;
     std::atomic<NSEDelegate*> delegate { nullptr };
     NSettingsMailbox settingsMailbox;
-    uint32_t takenSettings = 0;         // audio thread: the sequence number applied
-    int32_t appliedLfoShape = 0;        // audio thread: the shape the LFO's table was built for
+    uint32_t takenSettings = 0;         // [audio] the sequence number applied
+    int32_t appliedLfoShape = 0;        // [audio] the shape the LFO's table was built for
     NLFO lfo;
     NReverb reverb;
     NBiquad leftFilter;
