@@ -10,8 +10,11 @@
 #include "instrument/NZone.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -49,6 +52,207 @@ float groupTranspose (const NZone& zone)
 double sideGain (float balance, const NZone& zone, float velocityGain)
 {
     return static_cast<double> (balance) * zone.zoneGain.load (std::memory_order_relaxed) * velocityGain;
+}
+
+// One envelope step on level; true when it ends the voice (a release reaching silence).
+// Pure, so that a run can look ahead and leave the sample that ends a voice to the
+// sample-by-sample loop.
+[[gnu::always_inline]] inline bool stepEnvelope (float& level, bool& attacking, bool releasing, bool fastRelease, float attackCoefficient,
+                                                 float decayCoefficient, float releaseCoefficient, float sustainGain)
+{
+    if (releasing)
+    {
+        if (releaseCoefficient == 0.0f)
+            level = 0.0f;
+        const float c = fastRelease ? fastReleaseCoefficient : releaseCoefficient;
+        level -= (level + releaseFloorOffset) * c;
+        return level <= 0.0f;
+    }
+    if (attacking)
+    {
+        level += (attackTarget - level) * attackCoefficient;
+        if (level > 1.0f)
+        {
+            level = 1.0f;
+            attacking = false;
+        }
+    }
+    else if (decayCoefficient != 0.0f)
+    {
+        level += (sustainGain - level) * decayCoefficient;
+    }
+    return false;
+}
+
+// The kernels of NInterpolation.h with one sample per lane: every lane takes the steps
+// of the single-float kernel in the same order, so each lane's value is that kernel's.
+using NLanes = NFloat4;
+constexpr int laneCount = 4;
+
+[[gnu::always_inline]] inline NLanes laneLinear (NLanes x, NLanes a, NLanes b)
+{
+    return a + (b - a) * x;
+}
+
+[[gnu::always_inline]] inline NLanes laneHermite (NLanes x, NLanes p, NLanes a, NLanes b, NLanes c)
+{
+    const NLanes c1 = 0.5f * (b - p);
+    const NLanes c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
+    const NLanes c3 = 1.5f * (a - b) + 0.5f * (c - p);
+    return ((c3 * x + c2) * x + c1) * x + a;
+}
+
+[[gnu::always_inline]] inline NLanes laneOptimal (NLanes x, NLanes p, NLanes a, NLanes b, NLanes c)
+{
+    const NLanes z = x - 0.5f;
+    const NLanes even1 = b + a, odd1 = b - a;
+    const NLanes even2 = c + p, odd2 = c - p;
+    const NLanes k0 = 0.45868972f * even1 + 0.04131402f * even2;
+    const NLanes k1 = 0.48068026f * odd1 + 0.17577925f * odd2;
+    const NLanes k2 = 0.24614027f * even2 - 0.246185f * even1;
+    const NLanes k3 = 0.10174986f * odd2 - 0.36030924f * odd1;
+    return ((k3 * z + k2) * z + k1) * z + k0;
+}
+
+// The four neighbours y-1 .. y2 of one channel, one sample per lane.
+struct NLaneFrames
+{
+    NLanes p, a, b, c;
+};
+
+// The frames index - 1 .. index + 2 of both channels for four samples, turned from one
+// row per sample into one vector per neighbour and channel; 16-bit values are scaled as
+// the frame reads scale them.
+[[gnu::always_inline]] inline void gatherFrames (const int16_t* data, const int32_t* index, NLaneFrames& left, NLaneFrames& right)
+{
+    auto row = [data, index] (int lane) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 2 * (index[lane] - 1))); };
+    const __m128i r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    const __m128i t0 = _mm_unpacklo_epi16 (r0, r1), t1 = _mm_unpackhi_epi16 (r0, r1);
+    const __m128i t2 = _mm_unpacklo_epi16 (r2, r3), t3 = _mm_unpackhi_epi16 (r2, r3);
+    // Each holds one neighbour: four left values, then four right values.
+    const __m128i p = _mm_unpacklo_epi32 (t0, t2), a = _mm_unpackhi_epi32 (t0, t2);
+    const __m128i b = _mm_unpacklo_epi32 (t1, t3), c = _mm_unpackhi_epi32 (t1, t3);
+    // Each value doubled into 32 bits and shifted back down: widened with its sign.
+    auto low = [] (__m128i v) -> NLanes { return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f); };
+    auto high = [] (__m128i v) -> NLanes { return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f); };
+    left = { low (p), low (a), low (b), low (c) };
+    right = { high (p), high (a), high (b), high (c) };
+}
+
+[[gnu::always_inline]] inline void gatherFrames (const float* data, const int32_t* index, NLaneFrames& left, NLaneFrames& right)
+{
+    // Per sample (pL, pR, aL, aR) and (bL, bR, cL, cR), transposed four by four.
+    auto transpose = [] (__m128 r0, __m128 r1, __m128 r2, __m128 r3, NLanes& l0, NLanes& r0Out, NLanes& l1, NLanes& r1Out) {
+        const __m128 t0 = _mm_unpacklo_ps (r0, r1), t1 = _mm_unpackhi_ps (r0, r1);
+        const __m128 t2 = _mm_unpacklo_ps (r2, r3), t3 = _mm_unpackhi_ps (r2, r3);
+        l0 = _mm_movelh_ps (t0, t2);
+        r0Out = _mm_movehl_ps (t2, t0);
+        l1 = _mm_movelh_ps (t1, t3);
+        r1Out = _mm_movehl_ps (t3, t1);
+    };
+    const float* rows[laneCount] = { data + 2 * (index[0] - 1), data + 2 * (index[1] - 1), data + 2 * (index[2] - 1), data + 2 * (index[3] - 1) };
+    transpose (_mm_loadu_ps (rows[0]), _mm_loadu_ps (rows[1]), _mm_loadu_ps (rows[2]), _mm_loadu_ps (rows[3]), left.p, right.p, left.a, right.a);
+    transpose (_mm_loadu_ps (rows[0] + 4), _mm_loadu_ps (rows[1] + 4), _mm_loadu_ps (rows[2] + 4), _mm_loadu_ps (rows[3] + 4), left.b, right.b,
+               left.c, right.c);
+}
+
+template <int mode>
+[[gnu::always_inline]] inline NLanes laneKernel (NLanes x, const NLaneFrames& f)
+{
+    if constexpr (mode == static_cast<int> (NInterpolationMode::low))
+        return laneLinear (x, f.a, f.b);
+    else if constexpr (mode == static_cast<int> (NInterpolationMode::mid))
+        return laneHermite (x, f.p, f.a, f.b, f.c);
+    else
+        return laneOptimal (x, f.p, f.a, f.b, f.c);
+}
+
+// A side's output from its interpolated values: each times the envelope level in single
+// precision, then times the side's gain in double precision, rounded to single.
+[[gnu::always_inline]] inline NLanes applyLevelAndGain (NLanes value, NLanes level, __m128d gainLow, __m128d gainHigh)
+{
+    const __m128 scaled = value * level;
+    const __m128d low = _mm_mul_pd (_mm_cvtps_pd (scaled), gainLow);
+    const __m128d high = _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)), gainHigh);
+    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+}
+
+// The samples of a chunk from their read positions, envelope levels and gains (null
+// for a gain that holds the whole chunk), four at a time; the positions past count
+// repeat a valid one. A sample whose four neighbours do not all lie inside the data, or
+// that sits on a whole frame, is read by readFrames (position, left, right), as
+// interpolateStereoAt would not take it either.
+template <int mode, typename Value, typename FrameReader>
+void renderLanes (const Value* data, uint64_t frames, const float* positions, const float* levels, const double* const* gains,
+                  const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
+{
+    // frames >= 4 here, so index 1 reads inside the data for the samples left out.
+    const auto limit = static_cast<int32_t> (std::min<uint64_t> (frames - 2, INT32_MAX));
+    const __m128i one = _mm_set1_epi32 (1);
+    const __m128i limitLanes = _mm_set1_epi32 (limit);
+    for (int n = 0; n < count; n += laneCount)
+    {
+        const __m128 position = _mm_loadu_ps (positions + n);
+        // The position is a float, so its whole part and its fraction are exact in float
+        // as well; a position beyond the 32-bit range gives the lowest index and is left out.
+        __m128i index = _mm_cvttps_epi32 (position);
+        const NLanes x = position - _mm_cvtepi32_ps (index);
+        const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (index, _mm_setzero_si128()), _mm_cmplt_epi32 (index, limitLanes));
+        const __m128i taken = _mm_and_si128 (inside, _mm_castps_si128 (_mm_cmpneq_ps (x, _mm_setzero_ps())));
+        const int takenBits = _mm_movemask_ps (_mm_castsi128_ps (taken));
+        if (takenBits != 0xf)
+            index = _mm_or_si128 (_mm_and_si128 (taken, index), _mm_andnot_si128 (taken, one));
+        alignas (16) int32_t indices[laneCount];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (indices), index);
+        NLaneFrames l, r;
+        gatherFrames (data, indices, l, r);
+        NLanes leftValue = laneKernel<mode> (x, l);
+        NLanes rightValue = laneKernel<mode> (x, r);
+        if (takenBits != 0xf)
+        {
+            for (int lane = 0; lane < laneCount; ++lane)
+            {
+                if ((takenBits & (1 << lane)) == 0 && n + lane < count)
+                {
+                    float frameLeft, frameRight;
+                    readFrames (positions[n + lane], frameLeft, frameRight);
+                    leftValue[lane] = frameLeft;
+                    rightValue[lane] = frameRight;
+                }
+            }
+        }
+        const NLanes level = _mm_loadu_ps (levels + n);
+        const auto gainPair = [gains, heldGains, n] (int side, int half) {
+            return gains != nullptr ? _mm_loadu_pd (gains[side] + n + 2 * half) : _mm_set1_pd (heldGains[side]);
+        };
+        const NLanes leftOut = applyLevelAndGain (leftValue, level, gainPair (0, 0), gainPair (0, 1));
+        const NLanes rightOut = applyLevelAndGain (rightValue, level, gainPair (1, 0), gainPair (1, 1));
+        if (n + laneCount <= count)
+        {
+            _mm_storeu_ps (left + n, leftOut);
+            _mm_storeu_ps (right + n, rightOut);
+        }
+        else
+        {
+            for (int lane = 0; n + lane < count; ++lane)
+            {
+                left[n + lane] = leftOut[lane];
+                right[n + lane] = rightOut[lane];
+            }
+        }
+    }
+}
+
+template <typename Value, typename FrameReader>
+void renderLanes (int32_t mode, const Value* data, uint64_t frames, const float* positions, const float* levels, const double* const* gains,
+                  const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
+{
+    switch (static_cast<NInterpolationMode> (mode))
+    {
+        case NInterpolationMode::low: renderLanes<0> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
+        case NInterpolationMode::mid: renderLanes<1> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
+        case NInterpolationMode::high: renderLanes<2> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
+    }
 }
 }
 
@@ -226,7 +430,9 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
     pitchInput = &input;
     const uint32_t startsBefore = fullStarts;
     RunConstants constants = runConstants();
-    int sample = from;
+    // Samples in which nothing ends or starts the voice go chunk by chunk; the rest, and
+    // the sample that ends the voice, one by one below.
+    int sample = constants.stereo.frames >= 4 && ! streaming ? renderFramesAhead (constants, input, from, to, left, right) : from;
     for (; sample < to; ++sample)
     {
         pitchSample = sample;
@@ -276,6 +482,164 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
     return sample;
 }
 
+int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right)
+{
+    // The envelope, gains, pitch and position go sample by sample as in the loop of
+    // renderRun, the read positions, levels and gains kept; then the data is read and
+    // scaled for the whole chunk. A sample in which the voice would end is not taken.
+    constexpr int chunk = 64;
+    alignas (16) float positions[chunk + laneCount];
+    alignas (16) float levels[chunk + laneCount];
+    alignas (16) double gains[2][chunk + laneCount];
+    const bool fastRelease = stealing || killed;
+    const bool pitchFollowsLfo = constants.lfoDepth > 0.0f;
+
+    int sample = from;
+    while (sample < to)
+    {
+        const int count = std::min (chunk, to - sample);
+        // A gain at its target stays there.
+        const bool gainsHeld = leftGain == constants.leftGainTarget && rightGain == constants.rightGainTarget;
+        uint8_t pitchChanges = 0;
+        for (int i = 0; i < count; ++i)
+            pitchChanges |= input.pitchChanging[sample + i];
+        int n = 0;
+        if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
+            n = stepsAtFixedPitch (constants, count, positions, levels);
+        else for (; n < count; ++n)
+        {
+            const int at = sample + n;
+            float nextLevel = level;
+            bool nextAttacking = attacking;
+            if (stepEnvelope (nextLevel, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
+                              constants.releaseCoefficient, constants.sustainGain))
+                break;
+            const float glideBefore = glideRatio;
+            const double incrementBefore = increment;
+            pitchSample = at;
+            bool pitchMoves = input.pitchChanging[at] != 0 || pitchFollowsLfo;
+            if (glideTime > 0.0f)
+            {
+                advanceGlide();
+                pitchMoves = true;
+            }
+            if (pitchMoves)
+                updateIncrement();
+            const double next = nextPosition (position, increment, constants);
+            // Written so that a position that is not a number ends the voice too.
+            if (! (next < constants.sampleEnd))
+            {
+                glideRatio = glideBefore;
+                increment = incrementBefore;
+                break;
+            }
+            positions[n] = static_cast<float> (position);
+            level = nextLevel;
+            attacking = nextAttacking;
+            levels[n] = level;
+            if (! gainsHeld)
+            {
+                leftGain = smoothTowards (leftGain, constants.leftGainTarget);
+                rightGain = smoothTowards (rightGain, constants.rightGainTarget);
+                gains[0][n] = leftGain;
+                gains[1][n] = rightGain;
+            }
+            position = next;
+            stepTaken = increment;
+        }
+        if (n == 0)
+            break;
+
+        for (int pad = n; pad < n + laneCount; ++pad)
+        {
+            positions[pad] = positions[n - 1];
+            levels[pad] = levels[n - 1];
+            gains[0][pad] = gains[1][pad] = 0.0;
+        }
+        const double* const sideGains[2] = { gains[0], gains[1] };
+        const double heldGains[2] = { leftGain, rightGain };
+        auto readFrames = [this] (double at, float& l, float& r) { readZoneFrames (at, l, r); };
+        const NStereoFrames& data = constants.stereo;
+        if (data.int16 != nullptr)
+            renderLanes (interpolationMode, data.int16, data.frames, positions, levels, gainsHeld ? nullptr : sideGains, heldGains, n,
+                         left + sample, right + sample, readFrames);
+        else
+            renderLanes (interpolationMode, data.floats, data.frames, positions, levels, gainsHeld ? nullptr : sideGains, heldGains, n,
+                         left + sample, right + sample, readFrames);
+        sample += n;
+        if (n < count)
+            break;
+    }
+    return sample;
+}
+
+int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels)
+{
+    // The envelope first, up to the sample that would end the voice; then the position
+    // over those samples, up to the sample that would end it. Both in locals.
+    const bool fastRelease = stealing || killed;
+    float nextLevel = level;
+    bool nextAttacking = attacking;
+    int attackEndsAt = -1;
+    int steps = 0;
+    if (! releasing && ! attacking)
+    {
+        // Decay and sustain end nothing.
+        const float decay = constants.decayCoefficient;
+        const float sustain = constants.sustainGain;
+        if (decay != 0.0f)
+            for (; steps < count; ++steps)
+                levels[steps] = nextLevel += (sustain - nextLevel) * decay;
+        else
+            for (; steps < count; ++steps)
+                levels[steps] = nextLevel;
+    }
+    else
+    {
+        for (; steps < count; ++steps)
+        {
+            float stepped = nextLevel;
+            const bool attackingBefore = nextAttacking;
+            if (stepEnvelope (stepped, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
+                              constants.releaseCoefficient, constants.sustainGain))
+                break;
+            if (attackingBefore && ! nextAttacking)
+                attackEndsAt = steps;
+            nextLevel = stepped;
+            levels[steps] = stepped;
+        }
+    }
+
+    // Below the loop's end and the sample's end a step is one addition.
+    const double bound = constants.looping ? std::min (constants.loopEnd, constants.sampleEnd) : constants.sampleEnd;
+    const double sampleEnd = constants.sampleEnd;
+    double at = position;
+    const double step = increment;
+    int n = 0;
+    for (; n < steps; ++n)
+    {
+        double next = at + step;
+        if (! (next < bound))
+        {
+            next = nextPosition (at, step, constants);
+            // Written so that a position that is not a number ends the voice too.
+            if (! (next < sampleEnd))
+                break;
+        }
+        positions[n] = static_cast<float> (at);
+        at = next;
+    }
+    if (n > 0)
+    {
+        position = at;
+        stepTaken = step;
+        level = levels[n - 1];
+        if (attackEndsAt >= 0 && attackEndsAt < n)
+            attacking = false;
+    }
+    return n;
+}
+
 void NVoice::advanceGlide()
 {
     if (std::abs (glideStep) > std::abs (glideTarget - glideRatio))
@@ -284,18 +648,22 @@ void NVoice::advanceGlide()
         glideRatio += glideStep;
 }
 
-[[gnu::always_inline]] inline void NVoice::advancePosition (const RunConstants& constants)
+[[gnu::always_inline]] inline double NVoice::nextPosition (double position, double increment, const RunConstants& constants)
 {
-    double next = position + increment;
-    stepTaken = increment;
-
+    const double next = position + increment;
     if (constants.looping && next >= constants.loopEnd)
     {
         // The remainder keeps the position inside the loop even when one step is longer
         // than the loop.
-        next = constants.loopStart + std::fmod (next - constants.loopEnd, constants.loopLength);
+        return constants.loopStart + std::fmod (next - constants.loopEnd, constants.loopLength);
     }
-    position = next;
+    return next;
+}
+
+[[gnu::always_inline]] inline void NVoice::advancePosition (const RunConstants& constants)
+{
+    position = nextPosition (position, increment, constants);
+    stepTaken = increment;
 
     // Written so that a position that is not a number ends the voice too.
     if (! (position < constants.sampleEnd))
@@ -304,28 +672,9 @@ void NVoice::advanceGlide()
 
 [[gnu::always_inline]] inline void NVoice::updateEnvelope (const RunConstants& constants)
 {
-    if (releasing)
-    {
-        if (constants.releaseCoefficient == 0.0f)
-            level = 0.0f;
-        const float c = stealing || killed ? fastReleaseCoefficient : constants.releaseCoefficient;
-        level -= (level + releaseFloorOffset) * c;
-        if (level <= 0.0f)
-            finish();
-    }
-    else if (attacking)
-    {
-        level += (attackTarget - level) * constants.attackCoefficient;
-        if (level > 1.0f)
-        {
-            level = 1.0f;
-            attacking = false;
-        }
-    }
-    else if (constants.decayCoefficient != 0.0f)
-    {
-        level += (constants.sustainGain - level) * constants.decayCoefficient;
-    }
+    if (stepEnvelope (level, attacking, releasing, stealing || killed, constants.attackCoefficient, constants.decayCoefficient,
+                      constants.releaseCoefficient, constants.sustainGain))
+        finish();
 }
 
 void NVoice::readInterpolated (double framePosition, float& left, float& right)

@@ -159,6 +159,12 @@ private:
     // One envelope step; ends the voice when the release reaches silence.
     void updateEnvelope (const RunConstants& constants);
     void advancePosition (const RunConstants& constants);
+    static double nextPosition (double position, double increment, const RunConstants& constants);
+    // The samples of a run ahead of anything that ends the voice, chunk by chunk with the
+    // reads and scaling four samples at a time; returns the first sample not rendered.
+    int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
+    // Their envelope and positions while the pitch and gains hold; returns how many samples.
+    int stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels);
 
     // The zone's data when the voice may read both channels with a two-channel kernel:
     // two channels in memory and a mode that names a kernel; no data otherwise.

@@ -1,0 +1,129 @@
+// A two-channel voice in memory renders its runs several samples at a time; a one-channel
+// voice still renders sample by sample. Played side by side over runs of every length,
+// a two-channel zone must give, channel by channel and bit for bit, what one-channel
+// zones of the same channels give: same kernel steps per sample, same envelope, gains,
+// loop wraps and end.
+
+#include "NamedCases.h"
+#include "VoiceTestSupport.h"
+
+#include "engine/NEngineRun.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+using namespace voicetest;
+
+namespace
+{
+struct RunCase
+{
+    const char* name;
+    int32_t mode;
+    int32_t sixteenBit;
+    uint32_t fileRate;   // 44100 x the frames advanced per sample
+    bool looped;         // loop 300..700 of the 1000 frames, else play to the end
+    int releaseAt;       // release (or kill) before this sample; -1 for never
+    bool kill;
+    float attackMs;
+    float decayMs;
+    bool ignoreVelocity;   // the gains move from the velocity's to the unscaled values
+    bool pitchMoves;       // a bend that changes on every sample
+};
+
+const RunCase runCases[] = {
+    { "HighFloatLoopedBelowTheRoot", 2, 0, 33075, true, -1, false, 0.0f, 0.0f, false, false },
+    { "HighSixteenBitLoopedFast", 2, 1, 131000, true, -1, false, 0.0f, 0.0f, false, false },
+    { "MidFloatToTheSampleEnd", 1, 0, 52000, false, -1, false, 0.0f, 0.0f, false, false },
+    { "LowSixteenBitReleased", 0, 1, 50000, true, 900, false, 0.0f, 0.0f, false, false },
+    { "HighSixteenBitKilledWhileItsGainsMove", 2, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false },
+    { "MidSixteenBitAttackAndDecay", 1, 1, 39000, true, 1500, false, 2.0f, 5.0f, false, false },
+    { "HighFloatUnderAMovingBend", 2, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true },
+    // Whole frames only, and every other sample on a whole frame: the frame reads.
+    { "HighFloatAtTheRoot", 2, 0, 44100, true, -1, false, 0.0f, 0.0f, false, false },
+    { "LowSixteenBitHalfFrames", 0, 1, 22050, false, -1, false, 0.0f, 0.0f, false, false },
+};
+
+class VoiceRun : public ::testing::TestWithParam<RunCase>
+{
+};
+
+uint32_t bits (float value)
+{
+    return std::bit_cast<uint32_t> (value);
+}
+}
+
+TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
+{
+    const auto& c = GetParam();
+    VoiceRig rig (3);
+    rig.engine.settings.interpolation = c.mode;
+    rig.engine.settings.sixteenBitSamples = c.sixteenBit;
+    constexpr size_t frames = 1000;
+    const Signal left = sine (frames, 0.013);
+    const Signal right = sine (frames, 0.031, 0.4f);
+    NZone* zones[3] = { &rig.addZone (left, c.fileRate, &right), &rig.addZone (left, c.fileRate), &rig.addZone (right, c.fileRate) };
+    for (NZone* zone : zones)
+    {
+        if (c.looped)
+        {
+            zone->settings.loopMode = 2;
+            zone->settings.loopStart = 300;
+            zone->settings.loopEnd = 700;
+        }
+        zone->settings.attackTime = c.attackMs;
+        zone->settings.decayTime = c.decayMs;
+        zone->settings.sustainLevel = c.decayMs > 0.0f ? -12.0f : 0.0f;
+        zone->settings.ignoreVelocity = c.ignoreVelocity ? 1 : 0;
+        zone->recomputeZone();
+    }
+    for (int v = 0; v < 3; ++v)
+        ASSERT_TRUE (rig.voice (v).start (zones[v], 60, 90, 0));
+
+    // The engine's values over a run, as the render gives them to every voice.
+    NEngineRun run {};
+    for (int i = 0; i < NEngineRun::maxLength; ++i)
+    {
+        run.pitchRatio[i] = c.pitchMoves ? 1.0f + 0.0007f * static_cast<float> (i % 50) : 1.0f;
+        run.pitchChanging[i] = c.pitchMoves ? 1 : 0;
+        run.lfoOutput[i] = 0.0f;
+    }
+    const NPitchInput input = run.pitchInput();
+
+    // Runs of every length from 1 to past two chunks, again and again.
+    constexpr int samples = 6000;
+    int played = 0;
+    int length = 1;
+    bool ended = false;
+    while (played < samples && ! ended)
+    {
+        if (played >= c.releaseAt && c.releaseAt >= 0 && ! rig.voice (0).isReleasing())
+            for (int v = 0; v < 3; ++v)
+                c.kill ? rig.voice (v).kill() : rig.voice (v).release();
+        const int from = played % 128;
+        const int to = std::min (from + length, NEngineRun::maxLength);
+        float out[3][2][NEngineRun::maxLength] = {};
+        int ends[3];
+        for (int v = 0; v < 3; ++v)
+            ends[v] = rig.voice (v).renderRun (input, from, to, out[v][0], out[v][1]);
+        ASSERT_EQ (ends[0], ends[1]) << "sample " << played;
+        ASSERT_EQ (ends[0], ends[2]) << "sample " << played;
+        for (int s = from; s < ends[0]; ++s)
+        {
+            ASSERT_EQ (bits (out[0][0][s]), bits (out[1][0][s])) << "left, sample " << played + s - from;
+            ASSERT_EQ (bits (out[0][1][s]), bits (out[2][1][s])) << "right, sample " << played + s - from;
+        }
+        played += ends[0] - from;
+        ended = ends[0] < to || ! rig.voice (0).isActive();
+        EXPECT_EQ (rig.voice (0).isActive(), rig.voice (1).isActive());
+        length = length % 140 + 1;
+    }
+    // The cases that end do so inside the samples played, the others play them all.
+    EXPECT_EQ (ended, ! c.looped || c.releaseAt >= 0) << "after " << played << " samples";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::ValuesIn (runCases), CaseName());
