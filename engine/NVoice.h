@@ -14,75 +14,87 @@ class NZone;
 // glide, loops and a pending note to start after a steal. The engine state it follows
 // (settings, sample rate, pitch bend, LFO) is read from the engine that made it.
 //
-// Every operation runs on the audio thread and neither allocates nor locks, unless it
-// says otherwise.
+// No operation allocates or locks. The render drives the voices; outside it, the engine
+// releases or stops them, and others look at them, only while no render runs (audio
+// paused or stopped).
 class NVoice
 {
 public:
+    // [any] Made by the engine's createVoices, audio stopped.
     explicit NVoice (NInstrument& engine) : owningEngine (engine) {}
     virtual ~NVoice() = default;
 
     NVoice (const NVoice&) = delete;
     NVoice& operator= (const NVoice&) = delete;
 
-    // Starts the zone on an idle voice (a full start), or moves a sounding voice to the
-    // new key without restarting its sample (a legato transition). While the voice fades
-    // for a steal the note is only recorded as pending. False for no zone and while stealing.
+    // [audio] Starts the zone on an idle voice (a full start), or moves a sounding voice to
+    // the new key without restarting its sample (a legato transition). While the voice
+    // fades for a steal the note is only recorded as pending. False for no zone and while
+    // stealing.
     virtual bool start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag);
 
-    // One output sample at the engine's current values. False, with the outputs untouched,
-    // when the voice is idle or this sample ended it.
+    // [audio] One output sample at the engine's current values. False, with the outputs
+    // untouched, when the voice is idle or this sample ended it.
     virtual bool render (float& left, float& right);
 
-    // The samples from..to-1 of a run into left and right (indexed like input), as render
-    // would make them one after the other. Returns the sample it stopped before: at the
-    // sample that ended the voice (not written), or after a sample in which a stolen
+    // [audio] The samples from..to-1 of a run into left and right (indexed like input), as
+    // render would make them one after the other. Returns the sample it stopped before: at
+    // the sample that ended the voice (not written), or after a sample in which a stolen
     // voice started its pending note, since that note may sound on another output pair.
     int renderRun (const NPitchInput& input, int from, int to, float* left, float* right);
 
+    // [any] From the render, or while no render runs.
     virtual NZone* zone() const { return currentZone; }
 
-    // Any thread (the streaming thread skips voices that are not sounding).
+    // [any] An atomic flag (the streaming thread skips voices that are not sounding).
     virtual bool isActive() const { return active.load (std::memory_order_relaxed); }
+    // [any] From the render, or while no render runs: a plain flag the render writes.
     virtual bool isReleasing() const { return releasing; }
 
+    // [any] From the render, or while no render runs (the engine's releaseActiveVoices).
     // Starts the release of a sounding voice at its zone's release rate.
     virtual void release();
 
-    // Starts the fast release of a sounding voice.
+    // [audio] Starts the fast release of a sounding voice.
     virtual void kill();
 
-    // Ends the voice at once; a stolen voice then starts its pending note.
+    // [any] From the render, or while no render runs (the engine's stopAllVoicesNow). Ends
+    // the voice at once; a stolen voice then starts its pending note.
     virtual void finish();
 
-    // Fades a sounding voice out fast so that the note given to start next plays after
-    // the fade. Stealing a voice that is already fading ends it at once.
+    // [audio] Fades a sounding voice out fast so that the note given to start next plays
+    // after the fade. Stealing a voice that is already fading ends it at once.
     virtual void steal();
 
-    // Whether the voice fades for a steal (not a slot of its own: a plain query).
+    // [any] From the render, or while no render runs. Whether the voice fades for a steal
+    // (not a slot of its own: a plain query).
     bool isStealing() const { return stealing; }
 
+    // [any] From the render, or while no render runs (the engine's stopAllVoicesNow).
     // Forgets the note a stolen voice was to start; the fade goes on at the zone's
     // release rate.
     virtual void cancelPending();
 
+    // [any] From the render, or while no render runs.
     virtual uint8_t key() const { return currentKey; }
     virtual uint8_t channelTag() const { return currentChannelTag; }
 
-    // Milliseconds; the oldest voice is stolen first.
+    // [any] From the render, or while no render runs. Milliseconds; the oldest voice is
+    // stolen first.
     virtual double startTime() const { return startTimeMs; }
-    virtual void setStartTime (double milliseconds) { startTimeMs = milliseconds; }
+    virtual void setStartTime (double milliseconds) { startTimeMs = milliseconds; }   // [audio]
 
-    // Set when a note-off arrives while the sustain pedal is down.
+    // [any] From the render, or while no render runs. Set when a note-off arrives while
+    // the sustain pedal is down.
     virtual bool isSustained() const { return sustained; }
-    virtual void setSustained (bool isSustained) { sustained = isSustained; }
+    virtual void setSustained (bool isSustained) { sustained = isSustained; }   // [audio]
 
-    // Whether the voice fades for a steal and its pending note is this key, with this
-    // channel tag or the tag 0.
+    // [any] From the render, or while no render runs. Whether the voice fades for a steal
+    // and its pending note is this key, with this channel tag or the tag 0.
     virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
-    // Loader or message thread, audio stopped. The bit of the owning engine's set of
-    // sounding voices that every start sets, so that the engine renders only those.
+    // [any] Audio stopped: set by the engine's createVoices. The bit of the owning engine's
+    // set of sounding voices that every start sets, so that the engine renders only those.
     void setSoundingFlag (uint64_t* word, uint64_t bit)
     {
         soundingWord = word;
