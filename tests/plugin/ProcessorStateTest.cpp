@@ -239,14 +239,15 @@ TEST_F (ProcessorState, restoringWhileTheHostPlaysKeepsTheAudioThreadOffTheGroup
 {
     const auto path = addInstrument ("three.nse", threeGroups);
     start();
+    // Copied before the host plays: the render's controllers write settings fields.
+    auto groups = groupRecordsOf (engineOf (*processor));
+    const NInstrumentSettings settings = engineOf (*processor).settings;
     std::atomic<bool> stop { false };
     std::thread audio ([&] {
         while (! stop)
             playNote (*processor, 64);
     });
 
-    auto groups = groupRecordsOf (engineOf (*processor));
-    const NInstrumentSettings settings = engineOf (*processor).settings;
     for (int i = 0; i < 60; ++i)
     {
         for (size_t g = 0; g < groups.size(); ++g)
