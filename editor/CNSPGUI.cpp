@@ -56,8 +56,13 @@ CNSPGUI::CNSPGUI (CNSP& p)
     const auto loadedPath = processor.getLoadedPath();
     if (! processor.loadInProgress.load() && loadedPath.isNotEmpty())
         reloadPanel();
+    // Requested once the window is built, not while JUCE builds it under its editor lock:
+    // a request holds the processor's request lock while it asks JUCE for the editor.
     if (! processor.loadSucceeded.load())
-        processor.loadInstrument (-1, loadedPath, {}, false);
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CNSPGUI> (this), loadedPath] {
+            if (editor != nullptr)
+                editor->processor.loadInstrument (-1, loadedPath, {}, false);
+        });
 }
 
 CNSPGUI::~CNSPGUI()

@@ -88,7 +88,9 @@ TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain
     load (instrumentPath ("missing.nse").string());
     ASSERT_FALSE (processor->loadSucceeded.load());
 
+    const int started = processor->loadsStarted.load();
     openEditor();
+    ASSERT_TRUE (pumpUntil ([&] { return processor->loadsStarted.load() > started; })) << "the window asks for it";
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_TRUE (processor->loadSucceeded.load());
     EXPECT_EQ (loaded(), good);
