@@ -141,8 +141,8 @@ TEST_F (EditorWindow, aLoadStartedWhileTheWindowIsOnScreenAsksForAMissingSampleA
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_EQ (ui->chooserTitles, std::vector<juce::String> { "Locate Sample Folder for x.wav" });
     EXPECT_EQ (loaded(), lost);
-    tick();
-    EXPECT_TRUE (editor->getMissingSamplesBar().isVisible()) << "cancelled: still missing";
+    // Shown by the window's timer, which a slow machine may run later than one tick.
+    EXPECT_TRUE (pumpUntil ([this] { return editor->getMissingSamplesBar().isVisible(); })) << "cancelled: still missing";
 }
 
 TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
