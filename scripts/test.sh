@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the Release build with the plug-in,
 # its host tests under a virtual display, then the engine tests under AddressSanitizer
-# with UndefinedBehaviorSanitizer and under ThreadSanitizer. Each suite is a CMake preset
-# (CMakePresets.json); its counts come from the result file CTest writes.
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the plug-in's own code
+# with its JUCE-side tests under ThreadSanitizer (their editor tests need a display too).
+# Each suite is a CMake preset (CMakePresets.json); its counts come from the result file
+# CTest writes.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +50,8 @@ run_suite() {   # title preset ctest-wrapper...
 run_suite "Release" release xvfb-run -a -s "-screen 0 1280x1024x24"
 run_suite "AddressSanitizer + UndefinedBehaviorSanitizer" asan env
 run_suite "ThreadSanitizer" tsan env TSAN_OPTIONS=halt_on_error=1
+run_suite "ThreadSanitizer, the plug-in's code" tsan-plugin xvfb-run -a -s "-screen 0 1280x1024x24" \
+  env TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/plugin/tsan-suppressions.txt"
 
 echo
 echo "All suites: $passed passed, $failed failed"
