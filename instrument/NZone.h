@@ -75,8 +75,8 @@ public:
     // sound. Nothing for a zone without frames.
     void clampPositions();
 
-    // [streaming; allocates, locks, reads disk] The engine's stream service, which an
-    // offline render or a tool runs on its own thread instead; blocks on file I/O and on
+    // [any; allocates, locks, reads disk] The engine's stream service: the streaming
+    // thread, or the thread that renders offline (a bounce, a tool); blocks on file I/O and on
     // the shared instrument file's mutex; a WAV file is opened and closed again. Writes
     // preloadFrames frames of the sound from position into the destination, which holds at
     // least that many frames in the sound's channel count (fewer frames are written when it

@@ -15,8 +15,9 @@ public:
     virtual const NInstrumentSettings& ownerSettings() const = 0;
     // [any] The output sample rate.
     virtual float getSampleRate() const = 0;
-    // [loader; locks] The zone is about to be destroyed: stop every voice and stream fill
-    // that reads it.
+    // [any; locks] Audio stopped, on the thread that destroys the zone (the loader, or the
+    // owner's own destruction). The zone is about to be destroyed: stop every voice and
+    // stream fill that reads it.
     virtual void releaseZone (const NZone& zone) = 0;
 
 protected:
