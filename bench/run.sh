@@ -62,11 +62,14 @@ for song in chords256 piece; do
 done
 
 # The streamed piano's largest chords played as a host plays them: blocks paced to the wall
-# clock and the stream fills left to the streaming thread. The summary line counts the
-# halves reached before their fill and the blocks done after their deadline.
-for song in chords128 chords256; do
-  echo "Machine load before the run: $(cut -d' ' -f1-3 /proc/loadavg)" > "$out/realtime-$song.txt"
-  "$render" "$out/streaming/Piano.nse" "$out/midi/$song.mid" "$out/wav/realtime-$song.wav" --realtime | tee -a "$out/realtime-$song.txt"
+# clock and the stream fills left to the streaming thread, in a host's large and small
+# blocks. The summary lines count the halves reached before their fill and the blocks done
+# after their deadline, and spread each block's render time over the block period.
+for run in chords128:512 chords256:512 chords256:64; do
+  song=${run%:*} block=${run#*:}
+  echo "Machine load before the run: $(cut -d' ' -f1-3 /proc/loadavg)" > "$out/realtime-$song-$block.txt"
+  "$render" "$out/streaming/Piano.nse" "$out/midi/$song.mid" "$out/wav/realtime-$song-$block.wav" --realtime --block "$block" \
+    --block-times "$out/block-times-$song-$block.csv" | tee -a "$out/realtime-$song-$block.txt"
 done
 
 # The piece and the largest chords once more, each program in turn for several rounds, with

@@ -82,19 +82,23 @@ def memory():
 
 
 def realtime():
-    """Stream underruns and late blocks of the renders paced to the wall clock."""
-    print("| Song | Stream underruns | Late blocks | Load before |")
-    print("|---|---|---|---|")
-    for song in ("chords128", "chords256"):
-        path = out / f"realtime-{song}.txt"
+    """Each block's render time, as a fraction of the block period, with the stream underruns
+    and late blocks of the renders paced to the wall clock."""
+    print("| Song | Block (frames) | Period (ms) | Blocks | Median | 99th percentile | 99.9th percentile | Maximum "
+          "| Late blocks | Stream underruns | Load before |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for song, block in (("chords128", 512), ("chords256", 512), ("chords256", 64)):
+        path = out / f"realtime-{song}-{block}.txt"
         text = path.read_text() if path.exists() else ""
-        found = re.search(r", (\d+) stream underruns, (\d+) late blocks", text)
+        found = re.search(r"block render times: (\d+) blocks of \d+ frames \(period ([0-9.]+) ms\), as fractions of the "
+                          r"period: median ([0-9.]+), 99th percentile ([0-9.]+), 99.9th percentile ([0-9.]+), "
+                          r"maximum ([0-9.]+); (\d+) late blocks, (\d+) stream underruns", text)
         if not found:
             continue
         load = re.search(r"load before the run: (\S+)", text)
-        seconds = wav_seconds(out / "wav" / f"realtime-{song}.wav") or 0.0
-        blocks = round(seconds * 44100 / 512)   # the render writes whole blocks
-        print(f"| {song} | {found.group(1)} | {found.group(2)} of {blocks} | {load.group(1) if load else ''} |")
+        blocks, period, median, p99, p999, maximum, late, underruns = found.groups()
+        print(f"| {song} | {block} | {period} | {blocks} | {median} | {p99} | {p999} | {maximum} | {late} | {underruns} "
+              f"| {load.group(1) if load else ''} |")
 
 
 def interleaved():
@@ -142,7 +146,7 @@ print("## Whole renders\n")
 renders()
 print("\n## Peak memory\n")
 memory()
-print("\n## Real time, streamed (blocks of 512 frames paced to the wall clock)\n")
+print("\n## Real time, streamed: block render times (fractions of the block period; blocks paced to the wall clock)\n")
 realtime()
 print("\n## Taken in turn (medians of the rounds)\n")
 interleaved()

@@ -92,6 +92,14 @@ bool NDSVoice::fillIsReady (int64_t fill)
 {
     if (fill < readyFills)
         return true;
+    if (fillIsPublished (fill) || ! engine().rendersOffline())
+        return fill < readyFills;
+    engine().makeFillNow (*this, fill);
+    return fillIsPublished (fill);
+}
+
+bool NDSVoice::fillIsPublished (int64_t fill)
+{
     const uint64_t completed = completedWord.load (std::memory_order_acquire);
     if (generationOf (completed) == generation)
         readyFills = fillsOf (completed);
@@ -212,6 +220,14 @@ bool NDSVoice::serviceNextFill()
     // A fill for a start that has been replaced is not published.
     if (generationOf (requestWord.load()) == servedGeneration)
         completedWord.store (packWord (servedGeneration, servedFills), std::memory_order_release);
+    return true;
+}
+
+bool NDSVoice::serviceUntilMade (int64_t fill)
+{
+    while (! fillIsPublished (fill))
+        if (! serviceNextFill())
+            return false;
     return true;
 }
 

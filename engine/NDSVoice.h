@@ -15,8 +15,9 @@
 // end and asks for fills up to e + 1, so the streaming thread never writes the half the
 // voice reads. Requests and completions travel in two atomic words (start generation and
 // fill count), so the audio thread neither locks nor waits for the disk; a fill made for
-// an earlier start is never published. A half that is reached before its fill is done
-// plays silence until the fill arrives and is counted as an underrun by the engine.
+// an earlier start is never published. In real time a half that is reached before its
+// fill is done plays silence until the fill arrives and is counted as an underrun by the
+// engine; offline the render has the fill made then (the engine's makeFillNow).
 class NDSVoice : public NVoice
 {
 public:
@@ -42,6 +43,11 @@ public:
     // allocates). Makes the next fill the voice asked for, if any; true when it made one.
     bool serviceNextFill();
 
+    // [audio; allocates, reads disk] Under the engine's stream lock, from its makeFillNow
+    // (an offline render). Makes the fills the voice asked for, in order, until fill is
+    // done for its latest start; false when none is left to make before it.
+    bool serviceUntilMade (int64_t fill);
+
     // [any] Under the engine's stream lock, voice stopped (from the engine's releaseZone, on
     // the thread that destroys the zone). Forgets zone, which is about to be destroyed, so
     // no later fill reads it.
@@ -54,7 +60,9 @@ protected:
 
 private:
     // What the streaming thread has made for this start: whether fill e is ready to read.
+    // Offline a fill that is not has it made first.
     bool fillIsReady (int64_t fill);
+    bool fillIsPublished (int64_t fill);
     // The two-channel data of the buffer playing (the preload or a ready fill); none
     // while its fill is not ready.
     NStereoFrames playingFrames();

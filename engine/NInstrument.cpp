@@ -341,3 +341,10 @@ void NInstrument::serviceStreams()
         for (auto* voice : streamVoices)
             voice->serviceNextFill();
 }
+
+void NInstrument::makeFillNow (NDSVoice& voice, int64_t fill)
+{
+    // A running service may be making this very fill: the lock waits for it to end.
+    std::lock_guard lock (streamMutex);
+    voice.serviceUntilMade (fill);
+}

@@ -40,7 +40,8 @@ class NZone;
 // active groups through a queue that the render applies; the loader thread replaces
 // groups, zones and voices while busy is set and the host's processing is suspended; the
 // process-wide streaming thread calls serviceStreams, which refills the disk voices' halves
-// (an offline render, which no one waits for, calls it itself between blocks).
+// (ahead of an offline render too, which makes a fill itself when it reaches a half before
+// the thread has filled it).
 class NInstrument final : public NSEThreadClient, public NZoneOwner
 {
 public:
@@ -227,12 +228,23 @@ public:
     // [audio] The next number, 0..RAND_MAX.
     int nextRandom();
 
-    // [any; allocates, locks, reads disk] The streaming thread, or the thread that renders
-    // offline (a bounce, a tool), between its blocks, since no one waits for the streaming
-    // thread then. Blocks on file I/O under the engine's stream lock; a WAV sound is opened
-    // again for each fill (the C library allocates). Makes up to two fills per disk voice,
-    // one voice after the other, in the order each voice asked for them.
+    // [any; allocates, locks, reads disk] The streaming thread, or a test's thread in its
+    // place. Blocks on file I/O under the engine's stream lock; a WAV sound is opened again
+    // for each fill (the C library allocates). Makes up to two fills per disk voice, one
+    // voice after the other, in the order each voice asked for them.
     void serviceStreams() override;
+
+    // [audio] Before a render; false (real time) until set. Offline (a bounce, a tool) the
+    // render may wait for the disk: a disk voice that reaches a half whose fill is not done
+    // has it made at once, so the output never depends on the streaming thread's pace. In
+    // real time the render never waits and such a half plays silence.
+    void setOfflineRender (bool offline) { offlineRender = offline; }
+    bool rendersOffline() const { return offlineRender; }   // [audio]
+
+    // [audio; allocates, locks, reads disk] Offline renders only (the disk voices call it).
+    // Waits for a running stream service, then makes the voice's fills it asked for, in
+    // order, until fill is done or none is left to make.
+    void makeFillNow (NDSVoice& voice, int64_t fill);
 
     // [audio] A disk voice reached a half whose fill was not done.
     void countStreamUnderrun() { underruns.fetch_add (1, std::memory_order_relaxed); }
@@ -359,10 +371,11 @@ private:
     // render skips the idle ones. Audio thread, or while it is not rendering.
     std::vector<uint64_t> soundingVoices;
     // Taken by the stream service and by the loader or the engine's owner while voices or
-    // zones change; by the audio thread only when it renders offline and makes the fills
+    // zones change; by the audio thread only when it renders offline and makes a late fill
     // itself, never in a real-time block.
     std::mutex streamMutex;
     std::atomic<uint64_t> underruns { 0 };
+    bool offlineRender = false;   // [audio]
     NEventQueue<MidiEvent> postedEvents { postedEventCapacity };
     // [audio] Both made with room for blockEventCapacity events: the host's events
     // and the posted ones taken, in order, waiting for the next block; the block's events.

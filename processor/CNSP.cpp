@@ -103,9 +103,9 @@ void CNSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     }
 
     midi.clear();
-    // Offline no one waits for the streaming thread, so a bounce makes the fills itself.
-    if (! realtime)
-        engine.serviceStreams();
+    // A bounce may wait for the disk: the streaming thread fills ahead and the render makes a
+    // fill itself only when it reaches a half before the thread has filled it.
+    engine.setOfflineRender (! realtime);
     engine.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (realtime)

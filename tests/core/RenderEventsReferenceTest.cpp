@@ -161,7 +161,7 @@ struct EventsScene : StreamRig
                 eventBase = step * blockSize;
                 eventsOfBlock (block * stepsPerBlock + step);
             }
-            renderBlock (framesPerBlock);
+            renderBlock (framesPerBlock, serveBetweenBlocks);
         }
         std::vector<float> interleaved;
         for (size_t f = 0; f < streamedOut[0].size(); ++f)
@@ -172,6 +172,7 @@ struct EventsScene : StreamRig
     }
 
     int eventBase = 0;
+    bool serveBetweenBlocks = true;
 };
 
 const std::filesystem::path referencePath = referencefile::dataFolder() / "render_events_reference.f32";
@@ -190,6 +191,29 @@ TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
         GTEST_SKIP() << "wrote " << referencePath;
     }
     referencefile::expectBitIdentical (rendered, referencefile::read (referencePath), 4, referencePath);
+}
+
+// Offline the streaming engine's fills come from a thread at its own pace, or from none, and
+// the render makes those it reaches first: the stored render all the same, in short and in
+// long blocks.
+TEST (RenderEventsReference, OfflineStreamsMatchTheStoredRenderWhateverTheServicePace)
+{
+    const std::vector<float> stored = referencefile::read (referencePath);
+    for (const ServicePace& pace : servicePaces)
+        for (const int framesPerBlock : { blockSize, longBlockSize })
+        {
+            SCOPED_TRACE (std::string (pace.name) + ", blocks of " + std::to_string (framesPerBlock));
+            EventsScene scene;
+            scene.streamed().setOfflineRender (true);
+            scene.serveBetweenBlocks = false;
+            std::vector<float> rendered;
+            {
+                PacedService service (scene.streamed(), pace);
+                rendered = scene.render (framesPerBlock);
+            }
+            EXPECT_EQ (scene.streamed().streamUnderruns(), 0u);
+            referencefile::expectBitIdentical (rendered, stored, 4, referencePath);
+        }
 }
 
 // The engine renders a block in runs between events and of at most a few hundred samples;

@@ -3,7 +3,7 @@
 // Two engines that play the same sounds, one streaming them from disk through its disk
 // voices, the other holding them in memory, so a test can compare what the two render.
 // The streaming engine is not served by the streaming thread: the test makes its fills,
-// between blocks, by calling serviceStreams.
+// between blocks, by calling serviceStreams, or from a thread of its own at a pace it sets.
 
 #include "engine/NDSVoice.h"
 #include "engine/NInstrument.h"
@@ -16,9 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace streamtest
@@ -55,6 +60,60 @@ inline void renderInto (NInstrument& engine, Channels& out, int blockSize)
     for (size_t c = 0; c < 2; ++c)
         out[c].insert (out[c].end(), block[c].begin(), block[c].end());
 }
+
+// The paces at which a thread in the streaming thread's place serves an engine: never, or
+// one service after another with a pause of up to maxPauseMicroseconds drawn from seed
+// between them (0: as fast as it can), so its fills land early, late or during a block.
+struct ServicePace
+{
+    const char* name;
+    bool serves;
+    int maxPauseMicroseconds;
+    unsigned seed;
+};
+
+inline constexpr ServicePace servicePaces[] = {
+    { "NeverServed", false, 0, 0 },
+    { "ServedWithoutPause", true, 0, 0 },
+    { "ServedWithShortPauses", true, 50, 1 },
+    { "ServedWithLongPauses", true, 2000, 2 },
+};
+
+inline void PrintTo (const ServicePace& pace, std::ostream* os)
+{
+    *os << pace.name;
+}
+
+class PacedService
+{
+public:
+    PacedService (NInstrument& engine, const ServicePace& pace)
+    {
+        if (! pace.serves)
+            return;
+        server = std::thread ([this, &engine, pace] {
+            std::minstd_rand pauses (pace.seed);
+            std::uniform_int_distribution<int> pause (0, pace.maxPauseMicroseconds);
+            while (! stop.load())
+            {
+                engine.serviceStreams();
+                std::this_thread::sleep_for (std::chrono::microseconds (pause (pauses)));
+            }
+        });
+    }
+    ~PacedService()
+    {
+        stop.store (true);
+        if (server.joinable())
+            server.join();
+    }
+    PacedService (const PacedService&) = delete;
+    PacedService& operator= (const PacedService&) = delete;
+
+private:
+    std::atomic<bool> stop { false };
+    std::thread server;
+};
 
 class StreamRig : public zonetest::ZoneFixture
 {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace streamtest;
 using zonetest::countingWave;
@@ -93,6 +94,60 @@ TEST_P (StreamingPlayback, PlaysExactlyAsTheSoundInMemory)
 
 INSTANTIATE_TEST_SUITE_P (Cases, StreamingPlayback, ::testing::ValuesIn (playCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Offline the render makes a fill itself when it reaches a half before the service did, so
+// every note plays as from memory whatever the service's pace, also with no service at
+// all (a half read before its fill would sound silent or stale) and in blocks that span
+// several halves.
+class OfflineStreamingPlayback : public ::testing::TestWithParam<std::tuple<PlayCase, ServicePace, int>>
+{
+};
+} // namespace
+
+TEST_P (OfflineStreamingPlayback, PlaysExactlyAsTheSoundInMemoryWhateverTheServicePace)
+{
+    const auto& [c, pace, offlineBlockSize] = GetParam();
+    StreamRig rig (c.sixteenBit, halfFrames, 1);
+    rig.addSound (countingWave (c.channels, soundFrames, {}, 0, c.soundRate), [&c] (NZoneSettings& s) {
+        s.loopMode = c.loopMode;
+        if (c.loopEnd > 0)
+        {
+            s.loopStart = c.loopStart;
+            s.loopEnd = c.loopEnd;
+        }
+        s.sampleStart = c.sampleStart;
+    });
+    rig.streamed().setOfflineRender (true);
+
+    {
+        PacedService service (rig.streamed(), pace);
+        const int stealAtSample = c.stealAtBlock * blockSize;
+        rig.post (0x90, 60);
+        for (int done = 0; done < c.samples; done += offlineBlockSize)
+        {
+            if (c.stealAtBlock >= 0 && done <= stealAtSample && stealAtSample < done + offlineBlockSize)
+                rig.post (0x90, 60);
+            rig.renderBlock (offlineBlockSize, false);
+        }
+    }
+
+    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
+            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
+    const auto& left = rig.referenceOut[0];
+    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, OfflineStreamingPlayback,
+                          ::testing::Combine (::testing::ValuesIn (playCases), ::testing::ValuesIn (servicePaces),
+                                              ::testing::Values (blockSize, 5 * halfFrames + 13)),
+                          [] (const auto& info) {
+                              return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name + "_Block"
+                                     + std::to_string (std::get<2> (info.param));
+                          });
 
 namespace
 {

@@ -21,9 +21,10 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->format, NSampleFormat::int24);
     EXPECT_EQ (command->pairs, std::vector<int> { 0 });
     EXPECT_FALSE (command->realtime);
+    EXPECT_EQ (command->blockTimesPath, "");
 
     command = parseRenderCommand ({ "--plugin", "x/NSPWin.vst3", "a.nse", "--rate", "96000", "b.mid", "--block", "1", "--format",
-                                    "float", "--pairs", "3,1,16", "c.wav" },
+                                    "float", "--pairs", "3,1,16", "c.wav", "--block-times", "times.txt" },
                                   error);
     ASSERT_TRUE (command.has_value()) << error;
     EXPECT_EQ (command->pluginBundle, "x/NSPWin.vst3");
@@ -32,6 +33,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->blockFrames, 1u);
     EXPECT_EQ (command->format, NSampleFormat::float32);
     EXPECT_EQ (command->pairs, (std::vector<int> { 2, 0, 15 }));
+    EXPECT_EQ (command->blockTimesPath, "times.txt");
 
     command = parseRenderCommand ({ "a", "b", "c", "--pairs", "all", "--format", "16" }, error);
     ASSERT_TRUE (command.has_value()) << error;
@@ -70,6 +72,8 @@ TEST (RenderCommandLine, refusesWithAReason)
         { { "a", "b", "c", "--pairs", "1," }, "invalid value for --pairs" },
         { { "a", "b", "c", "--pairs", "" }, "invalid value for --pairs" },
         { { "a", "b", "c", "--plugin", "" }, "invalid value for --plugin" },
+        { { "a", "b", "c", "--block-times" }, "--block-times needs a value" },
+        { { "a", "b", "c", "--block-times", "" }, "invalid value for --block-times" },
         { { "--realtime", "--plugin", "x/NSPWin.vst3", "a", "b", "c" }, "--realtime renders with the engine only, not with --plugin" },
         { { "a", "b", "c", "--realtime", "1" }, "got 4 file names" },
     };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <regex>
 
@@ -160,6 +162,73 @@ TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLa
         EXPECT_EQ (wave->samples, expected->samples) << run.output;
     else
         std::cerr << "not compared, the streaming thread was late: " << run.output;
+}
+
+// Every block's render time, in the file and summed up as fractions of the block period:
+// one line per block written, the summary's spread taken from those lines, and the late
+// blocks counted only when the blocks are paced.
+TEST_F (RenderTool, blockTimesListEveryBlockAndTheirSpread)
+{
+    const auto streamed = writeSweepInstrument (folder.file (""), true, 0.05f);
+    ASSERT_FALSE (streamed.empty());
+    const auto chords = folder.file ("chords.mid").string();
+    writeBytes (chords, raisedChordSong());
+
+    struct Case { const char* block; bool realtime; };
+    for (const Case c : { Case { "64", true }, Case { "512", true }, Case { "512", false } })
+    {
+        SCOPED_TRACE (std::string ("blocks of ") + c.block + (c.realtime ? ", paced" : ", offline"));
+        const auto out = folder.file ("timed.wav").string(), times = folder.file ("times.csv").string();
+        std::vector<std::string> arguments { streamed, chords, out, "--block", c.block, "--block-times", times };
+        if (c.realtime)
+            arguments.push_back ("--realtime");
+        const ProgramRun run = render (arguments);
+        ASSERT_EQ (run.status, 0) << run.output;
+
+        std::smatch summary;
+        ASSERT_TRUE (std::regex_search (run.output, summary,
+                                        std::regex ("block render times: (\\d+) blocks of (\\d+) frames \\(period ([0-9.]+) ms\\), as "
+                                                    "fractions of the period: median ([0-9.]+), 99th percentile ([0-9.]+), "
+                                                    "99.9th percentile ([0-9.]+), maximum ([0-9.]+)(.*)\n")))
+            << run.output;
+        const auto wave = readWave (out);
+        ASSERT_TRUE (wave.has_value());
+        const size_t blockFrames = std::stoul (c.block);
+        const size_t blocks = wave->frames() / blockFrames;
+        EXPECT_EQ (wave->frames() % blockFrames, 0u);
+        EXPECT_EQ (std::stoul (summary[1]), blocks);
+        EXPECT_EQ (summary[2], c.block);
+        const double periodNanoseconds = 1e9 * static_cast<double> (blockFrames) / 44100.0;
+        EXPECT_NEAR (std::stod (summary[3]) * 1e6, periodNanoseconds, 500.0);
+        const double median = std::stod (summary[4]), p99 = std::stod (summary[5]), p999 = std::stod (summary[6]),
+                     maximum = std::stod (summary[7]);
+        EXPECT_GT (maximum, 0.0);
+        EXPECT_LE (median, p99);
+        EXPECT_LE (p99, p999);
+        EXPECT_LE (p999, maximum);
+        if (c.realtime)
+            EXPECT_TRUE (std::regex_match (summary[8].str(), std::regex ("; \\d+ late blocks, \\d+ stream underruns"))) << summary[8];
+        else
+            EXPECT_EQ (summary[8], "; 0 stream underruns");
+
+        std::ifstream file (times);
+        std::string line;
+        ASSERT_TRUE (std::getline (file, line));
+        EXPECT_EQ (line, "block,nanoseconds,fraction_of_period");
+        std::vector<double> fractions;
+        while (std::getline (file, line))
+        {
+            std::smatch row;
+            ASSERT_TRUE (std::regex_match (line, row, std::regex ("(\\d+),(\\d+),([0-9.e+-]+)"))) << line;
+            EXPECT_EQ (std::stoul (row[1]), fractions.size());
+            fractions.push_back (std::stod (row[3]));
+            EXPECT_NEAR (fractions.back() * periodNanoseconds, std::stod (row[2]), 1.0 + 1e-5 * std::stod (row[2]));
+        }
+        ASSERT_EQ (fractions.size(), blocks);
+        std::sort (fractions.begin(), fractions.end());
+        EXPECT_NEAR (maximum, fractions.back(), 1e-4);
+        EXPECT_NEAR (median, fractions[(blocks + 1) / 2 - 1], 1e-4);
+    }
 }
 
 TEST_F (RenderTool, failsWithAMessageAndNoFile)

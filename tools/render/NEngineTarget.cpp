@@ -20,7 +20,7 @@ private:
 };
 } // namespace
 
-NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : rate (sampleRate), fills (streamFills)
+NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : rate (sampleRate)
 {
     engine.setClock ([this] { return static_cast<double> (framesRendered) * 1000.0 / rate; });
     // The classic C library generator with a fixed seed, 0..32767 (within RAND_MAX).
@@ -29,6 +29,7 @@ NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : r
         return static_cast<int> ((randomState >> 16) & 0x7FFF);
     });
     engine.setSampleRate (static_cast<float> (sampleRate));
+    engine.setOfflineRender (streamFills == NStreamFills::renderWaitsForLateFills);
 }
 
 bool NEngineTarget::load (const std::string& path, std::string& error)
@@ -52,8 +53,5 @@ void NEngineTarget::renderBlock (const std::vector<NBlockEvent>& events, float* 
     for (const auto& e : events)
         engine.addHostEvent (e.status & 0xF0, e.status & 0x0F, e.data1, e.data2, e.offset);
     engine.render (outputs, outputChannels, frames);
-    // Offline nothing waits for the streaming thread: the fills the block asked for are made here.
-    if (fills == NStreamFills::afterEveryBlock)
-        engine.serviceStreams();
     framesRendered += static_cast<uint64_t> (frames);
 }

@@ -8,25 +8,27 @@
 #include <string>
 #include <vector>
 
-// Who makes the fills of the disk voices' stream buffers: the render thread after every
-// block, so that no fill is ever late, or only the streaming thread, as when a host plays.
+// How the fills of the disk voices' stream buffers reach the render: the streaming thread
+// fills ahead and the render makes a fill itself when it reaches a half before it (an
+// offline render, which no one waits for), or only the streaming thread, as when a host
+// plays.
 enum class NStreamFills
 {
-    afterEveryBlock,
+    renderWaitsForLateFills,
     streamingThreadOnly
 };
 
 // The engine rendered directly: its millisecond clock follows the rendered frames and its
-// random picks come from a fixed seed, so a render is the same every time. With the fills
-// made after every block no fill is late as long as a block plays less than a stream
-// buffer of any voice; left to the streaming thread, a half it has not filled in time
-// plays silence until it is filled and is counted in streamUnderruns.
+// random picks come from a fixed seed, so a render is the same every time. Offline no fill
+// is ever late, whatever the streaming thread's pace; left to the streaming thread, a half
+// it has not filled in time plays silence until it is filled and is counted in
+// streamUnderruns.
 // One thread: the one that loads and renders.
 class NEngineTarget final : public NRenderTarget
 {
 public:
     // Sets the engine's rate first, so the instrument is read for it.
-    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::afterEveryBlock);
+    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::renderWaitsForLateFills);
 
     // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
     // opened or is not a readable instrument file. Samples that cannot be found are left
@@ -45,7 +47,6 @@ public:
 private:
     NInstrument engine;
     uint32_t rate;
-    NStreamFills fills;
     uint64_t framesRendered = 0;
     uint32_t randomState = 1;
 };

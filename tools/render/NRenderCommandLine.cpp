@@ -84,6 +84,8 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             valid = parseFormat (value, command.format);
         else if (argument == "--pairs")
             valid = parsePairs (value, command.pairs);
+        else if (argument == "--block-times")
+            command.blockTimesPath = value;
         else
         {
             error = "unknown option " + argument;

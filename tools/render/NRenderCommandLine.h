@@ -21,14 +21,19 @@ struct NRenderCommand
     // Blocks paced to the wall clock with the stream fills left to the streaming thread, as
     // a host plays; engine only.
     bool realtime = false;
+    // Where to write each block's render time; empty for none. The times are summed up on
+    // the terminal when set and with --realtime.
+    std::string blockTimesPath;
 };
 
 inline constexpr const char* renderUsage =
     "usage: nsp-render [--plugin PATH/NSPWin.vst3] INSTRUMENT.nse SONG.mid OUT.wav\n"
     "                  [--rate HZ] [--block FRAMES] [--format 16|24|float] [--pairs all|1,2,...]\n"
-    "                  [--realtime]\n"
+    "                  [--realtime] [--block-times FILE]\n"
     "--realtime: blocks paced to the wall clock as a host plays them, stream fills left to the\n"
-    "            streaming thread, late blocks counted (not with --plugin)\n";
+    "            streaming thread, late blocks counted (not with --plugin)\n"
+    "--block-times FILE: each block's render time written to FILE; with it or --realtime the\n"
+    "            times' median, 99th and 99.9th percentiles and maximum are printed\n";
 
 inline constexpr uint32_t lowestRate = 8000;
 inline constexpr uint32_t highestRate = 768000;

@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+uint64_t lastFrameOf (const NSong& song, const NRenderSettings& settings)
+{
+    return song.endFrame + static_cast<uint64_t> (settings.longestTailSeconds * settings.sampleRate);
+}
+} // namespace
+
+uint64_t mostBlocksOf (const NSong& song, const NRenderSettings& settings)
+{
+    const uint64_t block = std::max<uint32_t> (settings.blockFrames, 1);
+    return (lastFrameOf (song, settings) + block - 1) / block + 1;
+}
+
 NRenderResult renderSong (NRenderTarget& target, const NSong& song, const NRenderSettings& settings, NWavWriter& writer,
                           const NRenderProgress& progress)
 {
@@ -27,7 +41,7 @@ NRenderResult renderSong (NRenderTarget& target, const NSong& song, const NRende
     }
 
     const auto silenceFrames = static_cast<uint64_t> (std::ceil (settings.silenceSeconds * settings.sampleRate));
-    const uint64_t lastFrame = song.endFrame + static_cast<uint64_t> (settings.longestTailSeconds * settings.sampleRate);
+    const uint64_t lastFrame = lastFrameOf (song, settings);
     NBlockSchedule schedule (song.events);
     std::vector<NBlockEvent> events;
     uint64_t silentRun = 0;

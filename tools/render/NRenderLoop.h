@@ -52,6 +52,9 @@ struct NRenderResult
 // Called after every block with the frames rendered and the song's length in frames.
 using NRenderProgress = std::function<void (uint64_t framesDone, uint64_t songFrames)>;
 
+// Any thread. The most blocks renderSong renders of the song: to its end and the longest tail.
+uint64_t mostBlocksOf (const NSong& song, const NRenderSettings& settings);
+
 // One thread; allocates and writes the file. Renders the song block by block into writer,
 // which must be open with one channel per written pair channel.
 NRenderResult renderSong (NRenderTarget& target, const NSong& song, const NRenderSettings& settings, NWavWriter& writer,

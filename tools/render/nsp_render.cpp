@@ -2,6 +2,7 @@
 // paced to the wall clock, with the engine directly or through the built plug-in in a VST3
 // host.
 #include "instrument/NInstrumentInfo.h"
+#include "tools/render/NBlockTimer.h"
 #include "tools/render/NEngineTarget.h"
 #include "tools/render/NPacedTarget.h"
 #include "tools/render/NPluginRender.h"
@@ -87,6 +88,39 @@ private:
     int lastPercent = -1;
 };
 
+// Writes each block's render time to the command's file, if any, and prints how they spread
+// over the block period with the late blocks and stream underruns, where known.
+bool reportBlockTimes (const NBlockTimer& timer, const NRenderCommand& command, std::optional<uint64_t> lateBlocks,
+                       std::optional<uint64_t> underruns, std::string& error)
+{
+    const double period = static_cast<double> (command.blockFrames) * 1e9 / command.sampleRate;
+    const auto times = timer.nanoseconds();
+    if (! command.blockTimesPath.empty())
+    {
+        std::ofstream file (command.blockTimesPath);
+        file << "block,nanoseconds,fraction_of_period\n";
+        for (size_t block = 0; block < times.size(); ++block)
+            file << block << ',' << times[block] << ',' << static_cast<double> (times[block]) / period << '\n';
+        file.flush();
+        if (! file)
+        {
+            error = "cannot write the block times to " + command.blockTimesPath;
+            return false;
+        }
+    }
+    const NBlockTimeSummary summary = summarizeBlockTimes (times, period);
+    std::string counts;
+    if (lateBlocks)
+        counts += "; " + std::to_string (*lateBlocks) + " late blocks";
+    if (underruns)
+        counts += (counts.empty() ? "; " : ", ") + std::to_string (*underruns) + " stream underruns";
+    std::printf ("block render times: %zu blocks of %u frames (period %.3f ms), as fractions of the period: median %.4f, "
+                 "99th percentile %.4f, 99.9th percentile %.4f, maximum %.4f%s\n",
+                 summary.blocks, command.blockFrames, period / 1e6, summary.median, summary.percentile99, summary.percentile999,
+                 summary.maximum, counts.c_str());
+    return true;
+}
+
 const char* formatName (NSampleFormat format)
 {
     return format == NSampleFormat::int16 ? "16-bit" : format == NSampleFormat::int24 ? "24-bit" : "32-bit float";
@@ -123,7 +157,7 @@ int main (int argc, char** argv)
     }
     else
     {
-        const auto fills = command->realtime ? NStreamFills::streamingThreadOnly : NStreamFills::afterEveryBlock;
+        const auto fills = command->realtime ? NStreamFills::streamingThreadOnly : NStreamFills::renderWaitsForLateFills;
         auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills);
         if (engine->load (command->instrumentPath, error))
         {
@@ -134,15 +168,20 @@ int main (int argc, char** argv)
     }
     if (target == nullptr)
         return fail (error);
-    std::optional<NPacedTarget> paced;
-    if (command->realtime)
-        paced.emplace (*target, command->sampleRate);
-    NRenderTarget& renderer = paced ? *paced : *target;
-
     NRenderSettings settings;
     settings.sampleRate = command->sampleRate;
     settings.blockFrames = command->blockFrames;
     settings.pairs = command->pairs;
+
+    // The timer times the target's render alone, inside the pacing.
+    std::optional<NBlockTimer> timer;
+    if (command->realtime || ! command->blockTimesPath.empty())
+        timer.emplace (*target, static_cast<size_t> (mostBlocksOf (*song, settings)));
+    NRenderTarget& timed = timer ? static_cast<NRenderTarget&> (*timer) : *target;
+    std::optional<NPacedTarget> paced;
+    if (command->realtime)
+        paced.emplace (timed, command->sampleRate);
+    NRenderTarget& renderer = paced ? static_cast<NRenderTarget&> (*paced) : timed;
     NWavWriter writer;
     const int channels = static_cast<int> (2 * command->pairs.size());
     if (! writer.open (command->outputPath, channels, command->sampleRate, command->format, error))
@@ -171,5 +210,8 @@ int main (int argc, char** argv)
                  command->outputPath.c_str(), audioSeconds, channels, formatName (command->format), command->sampleRate, seconds,
                  seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, underrunText.c_str(), lateText.c_str(),
                  result.tailCut ? " (tail cut after 30 s)" : "");
+    if (timer && ! reportBlockTimes (*timer, *command, paced ? std::optional<uint64_t> (paced->lateBlocks()) : std::nullopt,
+                                     underruns, error))
+        return fail (error);
     return 0;
 }
