@@ -222,7 +222,13 @@ bool NInstrument::readInstrumentFile (const std::string& path, NInstrumentReadLi
 
     clearInstrument();
     resetControllers();
-    const auto result = NInstrumentFileReader (*this, path, std::move (file), delegate.load(), listener).read();
+    auto result = NInstrumentFileReader::Result::refused;
+    {
+        // The zones of one read that read a sound whole share its data; the next read
+        // reads every file again, so a sound changed on disk meanwhile is picked up.
+        const NWholeSoundRegistry::Session sharing (wholeSoundRegistry);
+        result = NInstrumentFileReader (*this, path, std::move (file), delegate.load(), listener).read();
+    }
     if (result == NInstrumentFileReader::Result::refused)
     {
         // Nothing of a file that is not a whole instrument file is kept.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -77,6 +78,7 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
     freeData();
     loaded = false;
     sharedFile = std::move (file);
+    embeddedPosition = position;
     if (sharedFile != nullptr)
         sound = std::make_unique<NEmbeddedSoundFile>();
     else
@@ -133,25 +135,48 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
 
 void NZone::preload()
 {
-    if (! reopenSound())
-        return;
-    allocateData (static_cast<uint64_t> (preloadFrames));
-    const uint64_t start = settings.sampleStart;
-    withData ([this, start] (auto data) { fill (start, data); });
-    sound->close();
+    withOpenSound ([this] (auto sample) { preloadAs<decltype (sample)>(); });
+}
+
+template <class Sample>
+void NZone::preloadAs()
+{
+    const auto frames = static_cast<uint64_t> (preloadFrames);
+    auto data = freshData<Sample> (frames);
+    fill (settings.sampleStart, std::span<Sample> (*data));
+    hold<Sample> (std::move (data), frames);
 }
 
 void NZone::loadWhole()
 {
-    if (! reopenSound())
-        return;
-    allocateData (sound->frameCount());
+    withOpenSound ([this] (auto sample) { loadWholeAs<decltype (sample)>(); });
+}
+
+template <class Sample>
+void NZone::loadWholeAs()
+{
+    NWholeSoundRegistry* const registry = owner.wholeSounds();
+    const NWholeSoundKey key = wholeSoundKey();
+    const uint64_t frames = sound->frameCount();
+    if (registry != nullptr)
+        if (auto shared = registry->find<Sample> (key))
+        {
+            hold<Sample> (std::move (shared), frames);
+            return;
+        }
+
+    auto data = freshData<Sample> (frames);
+    uint64_t delivered = 0;
     {
         const auto lock = lockSharedFile();
         sound->seekFrame (0);
-        withData ([this] (auto data) { readIntoBuffer (data, heldFrames, 0); });
+        delivered = readIntoBuffer (std::span<Sample> (*data), frames, 0);
     }
-    sound->close();
+    NWholeSoundRegistry::Data<Sample> whole = std::move (data);
+    // A short read stays this zone's own: another zone reads the sound for itself.
+    if (registry != nullptr && delivered == frames)
+        registry->publish (key, whole);
+    hold<Sample> (std::move (whole), frames);
 }
 
 void NZone::clampPositions()
@@ -246,32 +271,65 @@ uint64_t NZone::readIntoBuffer (std::span<Sample> destination, uint64_t frames, 
     return readFrames (*sound, destination.data() + offset * channels, frames);
 }
 
-template <class Action>
-void NZone::withData (Action action)
+template <class Step>
+void NZone::withOpenSound (Step step)
 {
+    if (! reopenSound())
+        return;
     if (sixteenBit)
-        action (std::span<int16_t> (data16));
+        step (int16_t {});
     else
-        action (std::span<float> (dataFloat));
+        step (float {});
+    sound->close();
 }
 
-void NZone::allocateData (uint64_t frames)
+template <class Sample>
+std::shared_ptr<std::vector<Sample>> NZone::freshData (uint64_t frames) const
+{
+    return std::make_shared<std::vector<Sample>> (frames * static_cast<uint64_t> (sound->channelCount()));
+}
+
+template <class Sample>
+void NZone::hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames)
 {
     freeData();
     valuesPerFrame = static_cast<uint32_t> (sound->channelCount());
     heldFrames = frames;
-    const uint64_t values = frames * valuesPerFrame;
-    if (sixteenBit)
-        data16 = std::vector<int16_t> (values);
+    if constexpr (std::is_same_v<Sample, int16_t>)
+    {
+        data16 = *data;
+        owned16 = std::move (data);
+    }
     else
-        dataFloat = std::vector<float> (values);
+    {
+        dataFloat = *data;
+        ownedFloat = std::move (data);
+    }
 }
 
 void NZone::freeData()
 {
     data16 = {};
     dataFloat = {};
+    owned16.reset();
+    ownedFloat.reset();
     heldFrames = 0;
+}
+
+NWholeSoundKey NZone::wholeSoundKey() const
+{
+    NWholeSoundKey key;
+    if (sharedFile != nullptr)
+    {
+        key.file = reinterpret_cast<uintptr_t> (sharedFile.get());
+        key.position = embeddedPosition;
+    }
+    else
+        key.path = sound->path();
+    key.sixteenBit = sixteenBit;
+    key.channels = sound->channelCount();
+    key.frames = sound->frameCount();
+    return key;
 }
 
 bool NZone::reopenSound()

@@ -2,6 +2,7 @@
 
 #include "instrument/NSharedInstrumentFile.h"
 #include "instrument/NSoundFile.h"
+#include "instrument/NWholeSoundRegistry.h"
 #include "instrument/NZoneOwner.h"
 #include "instrument/NZoneSettings.h"
 
@@ -32,7 +33,10 @@ inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
 //
 // Sample data is interleaved (one value per channel and frame) as 16-bit integers or as
 // floats, as sixteenBit says. It changes only on the loader thread while the engine is
-// busy, so the audio thread reads it without a lock.
+// busy, so the audio thread reads it without a lock. Memory zones of one instrument read
+// that read the same sound whole share one immutable copy of its data (the owner's
+// wholeSounds); a preload is the zone's own. The last zone to let go of shared data frees
+// it, on the thread that replaces or destroys the zone, never the audio thread.
 class NZone
 {
 public:
@@ -66,7 +70,9 @@ public:
     void preload();
 
     // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
-    // data with every frame of the sound; nothing when the sound cannot be opened.
+    // data with every frame of the sound; nothing when the sound cannot be opened. While
+    // the owner's wholeSounds are open it takes the data that another zone read completely
+    // from the same source, sample type, channel and frame counts, instead of reading it.
     void loadWhole();
 
     // [loader; allocates, locks, reads disk] Engine busy. Fits sampleStart, sampleEnd,
@@ -106,7 +112,8 @@ public:
     int32_t soundSampleRate() const { return loadedSampleRate; }
 
     // [any] While no load runs: the data held, in the zone's sample type (the span of
-    // the other type is empty), and its length in frames.
+    // the other type is empty), and its length in frames. Valid until the zone's next load;
+    // other zones may hold the same data.
     std::span<const int16_t> int16Data() const { return data16; }
     std::span<const float> floatData() const { return dataFloat; }
     uint64_t heldFrameCount() const { return heldFrames; }
@@ -137,13 +144,24 @@ private:
     uint64_t fill (uint64_t position, std::span<Sample> destination);
     template <class Sample>
     uint64_t readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset);
-    // Calls action with the data of the zone's sample type.
-    template <class Action>
-    void withData (Action action);
-
-    // Zero-filled data for frames frames of the open sound, replacing (and freeing) the old.
-    void allocateData (uint64_t frames);
+    // Reopens the sound, calls step with a value of the zone's sample type and closes the
+    // sound again; nothing when the sound cannot be opened.
+    template <class Step>
+    void withOpenSound (Step step);
+    template <class Sample>
+    void preloadAs();
+    template <class Sample>
+    void loadWholeAs();
+    // Zero-filled data for frames frames in the open sound's channel count.
+    template <class Sample>
+    std::shared_ptr<std::vector<Sample>> freshData (uint64_t frames) const;
+    // Holds data, frames frames in the open sound's channel count, letting go of the data
+    // held before (which frees it when no other zone holds it).
+    template <class Sample>
+    void hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames);
     void freeData();
+    // The open sound's identity for sharing its whole data.
+    NWholeSoundKey wholeSoundKey() const;
     // Opens the sound again after a close; false when there is none or it cannot be read.
     bool reopenSound();
     // Locked while the zone reads from a shared instrument file, else not locked.
@@ -152,8 +170,12 @@ private:
     // Declared before the sound so the sound goes first: it reads from the shared file.
     std::shared_ptr<NSharedInstrumentFile> sharedFile;
     std::unique_ptr<NSoundFile> sound;
-    std::vector<int16_t> data16;
-    std::vector<float> dataFloat;
+    uint64_t embeddedPosition = 0;   // where sharedFile holds the sound
+    // The data's owners, and views of it that the audio thread reads without touching them.
+    NWholeSoundRegistry::Data<int16_t> owned16;
+    NWholeSoundRegistry::Data<float> ownedFloat;
+    std::span<const int16_t> data16;
+    std::span<const float> dataFloat;
     uint64_t heldFrames = 0;
     uint32_t valuesPerFrame = 1;
     int32_t loadedSampleRate = 0;

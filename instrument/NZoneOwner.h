@@ -1,13 +1,15 @@
 #pragma once
 
 #include "instrument/NInstrumentSettings.h"
+#include "instrument/NWholeSoundRegistry.h"
 
 class NZone;
 
 // What a zone needs of the instrument that holds it: the instrument's settings when the
-// zone is made, the output rate its envelope rates are computed for, and a way to stop
-// whatever still reads the zone before it goes. The engine is the one owner; the model
-// knows it only through this, so the model builds and runs without the engine.
+// zone is made, the output rate its envelope rates are computed for, where zones of one
+// read find whole-sound data to share, and a way to stop whatever still reads the zone
+// before it goes. The engine is the one owner; the model knows it only through this, so
+// the model builds and runs without the engine.
 class NZoneOwner
 {
 public:
@@ -19,6 +21,9 @@ public:
     // owner's own destruction). The zone is about to be destroyed: stop every voice and
     // stream fill that reads it.
     virtual void releaseZone (const NZone& zone) = 0;
+    // [loader] Engine busy. The whole-sound data that memory zones made now may share;
+    // none for an owner whose zones each read their own.
+    virtual NWholeSoundRegistry* wholeSounds() { return nullptr; }
 
 protected:
     ~NZoneOwner() = default;

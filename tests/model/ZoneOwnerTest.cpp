@@ -1,5 +1,5 @@
 // A zone works for any owner of the narrow owner interface: the model builds and runs
-// without the engine, and the three things a zone asks of its owner hold.
+// without the engine, and what a zone asks of its owner holds.
 
 #include "instrument/NInstrumentSettings.h"
 #include "instrument/NZone.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@ public:
     const NInstrumentSettings& ownerSettings() const override { return settings; }
     float getSampleRate() const override { return outputRate; }
     void releaseZone (const NZone& zone) override { framesHeldWhenReleased.push_back (zone.heldFrameCount()); }
+    NWholeSoundRegistry* wholeSounds() override { return registry; }
 
     NInstrumentSettings settings {};
     float outputRate = 44100.0f;
     std::vector<uint64_t> framesHeldWhenReleased;
+    NWholeSoundRegistry* registry = nullptr;   // none: the zones share nothing
 };
 
 std::string writeSilence (const TempFolder& temp, uint32_t frames)
@@ -80,4 +83,37 @@ TEST (ZoneOwner, ADestroyedZoneIsReleasedByItsOwnerWhileItStillHoldsItsData)
         EXPECT_TRUE (owner.framesHeldWhenReleased.empty());
     }
     EXPECT_EQ (owner.framesHeldWhenReleased, std::vector<uint64_t> { 300 });
+}
+
+TEST (ZoneOwner, ZonesShareWholeSoundsOnlyThroughTheirOwnersOpenRegistry)
+{
+    TempFolder temp;
+    const std::string path = writeSilence (temp, 300);
+    NWholeSoundRegistry registry;
+    struct Case
+    {
+        const char* name;
+        NWholeSoundRegistry* registry;
+        bool open;
+        bool shares;
+    };
+    const Case cases[] = {
+        { "NoRegistry", nullptr, false, false },
+        { "ClosedRegistry", &registry, false, false },
+        { "OpenRegistry", &registry, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingOwner owner;
+        owner.settings.sixteenBitSamples = 1;
+        owner.registry = c.registry;
+        std::optional<NWholeSoundRegistry::Session> session;
+        if (c.open)
+            session.emplace (registry);
+        const NZone first (owner, path, nullptr, 0);
+        const NZone second (owner, path, nullptr, 0);
+        ASSERT_EQ (second.int16Data().size(), 300u);
+        EXPECT_EQ (second.int16Data().data() == first.int16Data().data(), c.shares);
+    }
 }
