@@ -289,6 +289,8 @@ void NInstrument::stopAllVoicesNow()
         voice->cancelPending();
         voice->finish();
     }
+    // No voice sounds now: the next render must not visit one, whose zone may be gone by then.
+    std::fill (soundingVoices.begin(), soundingVoices.end(), uint64_t { 0 });
 }
 
 void NInstrument::setBusy (bool isBusy)
