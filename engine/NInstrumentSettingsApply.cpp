@@ -23,8 +23,20 @@ void NInstrument::updateSettings()
 
 void NInstrument::applyGainTarget()
 {
-    const double gain = std::pow (10.0, loadField (settings.volume) / 20.0);
-    gainTarget.store (gain < 1e-6 ? 0.0f : static_cast<float> (gain), std::memory_order_relaxed);
+    // Two threads may set the volume at once (host automation and the panel). Whoever
+    // stores a gain looks at the field again and follows a change it finds, so the last
+    // gain stored is the field's value, never one a slower thread computed from an older
+    // volume.
+    float volume = loadField (settings.volume);
+    for (;;)
+    {
+        const double gain = std::pow (10.0, volume / 20.0);
+        gainTarget.store (gain < 1e-6 ? 0.0f : static_cast<float> (gain), std::memory_order_seq_cst);
+        const float now = std::atomic_ref<float> (settings.volume).load (std::memory_order_seq_cst);
+        if (now == volume || std::isnan (now))
+            return;
+        volume = now;
+    }
 }
 
 NDerivedSettings NInstrument::deriveSettings() const
@@ -68,11 +80,15 @@ void NInstrument::takePublishedSettings()
 
 void NInstrument::applySettingsNow()
 {
-    // A snapshot published before the record is read here is no newer than this.
-    if (const uint32_t published = settingsMailbox.publishedSequence(); (published & 1u) == 0)
-        takenSettings = published;
     applyGainTarget();
-    applyDerivedSettings (deriveSettings());
+    // Published too, not only applied: a publisher at work on another thread may have read
+    // the record before this controller wrote it, and its snapshot, taken at a later block,
+    // would undo the change. The mailbox has that publisher derive again after it finishes.
+    settingsMailbox.publish ([this] { return deriveSettings(); });
+    NDerivedSettings derived;
+    if (! settingsMailbox.takeNewer (takenSettings, derived))
+        derived = deriveSettings();   // another publisher is writing the slot: apply at once anyway
+    applyDerivedSettings (derived);
 
     if (auto* d = delegate.load())
         d->valuesChanged();

@@ -4,6 +4,7 @@
 
 #include "VoiceTestSupport.h"
 
+#include "instrument/NBalance.h"
 #include "instrument/NSettingsField.h"
 #include "platform/NRandom.h"
 
@@ -53,8 +54,13 @@ template <class RenderBlock>
 int renderWhileTwoThreadsChangeSettings (NInstrument& engine, RenderBlock renderBlock)
 {
     std::atomic<int> changersLeft { 2 };
-    auto changer = [&engine, &changersLeft] (unsigned seed) {
+    std::atomic<int> blocks { 0 };
+    auto changer = [&engine, &changersLeft, &blocks] (unsigned seed) {
         nsp::RandomGenerator pick (seed);
+        // Changes begin once a block has run with the settings made before, so the render
+        // meets them rather than only the last one.
+        while (blocks.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < changesPerThread; ++i)
         {
             storeField (engine.settings.filterType, 1 + pick.next() % 2);
@@ -64,13 +70,15 @@ int renderWhileTwoThreadsChangeSettings (NInstrument& engine, RenderBlock render
         }
         changersLeft.fetch_sub (1);
     };
-    int blocks = 0;
     std::thread audio ([&] {
-        while (changersLeft.load() > 0 || blocks < 100)
+        while (changersLeft.load() > 0 || blocks.load() < 100)
         {
             if (! renderBlock())
+            {
+                blocks.store (-1);   // releases the changers of a failed first block
                 return;
-            ++blocks;
+            }
+            blocks.fetch_add (1);
         }
     });
     std::thread first (changer, 1u);
@@ -78,7 +86,7 @@ int renderWhileTwoThreadsChangeSettings (NInstrument& engine, RenderBlock render
     first.join();
     second.join();
     audio.join();
-    return blocks;
+    return blocks.load();
 }
 } // namespace
 
@@ -141,4 +149,63 @@ TEST (SettingsConcurrency, AHeldNoteStaysFiniteAndWithinWhatWholeDesignsAllow)
     });
     EXPECT_GE (blocks, 100);
     EXPECT_GT (loudest, 0.1f) << "the note sounded";
+}
+
+// The panel sets the volume and the pan while the render executes volume and pan
+// controllers, both starting together, round after round. After each round the gains
+// the render uses must be those of the values the record holds, whoever wrote last: a
+// slower thread's gains derived from the older values must not stay (a lost update that
+// would last until the next change).
+TEST (SettingsConcurrency, AfterEachRoundTheGainsAreThoseOfTheLastValuesWhoeverWroteThem)
+{
+    constexpr int rounds = 100000;
+    NInstrument engine;
+    std::vector<float> left (blockSize), right (blockSize);
+    float* outputs[] = { left.data(), right.data() };
+    std::atomic<int> round { -1 };
+    std::atomic<int> finished { 0 };
+    auto await = [&round] (int r) {
+        while (round.load() != r)
+            std::this_thread::yield();
+    };
+    std::thread panel ([&] {
+        nsp::RandomGenerator pick (1u);
+        for (int r = 0; r < rounds; ++r)
+        {
+            await (r);
+            storeField (engine.settings.volume, -static_cast<float> (pick.next() % 30));
+            storeField (engine.settings.pan, static_cast<float> (pick.next() % 21) / 10.0f - 1.0f);
+            engine.updateSettings();
+            finished.fetch_add (1);
+        }
+    });
+    std::thread audio ([&] {
+        nsp::RandomGenerator pick (2u);
+        for (int r = 0; r < rounds; ++r)
+        {
+            await (r);
+            engine.addHostEvent (0xb0, 0, 7, static_cast<uint8_t> (pick.next() % 128), 0);
+            engine.addHostEvent (0xb0, 0, 10, static_cast<uint8_t> (pick.next() % 128), 0);
+            engine.render (outputs, 2, blockSize);
+            finished.fetch_add (1);
+        }
+    });
+
+    int stale = 0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        finished.store (0);
+        round.store (r);
+        while (finished.load() != 2)
+            std::this_thread::yield();
+        engine.render (outputs, 2, blockSize);   // takes the last snapshot published
+        const double gain = std::pow (10.0, loadField (engine.settings.volume) / 20.0);
+        const NBalance balance = balanceGains (loadField (engine.settings.pan));
+        if (engine.getGainTarget() != (gain < 1e-6 ? 0.0f : static_cast<float> (gain))
+            || engine.getPanLeftGain() != balance.left || engine.getPanRightGain() != balance.right)
+            ++stale;
+    }
+    panel.join();
+    audio.join();
+    EXPECT_EQ (stale, 0) << "rounds that ended with gains of older values";
 }
