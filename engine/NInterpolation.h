@@ -18,16 +18,17 @@ inline bool isInterpolationMode (int32_t mode)
     return mode >= static_cast<int32_t> (NInterpolationMode::low) && mode <= static_cast<int32_t> (NInterpolationMode::high);
 }
 
-// [any] The linear and cubic kernels take single floats or both channels as two lanes
-// (NFloat2), each lane taking the steps of the single-float form.
-template <class Value>
-Value interpolateLinear (float x, Value a, Value b)
+// [any] The kernels take single floats, both channels as two lanes (NFloat2, one
+// fraction) or four samples as four lanes (NFloat4, a fraction per lane); each lane takes
+// the steps of the single-float form in the same order, so its value is that form's.
+template <class Value, class Fraction>
+[[gnu::always_inline]] inline Value interpolateLinear (Fraction x, Value a, Value b)
 {
     return a + (b - a) * x;
 }
 
-template <class Value>
-Value interpolateHermite (float x, Value p, Value a, Value b, Value c)   // [any]
+template <class Value, class Fraction>
+[[gnu::always_inline]] inline Value interpolateHermite (Fraction x, Value p, Value a, Value b, Value c)   // [any]
 {
     const Value c1 = 0.5f * (b - p);
     const Value c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
@@ -35,15 +36,16 @@ Value interpolateHermite (float x, Value p, Value a, Value b, Value c)   // [any
     return ((c3 * x + c2) * x + c1) * x + a;
 }
 
-inline float interpolateOptimal (float x, float p, float a, float b, float c)   // [any]
+template <class Value, class Fraction>
+[[gnu::always_inline]] inline Value interpolateOptimal (Fraction x, Value p, Value a, Value b, Value c)   // [any]
 {
-    const float z = x - 0.5f;
-    const float even1 = b + a, odd1 = b - a;
-    const float even2 = c + p, odd2 = c - p;
-    const float k0 = 0.45868972f * even1 + 0.04131402f * even2;
-    const float k1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-    const float k2 = 0.24614027f * even2 - 0.246185f * even1;
-    const float k3 = 0.10174986f * odd2 - 0.36030924f * odd1;
+    const Fraction z = x - 0.5f;
+    const Value even1 = b + a, odd1 = b - a;
+    const Value even2 = c + p, odd2 = c - p;
+    const Value k0 = 0.45868972f * even1 + 0.04131402f * even2;
+    const Value k1 = 0.48068026f * odd1 + 0.17577925f * odd2;
+    const Value k2 = 0.24614027f * even2 - 0.246185f * even1;
+    const Value k3 = 0.10174986f * odd2 - 0.36030924f * odd1;
     return ((k3 * z + k2) * z + k1) * z + k0;
 }
 
@@ -54,7 +56,7 @@ inline float interpolate (int32_t mode, float x, float p, float a, float b, floa
     {
         case NInterpolationMode::low: return interpolateLinear<float> (x, a, b);
         case NInterpolationMode::mid: return interpolateHermite<float> (x, p, a, b, c);
-        case NInterpolationMode::high: return interpolateOptimal (x, p, a, b, c);
+        case NInterpolationMode::high: return interpolateOptimal<float> (x, p, a, b, c);
     }
     return 0.0f;
 }

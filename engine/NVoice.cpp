@@ -84,35 +84,9 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     return false;
 }
 
-// The kernels of NInterpolation.h with one sample per lane: every lane takes the steps
-// of the single-float kernel in the same order, so each lane's value is that kernel's.
+// Four samples at a time, one per lane of NInterpolation.h's kernels.
 using NLanes = NFloat4;
 constexpr int laneCount = 4;
-
-[[gnu::always_inline]] inline NLanes laneLinear (NLanes x, NLanes a, NLanes b)
-{
-    return a + (b - a) * x;
-}
-
-[[gnu::always_inline]] inline NLanes laneHermite (NLanes x, NLanes p, NLanes a, NLanes b, NLanes c)
-{
-    const NLanes c1 = 0.5f * (b - p);
-    const NLanes c2 = p - 2.5f * a + 2.0f * b - 0.5f * c;
-    const NLanes c3 = 1.5f * (a - b) + 0.5f * (c - p);
-    return ((c3 * x + c2) * x + c1) * x + a;
-}
-
-[[gnu::always_inline]] inline NLanes laneOptimal (NLanes x, NLanes p, NLanes a, NLanes b, NLanes c)
-{
-    const NLanes z = x - 0.5f;
-    const NLanes even1 = b + a, odd1 = b - a;
-    const NLanes even2 = c + p, odd2 = c - p;
-    const NLanes k0 = 0.45868972f * even1 + 0.04131402f * even2;
-    const NLanes k1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-    const NLanes k2 = 0.24614027f * even2 - 0.246185f * even1;
-    const NLanes k3 = 0.10174986f * odd2 - 0.36030924f * odd1;
-    return ((k3 * z + k2) * z + k1) * z + k0;
-}
 
 // The four neighbours y-1 .. y2 of one channel, one sample per lane.
 struct NLaneFrames
@@ -160,11 +134,11 @@ template <int mode>
 [[gnu::always_inline]] inline NLanes laneKernel (NLanes x, const NLaneFrames& f)
 {
     if constexpr (mode == static_cast<int> (NInterpolationMode::low))
-        return laneLinear (x, f.a, f.b);
+        return interpolateLinear<NLanes> (x, f.a, f.b);
     else if constexpr (mode == static_cast<int> (NInterpolationMode::mid))
-        return laneHermite (x, f.p, f.a, f.b, f.c);
+        return interpolateHermite<NLanes> (x, f.p, f.a, f.b, f.c);
     else
-        return laneOptimal (x, f.p, f.a, f.b, f.c);
+        return interpolateOptimal<NLanes> (x, f.p, f.a, f.b, f.c);
 }
 
 // A side's output from its interpolated values: each times the envelope level in single
