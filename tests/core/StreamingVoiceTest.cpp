@@ -41,6 +41,20 @@ void PrintTo (const PlayCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The case's counting sound, with its loop and start, as the rig's one zone.
+void addCaseSound (StreamRig& rig, const PlayCase& c)
+{
+    rig.addSound (countingWave (c.channels, soundFrames, {}, 0, c.soundRate), [&c] (NZoneSettings& s) {
+        s.loopMode = c.loopMode;
+        if (c.loopEnd > 0)
+        {
+            s.loopStart = c.loopStart;
+            s.loopEnd = c.loopEnd;
+        }
+        s.sampleStart = c.sampleStart;
+    });
+}
+
 const PlayCase playCases[] = {
     { "StereoFloatAtUnity", 2, false, 44100, 0, 0, 0, 0, 6100, -1 },
     { "MonoSixteenBitAtUnity", 1, true, 44100, 0, 0, 0, 0, 6100, -1 },
@@ -65,15 +79,7 @@ TEST_P (StreamingPlayback, PlaysExactlyAsTheSoundInMemory)
 {
     const auto& c = GetParam();
     StreamRig rig (c.sixteenBit, halfFrames, 1);
-    rig.addSound (countingWave (c.channels, soundFrames, {}, 0, c.soundRate), [&c] (NZoneSettings& s) {
-        s.loopMode = c.loopMode;
-        if (c.loopEnd > 0)
-        {
-            s.loopStart = c.loopStart;
-            s.loopEnd = c.loopEnd;
-        }
-        s.sampleStart = c.sampleStart;
-    });
+    addCaseSound (rig, c);
 
     rig.post (0x90, 60);
     for (int block = 0; block * blockSize < c.samples; ++block)
@@ -110,15 +116,7 @@ TEST_P (OfflineStreamingPlayback, PlaysExactlyAsTheSoundInMemoryWhateverTheServi
 {
     const auto& [c, pace, offlineBlockSize] = GetParam();
     StreamRig rig (c.sixteenBit, halfFrames, 1);
-    rig.addSound (countingWave (c.channels, soundFrames, {}, 0, c.soundRate), [&c] (NZoneSettings& s) {
-        s.loopMode = c.loopMode;
-        if (c.loopEnd > 0)
-        {
-            s.loopStart = c.loopStart;
-            s.loopEnd = c.loopEnd;
-        }
-        s.sampleStart = c.sampleStart;
-    });
+    addCaseSound (rig, c);
     rig.streamed().setOfflineRender (true);
 
     {

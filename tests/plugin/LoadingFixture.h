@@ -8,9 +8,25 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace nsptest
 {
+// Whether each group of the engine is active, in group order.
+inline std::vector<bool> activeFlagsOf (const NInstrument& engine)
+{
+    std::vector<bool> flags;
+    for (int i = 0; i < engine.groupCount(); ++i)
+        flags.push_back (engine.isGroupActive (engine.groupAt (i)));
+    return flags;
+}
+
+// Three groups on output pairs 1 to 3, only the first active.
+inline const TestInstrument threeGroups { .name = "Three",
+                                          .groups = { { .outputPair = 0, .active = 1 },
+                                                      { .outputPair = 1, .active = 0 },
+                                                      { .outputPair = 2, .active = 0 } } };
+
 // A processor started on an instruments folder of the test's own (stored in a settings
 // file in the test's home folder), with fake dialogs.
 class LoadingFixture : public ::testing::Test

@@ -32,18 +32,6 @@ std::vector<NGroupSettings> groupRecordsOf (const NInstrument& engine)
     return groups;
 }
 
-std::vector<bool> activeFlagsOf (const NInstrument& engine)
-{
-    std::vector<bool> flags;
-    for (int i = 0; i < engine.groupCount(); ++i)
-        flags.push_back (engine.isGroupActive (engine.groupAt (i)));
-    return flags;
-}
-
-const TestInstrument threeGroups { .name = "Three",
-                                   .groups = { { .outputPair = 0, .active = 1 },
-                                               { .outputPair = 1, .active = 0 },
-                                               { .outputPair = 2, .active = 0 } } };
 } // namespace
 
 class ProcessorState : public LoadingFixture {};
