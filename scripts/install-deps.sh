@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   juce-modules-source juce-tools
-  zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core
+  zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils libx11-dev libxtst-dev
