@@ -1,0 +1,383 @@
+#include "NSfzParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace sfz
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+bool isNameChar (char c)
+{
+    return std::isalnum (static_cast<unsigned char> (c)) || c == '_' || c == '$';
+}
+
+bool isBlank (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string lowerCase (std::string text)
+{
+    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
+    return text;
+}
+
+std::string trimmed (const std::string& text)
+{
+    const auto first = std::find_if_not (text.begin(), text.end(), [] (char c) { return isBlank (c); });
+    const auto last = std::find_if_not (text.rbegin(), text.rend(), [] (char c) { return isBlank (c); }).base();
+    return first < last ? std::string (first, last) : std::string();
+}
+
+// Where the headers stand: opcodes of a level hold for every region below it until a
+// header of the same or a higher level replaces them.
+enum Level { control, global, master, group, region, none, unknown };
+
+class Parser
+{
+public:
+    Parser (const fs::path& rootFolder, const FileReader& fileReader) : root (rootFolder), reader (fileReader) {}
+
+    Document run (const std::string& text, const std::string& name)
+    {
+        parse (text, name, 0);
+        closeRegion();
+        if (skippedOpcodes > 0)
+            document.warnings.push_back (std::to_string (skippedOpcodes) + " opcode" + (skippedOpcodes == 1 ? "" : "s")
+                                         + " before the first header ignored");
+        if (! document.error.empty())
+            document.regions.clear();
+        return std::move (document);
+    }
+
+private:
+    // One file's text; position, line and column for the messages.
+    struct Source
+    {
+        const std::string& text;
+        const std::string& name;
+        size_t at = 0;
+        int line = 1;
+        size_t lineStart = 0;
+
+        bool atEnd() const { return at >= text.size(); }
+        char peek (size_t ahead = 0) const { return at + ahead < text.size() ? text[at + ahead] : '\0'; }
+        bool startsWith (const char* prefix) const { return text.compare (at, std::char_traits<char>::length (prefix), prefix) == 0; }
+        int column() const { return static_cast<int> (at - lineStart) + 1; }
+        void advance()
+        {
+            if (text[at++] == '\n')
+            {
+                ++line;
+                lineStart = at;
+            }
+        }
+        void skipTo (size_t position)
+        {
+            while (at < position && ! atEnd())
+                advance();
+        }
+        Origin origin() const { return { name, line }; }
+    };
+
+    bool failed() const { return ! document.error.empty(); }
+
+    void fail (const Source& source, int line, int column, const std::string& what)
+    {
+        if (! failed())
+            document.error = source.name + ":" + std::to_string (line) + ":" + std::to_string (column) + ": " + what;
+    }
+
+    void warn (const Origin& origin, const std::string& what)
+    {
+        document.warnings.push_back (origin.file + ":" + std::to_string (origin.line) + ": " + what);
+    }
+
+    void parse (const std::string& text, const std::string& name, int depth)
+    {
+        Source s { text, name };
+        while (! s.atEnd() && ! failed())
+        {
+            const char c = s.peek();
+            if (isBlank (c) || c == '\n')
+                s.advance();
+            else if (s.startsWith ("//"))
+                s.skipTo (std::min (text.find ('\n', s.at), text.size()));
+            else if (s.startsWith ("/*"))
+            {
+                const size_t end = text.find ("*/", s.at + 2);
+                if (end == std::string::npos)
+                    return fail (s, s.line, s.column(), "syntax error: comment not closed");
+                s.skipTo (end + 2);
+            }
+            else if (c == '<')
+                header (s);
+            else if (c == '#')
+                directive (s, depth);
+            else if (isNameChar (c))
+                opcode (s);
+            else
+                return fail (s, s.line, s.column(), std::string ("syntax error: unexpected '") + c + "'");
+        }
+    }
+
+    void header (Source& s)
+    {
+        const size_t end = s.text.find_first_of (">\n", s.at);
+        if (end == std::string::npos || s.text[end] != '>')
+            return fail (s, s.line, s.column(), "syntax error: header not closed with '>'");
+        const std::string name = lowerCase (s.text.substr (s.at + 1, end - s.at - 1));
+        const Origin origin = s.origin();
+        s.skipTo (end + 1);
+        closeRegion();
+        static const std::map<std::string, Level> known { { "control", control }, { "global", global }, { "master", master },
+                                                          { "group", group }, { "region", region } };
+        const auto found = known.find (name);
+        if (found == known.end())
+        {
+            warn (origin, "unknown header <" + name + ">, skipped with its opcodes");
+            level = unknown;
+            return;
+        }
+        level = found->second;
+        if (level == region)
+        {
+            if (document.regions.size() >= maxRegions)
+                return fail (s, origin.line, 1, "more than " + std::to_string (maxRegions) + " regions");
+            openRegion = Region { origin, {} };
+            for (const auto& inherited : levels)
+                for (const auto& [opcodeName, setting] : inherited)
+                    openRegion->opcodes[opcodeName] = setting;
+            return;
+        }
+        for (size_t l = static_cast<size_t> (level); l < levels.size(); ++l)
+            levels[l].clear();
+    }
+
+    void directive (Source& s, int depth)
+    {
+        const int column = s.column();
+        const size_t lineEnd = std::min (s.text.find ('\n', s.at), s.text.size());
+        const std::string line = s.text.substr (s.at, lineEnd - s.at);
+        const Origin origin = s.origin();
+        s.skipTo (lineEnd);
+        if (line.starts_with ("#define"))
+        {
+            std::istringstream words (line.substr (7));
+            std::string name;
+            words >> name;
+            if (name.size() < 2 || name[0] != '$' || ! std::all_of (name.begin(), name.end(), isNameChar))
+                return fail (s, origin.line, column, "syntax error: #define wants $NAME and a value");
+            std::string value;
+            std::getline (words, value);
+            // Expanded once, here: a define can only name earlier values, so none can loop.
+            defines[name] = expand (trimmed (value));
+        }
+        else if (line.starts_with ("#include"))
+        {
+            const size_t open = line.find ('"');
+            const size_t close = open == std::string::npos ? open : line.find ('"', open + 1);
+            if (close == std::string::npos)
+                return fail (s, origin.line, column, "syntax error: #include wants a \"file\"");
+            include (s, expand (line.substr (open + 1, close - open - 1)), origin, depth);
+        }
+        else
+            fail (s, origin.line, column, "syntax error: unknown directive " + line.substr (0, line.find_first_of (" \t")));
+    }
+
+    void include (const Source& s, std::string path, const Origin& origin, int depth)
+    {
+        std::replace (path.begin(), path.end(), '\\', '/');
+        if (depth + 1 >= maxIncludeDepth)
+            return warn (origin, "#include \"" + path + "\" nested more than " + std::to_string (maxIncludeDepth) + " deep, skipped");
+        const fs::path full = (root / path).lexically_normal();
+        if (std::find (includeStack.begin(), includeStack.end(), full) != includeStack.end())
+            return warn (origin, "#include \"" + path + "\" includes itself, skipped");
+        if (leavesRoot (path, root))
+            warn (origin, "#include \"" + path + "\" lies outside the library's folder");
+        const auto text = reader (full);
+        if (! text)
+            return fail (s, origin.line, 1, "cannot read the included file " + path);
+        includeStack.push_back (full);
+        parse (*text, path, depth + 1);
+        includeStack.pop_back();
+    }
+
+    void opcode (Source& s)
+    {
+        const Origin origin = s.origin();
+        const int column = s.column();
+        size_t end = s.at;
+        while (end < s.text.size() && isNameChar (s.text[end]))
+            ++end;
+        const std::string name = s.text.substr (s.at, end - s.at);
+        while (end < s.text.size() && isBlank (s.text[end]))
+            ++end;
+        if (end >= s.text.size() || s.text[end] != '=')
+            return fail (s, origin.line, column, "syntax error: '" + name + "' is not followed by '='");
+        const size_t valueStart = end + 1;
+        const size_t valueEnd = endOfValue (s.text, valueStart);
+        const std::string value = trimmed (s.text.substr (valueStart, valueEnd - valueStart));
+        s.skipTo (valueEnd);
+        store (lowerCase (expand (name)), expand (value), origin);
+    }
+
+    // A value runs to the end of its line, a comment, a header or the next opcode: blanks
+    // followed by name= end it, so sample paths may hold spaces.
+    static size_t endOfValue (const std::string& text, size_t at)
+    {
+        for (size_t i = at; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (c == '\n' || c == '<' || text.compare (i, 2, "//") == 0 || text.compare (i, 2, "/*") == 0)
+                return i;
+            if (isBlank (c))
+            {
+                size_t next = i;
+                while (next < text.size() && isBlank (text[next]))
+                    ++next;
+                size_t nameEnd = next;
+                while (nameEnd < text.size() && isNameChar (text[nameEnd]))
+                    ++nameEnd;
+                if (nameEnd > next && nameEnd < text.size() && text[nameEnd] == '=')
+                    return i;
+                i = next - 1;
+            }
+        }
+        return text.size();
+    }
+
+    void store (const std::string& name, const std::string& value, const Origin& origin)
+    {
+        if (level == none)
+            ++skippedOpcodes;
+        else if (level == region)
+            openRegion->opcodes[name] = { value, origin };
+        else if (level != unknown)
+            levels[static_cast<size_t> (level)][name] = { value, origin };
+    }
+
+    void closeRegion()
+    {
+        if (openRegion)
+            document.regions.push_back (std::move (*openRegion));
+        openRegion.reset();
+    }
+
+    // Every $NAME replaced by its value, the longest defined name first; one pass, so a value
+    // holding a name is not expanded again.
+    std::string expand (const std::string& text) const
+    {
+        if (defines.empty() || text.find ('$') == std::string::npos)
+            return text;
+        std::string out;
+        for (size_t i = 0; i < text.size();)
+        {
+            size_t longest = 0;
+            const std::string* value = nullptr;
+            if (text[i] == '$')
+                for (const auto& [name, replacement] : defines)
+                    if (name.size() > longest && text.compare (i, name.size(), name) == 0)
+                    {
+                        longest = name.size();
+                        value = &replacement;
+                    }
+            if (value != nullptr)
+            {
+                out += *value;
+                i += longest;
+            }
+            else
+                out += text[i++];
+        }
+        return out;
+    }
+
+    const fs::path root;
+    const FileReader& reader;
+    Document document;
+    std::map<std::string, std::string> defines;
+    std::array<std::map<std::string, Setting>, 4> levels;   // control, global, master, group
+    std::optional<Region> openRegion;
+    Level level = none;
+    std::vector<fs::path> includeStack;
+    int skippedOpcodes = 0;
+};
+
+std::optional<std::string> readWholeFile (const fs::path& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size (path, error);
+    if (error || size > maxFileBytes)
+        return std::nullopt;
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return std::nullopt;
+    std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    return in.bad() ? std::nullopt : std::optional (std::move (text));
+}
+} // namespace
+
+Document parseSfz (const std::string& text, const std::string& name, const fs::path& root, const FileReader& reader)
+{
+    return Parser (root, reader).run (text, name);
+}
+
+Document parseSfzFile (const fs::path& path)
+{
+    const auto text = readWholeFile (path);
+    if (! text)
+    {
+        Document document;
+        document.error = "cannot read " + path.string();
+        return document;
+    }
+    std::error_code error;
+    const fs::path root = fs::absolute (path, error).parent_path();
+    return parseSfz (*text, path.filename().string(), root, readWholeFile);
+}
+
+std::optional<int> parseKey (const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    int key = 0;
+    size_t at = 0;
+    static constexpr std::array<int, 7> pitchClasses { 9, 11, 0, 2, 4, 5, 7 };   // a to g
+    const char letter = static_cast<char> (std::tolower (static_cast<unsigned char> (text[0])));
+    if (letter >= 'a' && letter <= 'g')
+    {
+        key = pitchClasses[static_cast<size_t> (letter - 'a')];
+        at = 1;
+        if (at < text.size() && (text[at] == '#' || text[at] == 'b'))
+            key += text[at++] == '#' ? 1 : -1;
+        const bool negative = at < text.size() && text[at] == '-';
+        at += negative ? 1 : 0;
+        if (at + 1 != text.size() || ! std::isdigit (static_cast<unsigned char> (text[at])))
+            return std::nullopt;
+        const int octave = (negative ? -1 : 1) * (text[at] - '0');
+        key += (octave + 1) * 12;
+    }
+    else
+    {
+        if (text.size() > 3 || text.find_first_not_of ("0123456789") != std::string::npos)
+            return std::nullopt;
+        key = std::stoi (text);
+    }
+    return key >= 0 && key <= 127 ? std::optional (key) : std::nullopt;
+}
+
+bool leavesRoot (const fs::path& path, const fs::path& root)
+{
+    const fs::path relative = (root / path).lexically_normal().lexically_relative (root.lexically_normal());
+    return relative.empty() || *relative.begin() == "..";
+}
+} // namespace sfz
