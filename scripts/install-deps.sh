@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth lilv-utils libx11-dev libxtst-dev
+  xvfb xauth lilv-utils liblilv-dev dpkg-dev libx11-dev libxtst-dev
   fluid-soundfont-gm
   ardour
   "$@"
