@@ -2,8 +2,11 @@
 //   nsp-tool info FILE.nse   prints the instrument and the samples that cannot be found
 //   nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse
 //                            writes one preset of a sound font as an instrument with WAV samples
+//   nsp-tool import-sfz LIBRARY.sfz [--voices N] [--memory] OUT.nse
+//                            writes an SFZ library as an instrument, its samples converted where needed
 
 #include "InstrumentReport.h"
+#include "NSfzImport.h"
 #include "NSoundFontImport.h"
 
 #include "engine/NInstrument.h"
@@ -66,7 +69,8 @@ int info (const std::string& given)
     return 0;
 }
 constexpr const char* usage = "usage: nsp-tool info FILE.nse\n"
-                              "       nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse\n";
+                              "       nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse\n"
+                              "       nsp-tool import-sfz LIBRARY.sfz [--voices N] [--memory] OUT.nse\n";
 
 // A whole number from 0 to limit, the full text of it; none otherwise.
 std::optional<int> wholeNumber (const std::string& text, int limit)
@@ -77,14 +81,47 @@ std::optional<int> wholeNumber (const std::string& text, int limit)
     return value <= limit ? std::optional (value) : std::nullopt;
 }
 
+// Takes the option at args[i] that every importer knows (--voices N, --memory), moving i
+// past its value; false when args[i] is none of them. error says what is wrong with its value.
+bool instrumentOption (const std::vector<std::string>& args, size_t& i, importer::InstrumentOptions& options, std::string& error)
+{
+    if (args[i] == "--voices" && i + 1 < args.size())
+    {
+        options.voiceCount = wholeNumber (args[++i], 4096);
+        if (! options.voiceCount || *options.voiceCount == 0)
+            error = "--voices wants a number from 1 to 4096, not " + args[i];
+        return true;
+    }
+    if (args[i] == "--memory")
+    {
+        options.streaming = false;
+        return true;
+    }
+    return false;
+}
+
+int reportImport (const std::string& source, const importer::ImportResult& result)
+{
+    for (const auto& note : result.notes)
+        std::cout << note << "\n";
+    if (! result.written)
+        return fail (source + ": " + result.error);
+    return 0;
+}
+
 int importSf2 (const std::vector<std::string>& args)
 {
     sf2::ImportOptions options;
     std::vector<std::string> paths;
     for (size_t i = 0; i < args.size(); ++i)
     {
-        const bool valueFollows = i + 1 < args.size();
-        if (args[i] == "--preset" && valueFollows)
+        std::string error;
+        if (instrumentOption (args, i, options, error))
+        {
+            if (! error.empty())
+                return fail (error);
+        }
+        else if (args[i] == "--preset" && i + 1 < args.size())
         {
             const std::string& value = args[++i];
             const size_t colon = value.find (':');
@@ -94,14 +131,6 @@ int importSf2 (const std::vector<std::string>& args)
                 return fail ("--preset wants BANK:PROGRAM, such as 0:0, not " + value);
             options.preset = std::pair (*bank, *program);
         }
-        else if (args[i] == "--voices" && valueFollows)
-        {
-            options.voiceCount = wholeNumber (args[++i], 4096);
-            if (! options.voiceCount || *options.voiceCount == 0)
-                return fail ("--voices wants a number from 1 to 4096, not " + args[i]);
-        }
-        else if (args[i] == "--memory")
-            options.streaming = false;
         else if (args[i].starts_with ("--"))
             return fail ("unknown option " + args[i] + "\n" + usage);
         else
@@ -109,13 +138,29 @@ int importSf2 (const std::vector<std::string>& args)
     }
     if (paths.size() != 2)
         return fail (std::string ("import-sf2 wants a font and an instrument file\n") + usage);
+    return reportImport (paths[0], sf2::importSoundFont (paths[0], paths[1], options));
+}
 
-    const sf2::ImportResult result = sf2::importSoundFont (paths[0], paths[1], options);
-    for (const auto& note : result.notes)
-        std::cout << note << "\n";
-    if (! result.written)
-        return fail (paths[0] + ": " + result.error);
-    return 0;
+int importSfz (const std::vector<std::string>& args)
+{
+    sfz::ImportOptions options;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        std::string error;
+        if (instrumentOption (args, i, options, error))
+        {
+            if (! error.empty())
+                return fail (error);
+        }
+        else if (args[i].starts_with ("--"))
+            return fail ("unknown option " + args[i] + "\n" + usage);
+        else
+            paths.push_back (args[i]);
+    }
+    if (paths.size() != 2)
+        return fail (std::string ("import-sfz wants an SFZ file and an instrument file\n") + usage);
+    return reportImport (paths[0], sfz::importSfz (paths[0], paths[1], options));
 }
 } // namespace
 
@@ -126,6 +171,8 @@ int main (int argc, char** argv)
         return info (args[1]);
     if (! args.empty() && args[0] == "import-sf2")
         return importSf2 ({ args.begin() + 1, args.end() });
+    if (! args.empty() && args[0] == "import-sfz")
+        return importSfz ({ args.begin() + 1, args.end() });
     std::cerr << usage;
     return 2;
 }

@@ -2,17 +2,14 @@
 
 #include "NSoundFontPreset.h"
 
-#include "engine/NInstrument.h"
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentWriter.h"
 #include "tools/common/NWavFile16.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <numbers>
 
 namespace sf2
 {
@@ -48,11 +45,6 @@ float milliseconds (int32_t timecents)
         return 0.0f;
     return static_cast<float> (1000.0 * std::exp2 (std::min (timecents, 8000) / 1200.0));
 }
-
-// The font's decay falls by 96 dB over its time, linearly in decibels; the engine's decay
-// is an exponential approach with the time as time constant, which falls by 20 log10(e) dB
-// per time constant. Matching the slopes gives the same fall towards a silent sustain.
-constexpr float decayTimeConstantPerTime = static_cast<float> (20.0 * std::numbers::log10e / 96.0);
 
 float decibelsOfCentibels (int32_t centibels)
 {
@@ -91,7 +83,7 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t panValue)
     z.zoneVolume = decibelsOfCentibels (r.values[initialAttenuation]);
     z.zonePan = static_cast<float> (std::clamp (panValue, -500, 500)) / 500.0f;
     z.attackTime = milliseconds (r.values[attackVolEnv]);
-    z.decayTime = milliseconds (r.values[decayVolEnv]) * decayTimeConstantPerTime;
+    z.decayTime = importer::decayTimeConstant (milliseconds (r.values[decayVolEnv]));
     z.sustainLevel = decibelsOfCentibels (r.values[sustainVolEnv]);
     z.releaseTime = milliseconds (r.values[releaseVolEnv]);
     z.fineTune = static_cast<float> (r.values[coarseTune] * 100 + r.values[fineTune] + s.pitchCorrection);
@@ -100,20 +92,12 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t panValue)
     return z;
 }
 
-std::string fileNamePart (const std::string& name)
-{
-    std::string part;
-    for (const char c : name)
-        part += std::isalnum (static_cast<unsigned char> (c)) || c == '-' || c == '_' || c == ' ' ? c : '_';
-    return part;
-}
-
 // Writes every sample file once and hands out the zones' references to them.
 class SampleFolder
 {
 public:
     SampleFolder (const SoundFont& soundFont, const fs::path& outPath)
-        : font (soundFont), folderName (outPath.stem().string() + " Samples"), folder (outPath.parent_path() / folderName)
+        : font (soundFont), folderName (importer::sampleFolderName (outPath)), folder (outPath.parent_path() / folderName)
     {
     }
 
@@ -128,7 +112,7 @@ public:
         std::string fileName = std::to_string (left);
         if (right)
             fileName.append ("+").append (std::to_string (*right));
-        fileName.append (" ").append (fileNamePart (font.samples[left].name)).append (".wav");
+        fileName.append (" ").append (importer::fileNamePart (font.samples[left].name)).append (".wav");
         std::error_code error;
         fs::create_directories (folder, error);
         const bool written = writeWave16 ((folder / fileName).string(), right ? 2 : 1, font.samples[left].sampleRate,
@@ -219,9 +203,7 @@ public:
     // Tells what the instrument leaves out, one line per kind.
     void addNotes()
     {
-        for (const auto& [what, zones] : leftOut)
-            result.notes.push_back ("not imported: " + what + " (" + std::to_string (zones) + " zone"
-                                    + (zones == 1 ? "" : "s") + ")");
+        leftOut.addNotes (result.notes, "zone");
         if (font.hasModulators)
             result.notes.push_back ("not imported: the font's modulators");
     }
@@ -237,7 +219,7 @@ private:
         noteLeftOut (main);
         if ((s.sampleType & romSample) != 0 || s.frames() == 0)
         {
-            ++leftOut[(s.sampleType & romSample) != 0 ? "zones of samples in ROM" : "zones of empty samples"];
+            leftOut.add ((s.sampleType & romSample) != 0 ? "zones of samples in ROM" : "zones of empty samples");
             return std::nullopt;
         }
         NZoneDocument z;
@@ -257,27 +239,15 @@ private:
         const auto& defaults = defaultGeneratorValues();
         for (size_t g = 0; g < generatorCount; ++g)
             if (region.given[g] && region.values[g] != defaults[g] && ! imported (g, region.values[g]))
-                ++leftOut[g == sampleModes ? "sampleModes 3, played as a loop that goes on in the release" : generatorName (g)];
+                leftOut.add (g == sampleModes ? "sampleModes 3, played as a loop that goes on in the release" : generatorName (g));
     }
 
     const SoundFont& font;
     SampleFolder samples;
     ImportResult& result;
-    std::map<std::string, int> leftOut;   // what was left out, and in how many zones
+    importer::LeftOutTally leftOut;
 };
 
-NInstrumentDocument emptyDocument (const ImportOptions& options)
-{
-    NInstrumentDocument document;
-    const NInstrument engine;   // a new engine's settings and layout are what a new instrument starts with
-    document.settings = engine.settings;
-    document.layoutXml = engine.layoutXml;
-    auto& s = document.settings;
-    s.diskStreaming = s.requestedDiskStreaming = options.streaming ? 1 : 0;
-    if (options.voiceCount)
-        s.voiceCount = s.requestedVoiceCount = *options.voiceCount;
-    return document;
-}
 } // namespace
 
 ImportResult importSoundFont (const std::string& fontPath, const std::string& outPath, const ImportOptions& options)
@@ -295,7 +265,7 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
     }
     const Preset& chosen = font->presets[static_cast<size_t> (preset)];
 
-    NInstrumentDocument document = emptyDocument (options);
+    NInstrumentDocument document = importer::emptyInstrumentDocument (options);
     document.name = chosen.name;
     document.vendor = font->name.empty() ? fs::path (fontPath).stem().string() : font->name;
     document.description = "Bank " + std::to_string (chosen.bank) + ", program " + std::to_string (chosen.program) + " of "

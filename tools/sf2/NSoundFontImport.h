@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/import/NImportCommon.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,19 +9,12 @@
 
 namespace sf2
 {
-struct ImportOptions
+struct ImportOptions : importer::InstrumentOptions
 {
     std::optional<std::pair<int, int>> preset;   // bank and program; the default preset when empty
-    std::optional<int> voiceCount;               // the instrument's polyphony; the engine's default when empty
-    bool streaming = true;                       // voices stream from disk; false: samples held in memory
 };
 
-struct ImportResult
-{
-    bool written = false;
-    std::string error;               // why nothing was written
-    std::vector<std::string> notes;  // what the instrument leaves out, one line each
-};
+using importer::ImportResult;
 
 // Loader or message thread; blocks on I/O; allocates. Reads one preset of the sound font
 // at fontPath and writes it as the instrument file outPath with its samples as 16-bit WAV

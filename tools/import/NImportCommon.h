@@ -1,0 +1,54 @@
+#pragma once
+
+#include "instrument/NInstrumentDocument.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the importers of other instrument formats share: their options, their result, the
+// instrument they start from and how they tell what they leave out.
+namespace importer
+{
+struct InstrumentOptions
+{
+    std::optional<int> voiceCount;   // the instrument's polyphony; the engine's default when empty
+    bool streaming = true;           // voices stream from disk; false: samples held in memory
+};
+
+struct ImportResult
+{
+    bool written = false;
+    std::string error;               // why nothing was written
+    std::vector<std::string> notes;  // what the instrument leaves out or changes, one line each
+};
+
+// A new engine's settings and layout with the options applied, and no groups.
+NInstrumentDocument emptyInstrumentDocument (const InstrumentOptions& options);
+
+// The folder beside the instrument file outPath that holds the samples an import writes:
+// "<name> Samples", <name> being outPath without its extension.
+std::string sampleFolderName (const std::filesystem::path& outPath);
+
+// A name made safe as part of a file name.
+std::string fileNamePart (const std::string& name);
+
+// Formats whose decay falls by 96 dB over its time, linearly in decibels, meet the engine's
+// decay, an exponential approach with the time as time constant (20 log10(e) dB per time
+// constant), at the same slope with this factor on the time.
+float decayTimeConstant (float decayMilliseconds);
+
+// Counts what an import leaves out (or changes), by kind, and tells each kind once with its count.
+class LeftOutTally
+{
+public:
+    void add (const std::string& what, int count = 1) { counts[what] += count; }
+    // "<heading>: <what> (<count> <unit>s)", one line per kind, in the order of the kinds.
+    void addNotes (std::vector<std::string>& notes, const std::string& unit, const std::string& heading = "not imported") const;
+
+private:
+    std::map<std::string, int> counts;
+};
+} // namespace importer

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace importer
+{
+// What an import needs to know of a sound to map it.
+struct SoundInfo
+{
+    int64_t frames = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    std::optional<std::pair<uint64_t, uint64_t>> loop;   // the file's own first loop: first frame and the frame after its last
+    std::optional<int> rootKey;                          // the file's own root key
+};
+
+struct ImportedSound
+{
+    std::string reference;      // the sample reference of the instrument file
+    SoundInfo info;
+    float gainDecibels = 0.0f;  // to add to the zone's volume: a float source louder than full scale was scaled down by it
+    bool converted = false;     // the reference names a copy written by the import
+};
+
+// Whether the player reads a sound file as it is: WAV with integer PCM of 8 to 32 bits in
+// one or two channels, without the extensible header.
+bool playerReads (int libsndfileFormat, int channels);
+
+// Hands out the sounds of an import as the instrument file at outPath references them: a file
+// the player reads is referenced where it lies; any other file libsndfile reads (FLAC, Ogg
+// Vorbis, AIFF, float or extensible WAV...) is converted into a PCM WAV file in the sample
+// folder beside outPath: 16-bit from sources of 16 bits or fewer, else 24-bit, float sources
+// scaled down to full scale when louder, never clipped. Each source is looked at once.
+class SoundImporter
+{
+public:
+    explicit SoundImporter (const std::filesystem::path& outPath);
+
+    // None, with why, when the file cannot be read, has more than two channels or no frames,
+    // or the copy cannot be written.
+    std::optional<ImportedSound> import (const std::filesystem::path& source, std::string& why);
+
+private:
+    std::optional<ImportedSound> convert (const std::filesystem::path& source, std::string& why);
+    std::filesystem::path freshName (const std::filesystem::path& source);
+
+    std::filesystem::path outFolder;
+    std::string folderName;
+    std::map<std::filesystem::path, std::pair<std::optional<ImportedSound>, std::string>> done;
+    std::set<std::string> usedNames;
+};
+
+// Decodes a whole sound held in memory (such as an Ogg Vorbis stream of a sound font) into
+// 16-bit frames of one channel, the loudest float peak scaled down to full scale; none when
+// libsndfile cannot read it or it has more than one channel.
+std::optional<std::vector<int16_t>> decodeMono16 (const uint8_t* data, size_t size);
+} // namespace importer
