@@ -1,0 +1,120 @@
+#include "SfzLibrary.h"
+
+#include "instrument/NGroup.h"
+#include "instrument/NZone.h"
+#include "tools/import/NSoundImport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace sfztest;
+using testing::HasSubstr;
+
+TEST (SoundImport, ConvertsWhatThePlayerCannotReadToTheSamePcm)
+{
+    struct Case
+    {
+        const char* file;
+        int format;
+        bool converted;
+        int bits;          // of the file the instrument references
+        int twinFormat;    // a WAV of the same samples the converted file must equal
+    };
+    const std::vector<Case> cases {
+        { "plain.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, 16, 0 },
+        { "wide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, false, 32, 0 },
+        { "sixteen.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true, 16, SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, true, 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { "apple.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true, 16, SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { "extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, true, 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, 24, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+    };
+    TempFolder folder;
+    const auto samples = tone (3000, 37.3, 0.7);
+    importer::SoundImporter importer (folder.file ("Out.nse"));
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (writeSound (folder.file (c.file), samples, c.format, 1)) << c.file;
+        std::string why;
+        const auto sound = importer.import (folder.file (c.file), why);
+        ASSERT_TRUE (sound) << c.file << ": " << why;
+        EXPECT_EQ (sound->converted, c.converted) << c.file;
+        EXPECT_EQ (std::tuple (sound->info.frames, sound->info.channels, sound->info.sampleRate), std::tuple (3000, 1, 44100)) << c.file;
+        EXPECT_EQ (sound->gainDecibels, 0.0f) << c.file;
+        const auto referenced = folder.file ("") / sound->reference;
+        SF_INFO info {};
+        SNDFILE* file = sf_open (referenced.c_str(), SFM_READ, &info);
+        ASSERT_NE (file, nullptr) << sound->reference;
+        sf_close (file);
+        EXPECT_EQ (info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV) << c.file;
+        const int sub = info.format & SF_FORMAT_SUBMASK;
+        EXPECT_EQ (sub == SF_FORMAT_PCM_16 ? 16 : sub == SF_FORMAT_PCM_24 ? 24 : sub == SF_FORMAT_PCM_32 ? 32 : 0, c.bits) << c.file;
+        if (! c.converted)
+        {
+            EXPECT_EQ (sound->reference, c.file);
+            continue;
+        }
+        EXPECT_THAT (sound->reference, testing::StartsWith ("Out Samples/"));
+        const auto twin = folder.file (std::string ("twin-") + c.file + ".wav");
+        ASSERT_TRUE (writeSound (twin, samples, c.twinFormat, 1));
+        const auto got = readInts (referenced), wanted = readInts (twin);
+        ASSERT_EQ (got.size(), wanted.size()) << c.file;
+        // Integers are copied exactly; floats may round the other way in the last 24-bit step.
+        const int tolerance = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? 256 : 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_LE (std::abs (int64_t { got[i] } - wanted[i]), tolerance) << c.file << " sample " << i;
+    }
+}
+
+TEST (SoundImport, FloatsLouderThanFullScaleAreScaledDownAndTheGainKept)
+{
+    TempFolder folder;
+    auto samples = tone (2000, 50.0, 2.0);   // peaks at twice full scale
+    samples.push_back (-2.0f);
+    ASSERT_TRUE (writeSound (folder.file ("hot.wav"), samples, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    importer::SoundImporter importer (folder.file ("Out.nse"));
+    std::string why;
+    const auto sound = importer.import (folder.file ("hot.wav"), why);
+    ASSERT_TRUE (sound) << why;
+    EXPECT_NEAR (sound->gainDecibels, 6.0206f, 1e-3f);
+    const auto converted = readFloats (folder.file ("") / sound->reference);
+    ASSERT_EQ (converted.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_NEAR (converted[i], samples[i] / 2.0f, 1e-6f) << i;   // not clipped: the shape kept whole
+}
+
+TEST (SoundImport, RefusesWhatItCannotPlay)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeSound (folder.file ("surround.wav"), std::vector<float> (300), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3));
+    std::ofstream (folder.file ("text.flac")) << "not a sound";
+    importer::SoundImporter importer (folder.file ("Out.nse"));
+    std::string why;
+    EXPECT_FALSE (importer.import (folder.file ("surround.wav"), why));
+    EXPECT_EQ (why, "the sound surround.wav has 3 channels; the player plays one or two");
+    EXPECT_FALSE (importer.import (folder.file ("text.flac"), why));
+    EXPECT_THAT (why, HasSubstr ("cannot read the sound text.flac"));
+}
+
+TEST (SoundImport, SfzRegionsPlayConvertedSamplesWithTheirGainAndLoop)
+{
+    Library library;
+    ASSERT_TRUE (library.sound ("Loud.flac", tone (4000, 100.0, 0.5), SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE (library.sound ("hot.wav", tone (4000, 100.0, 4.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+    ASSERT_TRUE (library.sound ("twin.ogg", tone (4000, 100.0, 0.5), SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    library.text ("<region> sample=loud.FLAC volume=-3 loop_mode=loop_continuous loop_start=100 loop_end=299 key=60\n"
+                  "<region> sample=hot.wav volume=-3 key=61\n<region> sample=twin.ogg key=62\n");
+    const auto result = library.import();
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_TRUE (library.read);
+    const NGroup& g = *library.instrument.groupAt (0);
+    ASSERT_EQ (g.zoneCount(), 3);
+    const auto& flac = g.zoneAt (0)->settings;
+    EXPECT_EQ (std::tuple (flac.loopMode, flac.loopStart, flac.loopEnd), std::tuple (2, 100u, 300u));
+    EXPECT_FLOAT_EQ (flac.zoneVolume, -3.0f);
+    EXPECT_NEAR (g.zoneAt (1)->settings.zoneVolume, -3.0f + 12.04f, 0.01f);
+    EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "Loud.wav"));
+    EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "twin.wav"));
+}
