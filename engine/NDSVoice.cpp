@@ -126,6 +126,24 @@ void NDSVoice::readInterpolated (double, float& left, float& right)
     NVoice::readInterpolated (streamPosition, left, right);
 }
 
+bool NDSVoice::streamWindow (StreamWindow& window)
+{
+    if (mono || ! isInterpolationMode (interpolationMode))
+        return false;
+    const double next = streamPosition + stepTaken;
+    // The buffer playing holds the stream positions from bufferStart for halfFrames frames;
+    // stopping two frames short of its end keeps a chunk clear of the switch to the next.
+    const double bufferStart = playingFill < 0 ? 0.0 : static_cast<double> (halfFrames) * static_cast<double> (playingFill + 1);
+    const double limit = bufferStart + halfFrames - 2.0;
+    if (! (next >= bufferStart && next < limit))
+        return false;
+    const NStereoFrames frames = playingFrames();
+    if (frames.frames < 4)
+        return false;
+    window = { frames, next, bufferStart, limit };
+    return true;
+}
+
 NStereoFrames NDSVoice::playingFrames()
 {
     if (playingFill < 0)

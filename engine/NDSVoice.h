@@ -57,6 +57,8 @@ protected:
     // The position argument is ignored: the voice reads at its own stream position.
     void readInterpolated (double position, float& left, float& right) override;
     void readFrame (int64_t index, float& left, float& right, bool otherBuffer) override;
+    bool streamWindow (StreamWindow& window) override;
+    void setStreamPosition (double position) override { streamPosition = position; }
 
 private:
     // What the streaming thread has made for this start: whether fill e is ready to read.

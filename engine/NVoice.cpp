@@ -130,6 +130,26 @@ struct NLaneFrames
                left.c, right.c);
 }
 
+// Four samples' frame indices and fractions. A float position gives both exactly in
+// float; a double one (a stream position within its buffer) has its fraction rounded to
+// float as the one-sample read rounds it. A position beyond the 32-bit range gives the
+// lowest index, which the caller leaves out.
+[[gnu::always_inline]] inline void splitPositions (const float* positions, __m128i& index, NLanes& x)
+{
+    const __m128 position = _mm_loadu_ps (positions);
+    index = _mm_cvttps_epi32 (position);
+    x = position - _mm_cvtepi32_ps (index);
+}
+
+[[gnu::always_inline]] inline void splitPositions (const double* positions, __m128i& index, NLanes& x)
+{
+    const __m128d low = _mm_loadu_pd (positions), high = _mm_loadu_pd (positions + 2);
+    const __m128i lowIndex = _mm_cvttpd_epi32 (low), highIndex = _mm_cvttpd_epi32 (high);
+    index = _mm_unpacklo_epi64 (lowIndex, highIndex);
+    x = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (lowIndex))),
+                       _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (highIndex))));
+}
+
 template <int mode>
 [[gnu::always_inline]] inline NLanes laneKernel (NLanes x, const NLaneFrames& f)
 {
@@ -156,8 +176,8 @@ template <int mode>
 // repeat a valid one. A sample whose four neighbours do not all lie inside the data, or
 // that sits on a whole frame, is read by readFrames (position, left, right), as
 // interpolateStereoAt would not take it either.
-template <int mode, typename Value, typename FrameReader>
-void renderLanes (const Value* data, uint64_t frames, const float* positions, const float* levels, const double* const* gains,
+template <int mode, typename Value, typename Position, typename FrameReader>
+void renderLanes (const Value* data, uint64_t frames, const Position* positions, const float* levels, const double* const* gains,
                   const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
 {
     // frames >= 4 here, so index 1 reads inside the data for the samples left out.
@@ -166,11 +186,9 @@ void renderLanes (const Value* data, uint64_t frames, const float* positions, co
     const __m128i limitLanes = _mm_set1_epi32 (limit);
     for (int n = 0; n < count; n += laneCount)
     {
-        const __m128 position = _mm_loadu_ps (positions + n);
-        // The position is a float, so its whole part and its fraction are exact in float
-        // as well; a position beyond the 32-bit range gives the lowest index and is left out.
-        __m128i index = _mm_cvttps_epi32 (position);
-        const NLanes x = position - _mm_cvtepi32_ps (index);
+        __m128i index;
+        NLanes x;
+        splitPositions (positions + n, index, x);
         const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (index, _mm_setzero_si128()), _mm_cmplt_epi32 (index, limitLanes));
         const __m128i taken = _mm_and_si128 (inside, _mm_castps_si128 (_mm_cmpneq_ps (x, _mm_setzero_ps())));
         const int takenBits = _mm_movemask_ps (_mm_castsi128_ps (taken));
@@ -217,8 +235,8 @@ void renderLanes (const Value* data, uint64_t frames, const float* positions, co
     }
 }
 
-template <typename Value, typename FrameReader>
-void renderLanes (int32_t mode, const Value* data, uint64_t frames, const float* positions, const float* levels, const double* const* gains,
+template <typename Value, typename Position, typename FrameReader>
+void renderLanes (int32_t mode, const Value* data, uint64_t frames, const Position* positions, const float* levels, const double* const* gains,
                   const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
 {
     switch (static_cast<NInterpolationMode> (mode))
@@ -227,6 +245,15 @@ void renderLanes (int32_t mode, const Value* data, uint64_t frames, const float*
         case NInterpolationMode::mid: renderLanes<1> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
         case NInterpolationMode::high: renderLanes<2> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
     }
+}
+
+// How many of count samples from next, a step apart, lie below limit.
+int samplesBelow (double next, double limit, double step, int count)
+{
+    if (! (step >= 0.0) || ! (next < limit))
+        return 0;
+    const double room = std::ceil ((limit - next) / step);
+    return room < count ? static_cast<int> (room) : count;
 }
 }
 
@@ -404,10 +431,10 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
     pitchInput = &input;
     const uint32_t startsBefore = fullStarts;
     RunConstants constants = runConstants();
-    // Samples in which nothing ends or starts the voice go chunk by chunk; the rest, and
-    // the sample that ends the voice, one by one below.
-    int sample = constants.stereo.frames >= 4 && ! streaming ? renderFramesAhead (constants, input, from, to, left, right) : from;
-    for (; sample < to; ++sample)
+    // Samples in which nothing ends or starts the voice, nor moves a disk voice to its
+    // next buffer, go chunk by chunk; the others one by one here.
+    int sample = from;
+    while ((sample = renderFramesAhead (constants, input, sample, to, left, right)) < to)
     {
         pitchSample = sample;
         // The read position is rounded to single precision first. A voice playing from
@@ -446,11 +473,9 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
             break;
         left[sample] = l;
         right[sample] = r;
+        ++sample;
         if (fullStarts != startsBefore)
-        {
-            ++sample;
             break;
-        }
     }
     pitchInput = nullptr;
     return sample;
@@ -460,9 +485,11 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
 {
     // The envelope, gains, pitch and position go sample by sample as in the loop of
     // renderRun, the read positions, levels and gains kept; then the data is read and
-    // scaled for the whole chunk. A sample in which the voice would end is not taken.
+    // scaled for the whole chunk. A sample in which the voice would end is not taken, nor
+    // one that a disk voice reads from its next buffer.
     constexpr int chunk = 64;
     alignas (16) float positions[chunk + laneCount];
+    alignas (16) double streamPositions[chunk + laneCount];
     alignas (16) float levels[chunk + laneCount];
     alignas (16) double gains[2][chunk + laneCount];
     const bool fastRelease = stealing || killed;
@@ -471,18 +498,38 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     int sample = from;
     while (sample < to)
     {
-        const int count = std::min (chunk, to - sample);
+        StreamWindow window;
+        if (streaming ? ! streamWindow (window) : constants.stereo.frames < 4)
+            break;
+        int count = std::min (chunk, to - sample);
         // A gain at its target stays there.
         const bool gainsHeld = leftGain == constants.leftGainTarget && rightGain == constants.rightGainTarget;
         uint8_t pitchChanges = 0;
         for (int i = 0; i < count; ++i)
             pitchChanges |= input.pitchChanging[sample + i];
         int n = 0;
+        double lastStreamPosition = window.next;
         if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
-            n = stepsAtFixedPitch (constants, count, positions, levels);
-        else for (; n < count; ++n)
         {
-            const int at = sample + n;
+            if (streaming)
+                count = samplesBelow (window.next, window.limit, increment, count);
+            if (count > 0)
+                n = stepsAtFixedPitch (constants, count, positions, levels);
+            if (streaming)
+            {
+                double at = window.next;
+                for (int k = 0; k < n; ++k, at += increment)
+                {
+                    streamPositions[k] = at - window.bufferStart;
+                    lastStreamPosition = at;
+                }
+            }
+        }
+        else for (double at = window.next; n < count; ++n)
+        {
+            if (streaming && ! (at < window.limit))
+                break;
+            const int now = sample + n;
             float nextLevel = level;
             bool nextAttacking = attacking;
             if (stepEnvelope (nextLevel, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
@@ -490,8 +537,8 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
                 break;
             const float glideBefore = glideRatio;
             const double incrementBefore = increment;
-            pitchSample = at;
-            bool pitchMoves = input.pitchChanging[at] != 0 || pitchFollowsLfo;
+            pitchSample = now;
+            bool pitchMoves = input.pitchChanging[now] != 0 || pitchFollowsLfo;
             if (glideTime > 0.0f)
             {
                 advanceGlide();
@@ -508,6 +555,8 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
                 break;
             }
             positions[n] = static_cast<float> (position);
+            streamPositions[n] = at - window.bufferStart;
+            lastStreamPosition = at;
             level = nextLevel;
             attacking = nextAttacking;
             levels[n] = level;
@@ -520,6 +569,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             }
             position = next;
             stepTaken = increment;
+            at += increment;
         }
         if (n == 0)
             break;
@@ -527,24 +577,44 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
         for (int pad = n; pad < n + laneCount; ++pad)
         {
             positions[pad] = positions[n - 1];
+            streamPositions[pad] = streamPositions[n - 1];
             levels[pad] = levels[n - 1];
             gains[0][pad] = gains[1][pad] = 0.0;
         }
         const double* const sideGains[2] = { gains[0], gains[1] };
-        const double heldGains[2] = { leftGain, rightGain };
-        auto readFrames = [this] (double at, float& l, float& r) { readZoneFrames (at, l, r); };
-        const NStereoFrames& data = constants.stereo;
-        if (data.int16 != nullptr)
-            renderLanes (interpolationMode, data.int16, data.frames, positions, levels, gainsHeld ? nullptr : sideGains, heldGains, n,
-                         left + sample, right + sample, readFrames);
+        const double* const* chunkGains = gainsHeld ? nullptr : sideGains;
+        if (streaming)
+        {
+            setStreamPosition (lastStreamPosition);
+            renderChunk (window.frames, streamPositions, window.bufferStart, levels, chunkGains, n, left + sample, right + sample);
+        }
         else
-            renderLanes (interpolationMode, data.floats, data.frames, positions, levels, gainsHeld ? nullptr : sideGains, heldGains, n,
-                         left + sample, right + sample, readFrames);
+        {
+            renderChunk (constants.stereo, positions, 0.0, levels, chunkGains, n, left + sample, right + sample);
+        }
         sample += n;
         if (n < count)
             break;
     }
     return sample;
+}
+
+template <typename Position>
+void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, double bufferStart, const float* levels,
+                          const double* const* gains, int count, float* left, float* right)
+{
+    const double heldGains[2] = { leftGain, rightGain };
+    // The samples the kernels leave out (the data's edges, whole frames) are read one by one.
+    auto readFrames = [this, bufferStart] (double at, float& l, float& r) {
+        if (streaming)
+            NVoice::readInterpolated (bufferStart + at, l, r);
+        else
+            readZoneFrames (at, l, r);
+    };
+    if (data.int16 != nullptr)
+        renderLanes (interpolationMode, data.int16, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
+    else
+        renderLanes (interpolationMode, data.floats, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
 }
 
 int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels)

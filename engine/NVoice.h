@@ -111,6 +111,23 @@ protected:
 
     NInstrument& engine() const { return owningEngine; }
 
+    // Where a disk voice's next samples read: the buffer playing (the preload or a ready
+    // fill), the stream position of the next sample, the stream position of the buffer's
+    // first frame, and the position below which a sample still reads that buffer without
+    // the switch to the next one.
+    struct StreamWindow
+    {
+        NStereoFrames frames;
+        double next = 0.0;
+        double bufferStart = 0.0;
+        double limit = 0.0;
+    };
+    // The window of the next samples when they may be read four at a time; false while
+    // the voice plays from memory, reads one channel or has no buffer ready to read.
+    virtual bool streamWindow (StreamWindow&) { return false; }
+    // The stream position of the last sample such a chunk read.
+    virtual void setStreamPosition (double) {}
+
     // Frames advanced per output sample from the base ratio, pitch bend, glide and LFO.
     void updateIncrement();
 
@@ -177,6 +194,11 @@ private:
     int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
     // Their envelope and positions while the pitch and gains hold; returns how many samples.
     int stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels);
+    // The chunk's reads, levels and gains, four samples at a time, from its read positions
+    // in data (floats in the zone's data, or doubles from bufferStart in a stream buffer).
+    template <typename Position>
+    void renderChunk (const NStereoFrames& data, const Position* positions, double bufferStart, const float* levels,
+                      const double* const* gains, int count, float* left, float* right);
 
     // The zone's data when the voice may read both channels with a two-channel kernel:
     // two channels in memory and a mode that names a kernel; no data otherwise.

@@ -1,13 +1,15 @@
-// A two-channel voice in memory renders its runs several samples at a time; a one-channel
-// voice still renders sample by sample. Played side by side over runs of every length,
-// a two-channel zone must give, channel by channel and bit for bit, what one-channel
-// zones of the same channels give: same kernel steps per sample, same envelope, gains,
-// loop wraps and end.
+// A two-channel voice renders its runs several samples at a time, in memory or from its
+// stream buffers; a one-channel voice still renders sample by sample. Played side by side
+// over runs of every length, a two-channel zone must give, channel by channel and bit for
+// bit, what one-channel zones of the same channels give: same kernel steps per sample, same
+// envelope, gains, loop wraps and end, and for disk voices the same stream positions and
+// neighbours across every switch from one buffer to the next.
 
 #include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include "engine/NEngineRun.h"
+#include "engine/NStreamingThread.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ struct RunCase
     float decayMs;
     bool ignoreVelocity;   // the gains move from the velocity's to the unscaled values
     bool pitchMoves;       // a bend that changes on every sample
+    int32_t halfFrames = 0;   // disk voices with stream buffers of this many frames; 0: in memory
 };
 
 const RunCase runCases[] = {
@@ -45,6 +48,13 @@ const RunCase runCases[] = {
     // Whole frames only, and every other sample on a whole frame: the frame reads.
     { "HighFloatAtTheRoot", 2, 0, 44100, true, -1, false, 0.0f, 0.0f, false, false },
     { "LowSixteenBitHalfFrames", 0, 1, 22050, false, -1, false, 0.0f, 0.0f, false, false },
+    // Streamed: many buffer switches, the preload first.
+    { "StreamedHighSixteenBitLoopedBelowTheRoot", 2, 1, 33075, true, -1, false, 0.0f, 0.0f, false, false, 64 },
+    { "StreamedHighFloatLoopedFast", 2, 0, 131000, true, -1, false, 0.0f, 0.0f, false, false, 96 },
+    { "StreamedMidSixteenBitToTheSampleEnd", 1, 1, 52000, false, -1, false, 0.0f, 0.0f, false, false, 100 },
+    { "StreamedHighFloatUnderAMovingBendReleased", 2, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true, 128 },
+    { "StreamedLowSixteenBitKilledWhileItsGainsMove", 0, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false, 64 },
+    { "StreamedHighSixteenBitAtTheRoot", 2, 1, 44100, true, -1, false, 0.0f, 0.0f, false, false, 64 },
 };
 
 class VoiceRun : public ::testing::TestWithParam<RunCase>
@@ -63,6 +73,15 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     VoiceRig rig (3);
     rig.engine.settings.interpolation = c.mode;
     rig.engine.settings.sixteenBitSamples = c.sixteenBit;
+    if (c.halfFrames > 0)
+    {
+        // Fills made when a voice needs them, as in an offline render.
+        NStreamingThread::unregisterClient (rig.engine);
+        rig.engine.settings.diskStreaming = 1;
+        rig.engine.settings.streamBufferFrames = c.halfFrames;
+        rig.engine.createVoices();
+        rig.engine.setOfflineRender (true);
+    }
     constexpr size_t frames = 1000;
     const Signal left = sine (frames, 0.013);
     const Signal right = sine (frames, 0.031, 0.4f);
@@ -79,6 +98,9 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
         zone->settings.decayTime = c.decayMs;
         zone->settings.sustainLevel = c.decayMs > 0.0f ? -12.0f : 0.0f;
         zone->settings.ignoreVelocity = c.ignoreVelocity ? 1 : 0;
+        ASSERT_EQ (zone->streaming, c.halfFrames > 0);
+        if (zone->streaming)
+            zone->preload();
         zone->recomputeZone();
     }
     for (int v = 0; v < 3; ++v)
