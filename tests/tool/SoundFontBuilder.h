@@ -6,6 +6,7 @@
 #include "RiffBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ struct Sample
     uint16_t link = 0;
     uint16_t type = 1;
     std::optional<uint32_t> end;   // written instead of the end counted (absolute)
+    std::vector<uint8_t> compressed;   // an Ogg Vorbis stream written instead of data (SF3): its
+                                       // start and end in bytes, its loop from its first frame
 };
 
 struct Font
@@ -130,21 +133,32 @@ inline riff::Bytes build (const Font& font)
 {
     // Samples, each followed by 46 zero points as the format asks.
     riff::Bytes data, headers;
-    uint32_t at = 0;
     for (const auto& s : font.samples)
     {
-        for (const int16_t v : s.data)
-            riff::appendLE (data, static_cast<uint16_t> (v), 2);
-        data.resize (data.size() + 46 * 2, 0);
-        const uint32_t end = at + static_cast<uint32_t> (s.data.size());
         append (headers, name20 (s.name));
-        for (const uint32_t v : { at, s.end.value_or (end), at + s.loopStart, at + s.loopEnd, s.rate })
+        std::array<uint32_t, 4> positions {};   // start, end, loop start, loop end
+        if (s.compressed.empty())
+        {
+            const auto at = static_cast<uint32_t> (data.size() / 2);
+            for (const int16_t v : s.data)
+                riff::appendLE (data, static_cast<uint16_t> (v), 2);
+            positions = { at, s.end.value_or (static_cast<uint32_t> (data.size() / 2)), at + s.loopStart, at + s.loopEnd };
+        }
+        else
+        {
+            const auto first = static_cast<uint32_t> (data.size());
+            append (data, s.compressed);
+            positions = { first, static_cast<uint32_t> (data.size()), s.loopStart, s.loopEnd };
+            data.resize (data.size() + data.size() % 2, 0);
+        }
+        data.resize (data.size() + 46 * 2, 0);
+        for (const uint32_t v : positions)
             riff::appendLE (headers, v, 4);
+        riff::appendLE (headers, s.rate, 4);
         headers.push_back (s.originalPitch);
         headers.push_back (static_cast<uint8_t> (s.pitchCorrection));
         riff::appendLE (headers, s.link, 2);
         riff::appendLE (headers, s.type, 2);
-        at = end + 46;
     }
     append (headers, name20 ("EOS"));
     headers.resize (headers.size() + 26, 0);

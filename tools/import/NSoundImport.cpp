@@ -211,22 +211,27 @@ fs::path SoundImporter::freshName (const fs::path& source)
     return outFolder / folderName / name;
 }
 
-std::optional<std::vector<int16_t>> decodeMono16 (const uint8_t* data, size_t size)
+std::optional<DecodedSound> decodeMono16 (const uint8_t* data, size_t size)
 {
     MemoryFile memory { data, static_cast<sf_count_t> (size) };
     SF_VIRTUAL_IO io { MemoryFile::length, MemoryFile::seek, MemoryFile::read, MemoryFile::write, MemoryFile::tell };
     SF_INFO format {};
     const Sound in (sf_open_virtual (&io, SFM_READ, &format, &memory));
-    if (! in || format.channels != 1 || format.frames <= 0 || format.frames > (int64_t { 1 } << 31))
+    if (! in || format.channels != 1 || format.frames <= 0 || format.frames > (int64_t { 1 } << 30))
         return std::nullopt;
     sf_command (in.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const float peak = peakOf (in.get(), 1);
+    DecodedSound sound;
+    if (peak > 1.0f)
+        sound.gainDecibels = 20.0f * std::log10 (peak);
     const float scale = 32767.0f / std::max (peak, 1.0f);
     std::vector<float> decoded (static_cast<size_t> (format.frames));
     decoded.resize (static_cast<size_t> (std::max<sf_count_t> (0, sf_readf_float (in.get(), decoded.data(), format.frames))));
-    std::vector<int16_t> frames (decoded.size());
-    std::transform (decoded.begin(), decoded.end(), frames.begin(),
+    if (decoded.empty())
+        return std::nullopt;
+    sound.frames.resize (decoded.size());
+    std::transform (decoded.begin(), decoded.end(), sound.frames.begin(),
                     [scale] (float x) { return static_cast<int16_t> (std::lrint (std::clamp (x * scale, -32768.0f, 32767.0f))); });
-    return frames;
+    return sound;
 }
 } // namespace importer

@@ -57,8 +57,14 @@ private:
     std::set<std::string> usedNames;
 };
 
+struct DecodedSound
+{
+    std::vector<int16_t> frames;
+    float gainDecibels = 0.0f;   // a source louder than full scale was scaled down by this
+};
+
 // Decodes a whole sound held in memory (such as an Ogg Vorbis stream of a sound font) into
-// 16-bit frames of one channel, the loudest float peak scaled down to full scale; none when
-// libsndfile cannot read it or it has more than one channel.
-std::optional<std::vector<int16_t>> decodeMono16 (const uint8_t* data, size_t size);
+// 16-bit frames of one channel, scaled down to full scale when louder, never clipped; none
+// when libsndfile cannot read it or it has more than one channel.
+std::optional<DecodedSound> decodeMono16 (const uint8_t* data, size_t size);
 } // namespace importer

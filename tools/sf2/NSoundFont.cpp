@@ -1,8 +1,11 @@
 #include "NSoundFont.h"
 
 #include "platform/NFile.h"
+#include "tools/import/NSoundImport.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -40,6 +43,10 @@ private:
     }
     uint16_t u16 (size_t at) const { return static_cast<uint16_t> (bytes[at] | bytes[at + 1] << 8); }
     std::string_view id (size_t at) const { return { reinterpret_cast<const char*> (&bytes[at]), 4 }; }
+    bool looksLikeIdentifier (size_t at) const
+    {
+        return std::all_of (&bytes[at], &bytes[at] + 4, [] (uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; });
+    }
 
     // A name field of width bytes: the text up to its first zero byte.
     std::string text (size_t at, size_t width) const
@@ -73,7 +80,10 @@ private:
                     std::vector<Zone>& zones);
     bool readSamples (Span table, SoundFont& font);
 
+    bool decodeCompressed (Sample& s, SoundFont& font);
+
     const std::vector<uint8_t>& bytes;
+    Span sampleBytes;   // the "smpl" chunk
     std::string& error;
 };
 
@@ -88,8 +98,10 @@ bool Reader::listChunks (Span span, std::vector<std::pair<std::string_view, Span
             return fail ("the chunk \"" + std::string (id (at)) + "\" runs past the end of the data that holds it");
         chunks.push_back ({ id (at), { at + 8, size } });
         at += 8 + size;
-        if (size % 2 != 0 && at < end)
-            ++at;   // the pad byte after an odd-sized chunk
+        // An odd-sized chunk is followed by a pad byte, except from writers that leave it
+        // out (SF3 fonts do): the next chunk starts right after the data if an identifier is there.
+        if (size % 2 != 0 && at < end && ! (end - at >= 4 && looksLikeIdentifier (at)))
+            ++at;
     }
     return true;
 }
@@ -153,6 +165,7 @@ bool Reader::readSampleData (Span span, SoundFont& font)
         return false;
     if (const Span* samples = find (chunks, "smpl"))
     {
+        sampleBytes = *samples;
         font.sampleData.resize (samples->size / 2);
         for (size_t i = 0; i < font.sampleData.size(); ++i)
             font.sampleData[i] = static_cast<int16_t> (u16 (samples->offset + 2 * i));
@@ -234,6 +247,8 @@ bool Reader::readSamples (Span table, SoundFont& font)
         s.sampleLink = u16 (at + 42);
         s.sampleType = u16 (at + 44);
         const bool rom = (s.sampleType & romSample) != 0;
+        if (! rom && (s.sampleType & compressedSample) != 0 && ! decodeCompressed (s, font))
+            return false;
         if (! rom && (s.start > s.end || s.end > font.sampleData.size()))
             return fail ("sample \"" + s.name + "\" lies outside the sample data");
         if (! rom && s.sampleRate == 0)
@@ -242,6 +257,27 @@ bool Reader::readSamples (Span table, SoundFont& font)
             return fail ("sample \"" + s.name + "\" is linked to a sample that the font does not have");
         font.samples.push_back (std::move (s));
     }
+    return true;
+}
+
+// An Ogg Vorbis sample (SF3) names the bytes of its stream in the sample data, and its loop
+// in frames from its own start. Its decoded frames go after the font's data, so it reads on
+// as an uncompressed sample does.
+bool Reader::decodeCompressed (Sample& s, SoundFont& font)
+{
+    if (s.start >= s.end || s.end > sampleBytes.size)
+        return fail ("sample \"" + s.name + "\" lies outside the sample data");
+    auto decoded = importer::decodeMono16 (&bytes[sampleBytes.offset + s.start], s.end - s.start);
+    if (! decoded || font.sampleData.size() + decoded->frames.size() > UINT32_MAX)
+        return fail ("sample \"" + s.name + "\" cannot be decoded");
+    const auto start = static_cast<uint32_t> (font.sampleData.size());
+    font.sampleData.insert (font.sampleData.end(), decoded->frames.begin(), decoded->frames.end());
+    s.start = start;
+    s.end = static_cast<uint32_t> (font.sampleData.size());
+    s.loopStart = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopStart, s.end));
+    s.loopEnd = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopEnd, s.end));
+    s.gainDecibels = decoded->gainDecibels;
+    s.sampleType &= static_cast<uint16_t> (~compressedSample);
     return true;
 }
 

@@ -79,6 +79,7 @@ enum SampleType : uint16_t
     rightSample = 2,
     leftSample = 4,
     linkedSample = 8,
+    compressedSample = 0x10,   // Ogg Vorbis (SF3); the reader decodes it
     romSample = 0x8000
 };
 
@@ -94,6 +95,7 @@ struct Sample
     int8_t pitchCorrection = 0;   // cents
     uint16_t sampleLink = 0;      // index of the other sample of a stereo pair; checked in range
     uint16_t sampleType = monoSample;
+    float gainDecibels = 0.0f;    // a decoded sample louder than full scale was scaled down by this
 
     uint32_t frames() const { return end - start; }
 };

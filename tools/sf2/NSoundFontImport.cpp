@@ -80,7 +80,7 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t panValue)
     z.sampleEnd = static_cast<uint64_t> (std::min (end, frames - 1));
     z.loopStart = static_cast<uint64_t> (looping ? loopStart : 0);
     z.loopEnd = static_cast<uint64_t> (looping ? loopEnd : z.sampleEnd);
-    z.zoneVolume = decibelsOfCentibels (r.values[initialAttenuation]);
+    z.zoneVolume = decibelsOfCentibels (r.values[initialAttenuation]) + s.gainDecibels;
     z.zonePan = static_cast<float> (std::clamp (panValue, -500, 500)) / 500.0f;
     z.attackTime = milliseconds (r.values[attackVolEnv]);
     z.decayTime = importer::decayTimeConstant (milliseconds (r.values[decayVolEnv]));
