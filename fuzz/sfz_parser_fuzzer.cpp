@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-namespace
-{
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    const auto require = [] (bool condition) {
+        if (! condition)
+            std::abort();
+    };
     const std::string text (reinterpret_cast<const char*> (data), size);
     const auto again = [&text] (const std::filesystem::path&) -> std::optional<std::string> { return text; };
     const auto document = sfz::parseSfz (text, "Fuzz.sfz", "/library", again);

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace sfztest
@@ -44,27 +45,20 @@ inline bool writeSound (const std::filesystem::path& path, const std::vector<flo
     return written;
 }
 
-// Every sample of a sound file as libsndfile's 32-bit integers; empty when it cannot be read.
-inline std::vector<int> readInts (const std::filesystem::path& path)
+// Every sample of a sound file, interleaved, as libsndfile reads it into T (int: 32-bit
+// integers; float: -1 to 1); empty when it cannot be read.
+template <typename T>
+std::vector<T> readSamples (const std::filesystem::path& path, int* channels = nullptr)
 {
     SF_INFO info {};
     SNDFILE* file = sf_open (path.c_str(), SFM_READ, &info);
     if (file == nullptr)
         return {};
-    std::vector<int> samples (static_cast<size_t> (info.frames * info.channels));
-    sf_readf_int (file, samples.data(), info.frames);
-    sf_close (file);
-    return samples;
-}
-
-inline std::vector<float> readFloats (const std::filesystem::path& path, int* channels = nullptr)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open (path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        return {};
-    std::vector<float> samples (static_cast<size_t> (info.frames * info.channels));
-    sf_readf_float (file, samples.data(), info.frames);
+    std::vector<T> samples (static_cast<size_t> (info.frames * info.channels));
+    if constexpr (std::is_same_v<T, int>)
+        sf_readf_int (file, samples.data(), info.frames);
+    else
+        sf_readf_float (file, samples.data(), info.frames);
     sf_close (file);
     if (channels != nullptr)
         *channels = info.channels;

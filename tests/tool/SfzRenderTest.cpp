@@ -40,7 +40,7 @@ protected:
         const auto rendered = rendertest::runProgram (NSP_RENDER_EXECUTABLE, { outPath.string(), song.string(), wav.string(), "--format", "float" }, folder.file (""));
         EXPECT_EQ (rendered.status, 0) << rendered.output;
         int channels = 0;
-        const auto frames = readFloats (wav, &channels);
+        const auto frames = readSamples<float> (wav, &channels);
         std::vector<float> left;
         for (size_t i = 0; channels > 0 && i < frames.size(); i += static_cast<size_t> (channels))
             left.push_back (frames[i]);

@@ -48,7 +48,7 @@ TEST (SoundFont3, OggVorbisSamplesAreDecodedWithTheirLoopAndTheirSound)
     const NZone& zone = *instrument.groupAt (0)->zoneAt (0);
     EXPECT_EQ (std::tuple (zone.settings.loopMode, zone.settings.loopStart, zone.settings.loopEnd), std::tuple (2, 1005u, 2990u));
 
-    const auto decoded = sfztest::readFloats (zone.soundFile()->path());
+    const auto decoded = sfztest::readSamples<float> (zone.soundFile()->path());
     ASSERT_EQ (decoded.size(), source.size());
     double error = 0.0, power = 0.0;
     for (size_t i = 0; i < source.size(); ++i)

@@ -59,7 +59,7 @@ TEST (SoundImport, ConvertsWhatThePlayerCannotReadToTheSamePcm)
         EXPECT_THAT (sound->reference, testing::StartsWith ("Out Samples/"));
         const auto twin = folder.file (std::string ("twin-") + c.file + ".wav");
         ASSERT_TRUE (writeSound (twin, samples, c.twinFormat, 1));
-        const auto got = readInts (referenced), wanted = readInts (twin);
+        const auto got = readSamples<int> (referenced), wanted = readSamples<int> (twin);
         ASSERT_EQ (got.size(), wanted.size()) << c.file;
         // Integers are copied exactly; floats may round the other way in the last 24-bit step.
         const int tolerance = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? 256 : 0;
@@ -79,7 +79,7 @@ TEST (SoundImport, FloatsLouderThanFullScaleAreScaledDownAndTheGainKept)
     const auto sound = importer.import (folder.file ("hot.wav"), why);
     ASSERT_TRUE (sound) << why;
     EXPECT_NEAR (sound->gainDecibels, 6.0206f, 1e-3f);
-    const auto converted = readFloats (folder.file ("") / sound->reference);
+    const auto converted = readSamples<float> (folder.file ("") / sound->reference);
     ASSERT_EQ (converted.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_NEAR (converted[i], samples[i] / 2.0f, 1e-6f) << i;   // not clipped: the shape kept whole

@@ -81,23 +81,35 @@ std::optional<int> wholeNumber (const std::string& text, int limit)
     return value <= limit ? std::optional (value) : std::nullopt;
 }
 
-// Takes the option at args[i] that every importer knows (--voices N, --memory), moving i
-// past its value; false when args[i] is none of them. error says what is wrong with its value.
-bool instrumentOption (const std::vector<std::string>& args, size_t& i, importer::InstrumentOptions& options, std::string& error)
+// Splits an importer's arguments into paths and options: --voices N and --memory, which
+// every importer knows, and those extra takes (given the index, it moves it past what it
+// takes and returns "" or what is wrong; none when args[i] is not its option). None when
+// all is well, else the reason.
+template <typename Extra>
+std::optional<std::string> importArguments (const std::vector<std::string>& args, importer::InstrumentOptions& options,
+                                            std::vector<std::string>& paths, Extra extra)
 {
-    if (args[i] == "--voices" && i + 1 < args.size())
+    for (size_t i = 0; i < args.size(); ++i)
     {
-        options.voiceCount = wholeNumber (args[++i], 4096);
-        if (! options.voiceCount || *options.voiceCount == 0)
-            error = "--voices wants a number from 1 to 4096, not " + args[i];
-        return true;
+        if (args[i] == "--voices" && i + 1 < args.size())
+        {
+            options.voiceCount = wholeNumber (args[++i], 4096);
+            if (! options.voiceCount || *options.voiceCount == 0)
+                return "--voices wants a number from 1 to 4096, not " + args[i];
+        }
+        else if (args[i] == "--memory")
+            options.streaming = false;
+        else if (const std::optional<std::string> taken = extra (i))
+        {
+            if (! taken->empty())
+                return taken;
+        }
+        else if (args[i].starts_with ("--"))
+            return "unknown option " + args[i] + "\n" + usage;
+        else
+            paths.push_back (args[i]);
     }
-    if (args[i] == "--memory")
-    {
-        options.streaming = false;
-        return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
 int reportImport (const std::string& source, const importer::ImportResult& result)
@@ -113,29 +125,20 @@ int importSf2 (const std::vector<std::string>& args)
 {
     sf2::ImportOptions options;
     std::vector<std::string> paths;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        std::string error;
-        if (instrumentOption (args, i, options, error))
-        {
-            if (! error.empty())
-                return fail (error);
-        }
-        else if (args[i] == "--preset" && i + 1 < args.size())
-        {
-            const std::string& value = args[++i];
-            const size_t colon = value.find (':');
-            const auto bank = wholeNumber (value.substr (0, colon), 16383);
-            const auto program = colon == std::string::npos ? std::nullopt : wholeNumber (value.substr (colon + 1), 127);
-            if (! bank || ! program)
-                return fail ("--preset wants BANK:PROGRAM, such as 0:0, not " + value);
-            options.preset = std::pair (*bank, *program);
-        }
-        else if (args[i].starts_with ("--"))
-            return fail ("unknown option " + args[i] + "\n" + usage);
-        else
-            paths.push_back (args[i]);
-    }
+    const auto preset = [&] (size_t& i) -> std::optional<std::string> {
+        if (args[i] != "--preset" || i + 1 >= args.size())
+            return std::nullopt;
+        const std::string& value = args[++i];
+        const size_t colon = value.find (':');
+        const auto bank = wholeNumber (value.substr (0, colon), 16383);
+        const auto program = colon == std::string::npos ? std::nullopt : wholeNumber (value.substr (colon + 1), 127);
+        if (! bank || ! program)
+            return "--preset wants BANK:PROGRAM, such as 0:0, not " + value;
+        options.preset = std::pair (*bank, *program);
+        return "";
+    };
+    if (const auto error = importArguments (args, options, paths, preset))
+        return fail (*error);
     if (paths.size() != 2)
         return fail (std::string ("import-sf2 wants a font and an instrument file\n") + usage);
     return reportImport (paths[0], sf2::importSoundFont (paths[0], paths[1], options));
@@ -145,19 +148,8 @@ int importSfz (const std::vector<std::string>& args)
 {
     sfz::ImportOptions options;
     std::vector<std::string> paths;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        std::string error;
-        if (instrumentOption (args, i, options, error))
-        {
-            if (! error.empty())
-                return fail (error);
-        }
-        else if (args[i].starts_with ("--"))
-            return fail ("unknown option " + args[i] + "\n" + usage);
-        else
-            paths.push_back (args[i]);
-    }
+    if (const auto error = importArguments (args, options, paths, [] (size_t&) { return std::optional<std::string>(); }))
+        return fail (*error);
     if (paths.size() != 2)
         return fail (std::string ("import-sfz wants an SFZ file and an instrument file\n") + usage);
     return reportImport (paths[0], sfz::importSfz (paths[0], paths[1], options));
