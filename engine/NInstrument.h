@@ -126,7 +126,7 @@ public:
     void releaseZone (const NZone& zone) override;
     // [loader] Engine busy. The whole-sound data that memory zones share, open during one
     // instrument read.
-    NWholeSoundRegistry* wholeSounds() override { return &wholeSoundRegistry; }
+    NSoundDataRegistry* sharedSoundData() override { return &soundDataRegistry; }
     // [any] From the render, or while no render runs: the voices actually built, in order.
     int builtVoiceCount() const { return static_cast<int> (voices.size()); }
     NVoice* voiceAt (int index) const;
@@ -366,7 +366,7 @@ private:
     // with the pedal down it marks them sustained instead. Cancels matching pending notes.
     int findVoiceForNoteOff (uint8_t key, uint8_t channelTag, int fromIndex);
 
-    NWholeSoundRegistry wholeSoundRegistry;   // the loader's; holds no data
+    NSoundDataRegistry soundDataRegistry;   // the loader's; holds no data
     std::vector<std::unique_ptr<NGroup>> groups;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<NDSVoice*> streamVoices;    // the disk voices among voices

@@ -226,7 +226,7 @@ bool NInstrument::readInstrumentFile (const std::string& path, NInstrumentReadLi
     {
         // The zones of one read that read a sound whole share its data; the next read
         // reads every file again, so a sound changed on disk meanwhile is picked up.
-        const NWholeSoundRegistry::Session sharing (wholeSoundRegistry);
+        const NSoundDataRegistry::Session sharing (soundDataRegistry);
         result = NInstrumentFileReader (*this, path, std::move (file), delegate.load(), listener).read();
     }
     if (result == NInstrumentFileReader::Result::refused)

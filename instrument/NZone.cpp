@@ -141,10 +141,24 @@ void NZone::preload()
 template <class Sample>
 void NZone::preloadAs()
 {
+    NSoundDataRegistry* const registry = owner.sharedSoundData();
+    const NSoundDataKey key = preloadKey();
     const auto frames = static_cast<uint64_t> (preloadFrames);
+    if (registry != nullptr)
+        if (auto shared = registry->find<Sample> (key))
+        {
+            hold<Sample> (std::move (shared), frames);
+            return;
+        }
+
     auto data = freshData<Sample> (frames);
-    fill (settings.sampleStart, std::span<Sample> (*data));
-    hold<Sample> (std::move (data), frames);
+    uint64_t delivered = 0;
+    fill (settings.sampleStart, std::span<Sample> (*data), &delivered);
+    NSoundDataRegistry::Data<Sample> preloaded = std::move (data);
+    // A short read stays this zone's own: another zone reads the sound for itself.
+    if (registry != nullptr && delivered == frames)
+        registry->publish (key, preloaded);
+    hold<Sample> (std::move (preloaded), frames);
 }
 
 void NZone::loadWhole()
@@ -155,8 +169,8 @@ void NZone::loadWhole()
 template <class Sample>
 void NZone::loadWholeAs()
 {
-    NWholeSoundRegistry* const registry = owner.wholeSounds();
-    const NWholeSoundKey key = wholeSoundKey();
+    NSoundDataRegistry* const registry = owner.sharedSoundData();
+    const NSoundDataKey key = wholeSoundKey();
     const uint64_t frames = sound->frameCount();
     if (registry != nullptr)
         if (auto shared = registry->find<Sample> (key))
@@ -172,7 +186,7 @@ void NZone::loadWholeAs()
         sound->seekFrame (0);
         delivered = readIntoBuffer (std::span<Sample> (*data), frames, 0);
     }
-    NWholeSoundRegistry::Data<Sample> whole = std::move (data);
+    NSoundDataRegistry::Data<Sample> whole = std::move (data);
     // A short read stays this zone's own: another zone reads the sound for itself.
     if (registry != nullptr && delivered == frames)
         registry->publish (key, whole);
@@ -219,7 +233,7 @@ uint64_t NZone::fillStreamBuffer (uint64_t position, std::span<float> destinatio
 }
 
 template <class Sample>
-uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
+uint64_t NZone::fill (uint64_t position, std::span<Sample> destination, uint64_t* framesRead)
 {
     const auto lock = lockSharedFile();
     if (! reopenSound())
@@ -239,6 +253,7 @@ uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
         position = loopStart + (position - loopEnd) % loopLength;
 
     uint64_t next = 0;
+    uint64_t delivered = 0;
     sound->seekFrame (position);
     if (looping && frames > loopEnd - position)
     {
@@ -247,20 +262,25 @@ uint64_t NZone::fill (uint64_t position, std::span<Sample> destination)
         const uint64_t rest = frames - first;
         const uint64_t count = rest / loopLength;
         const uint64_t remainder = rest % loopLength;
-        readIntoBuffer (destination, first, 0);
+        delivered += readIntoBuffer (destination, first, 0);
         for (uint64_t i = 0; i < count; ++i)
         {
             sound->seekFrame (loopStart);
-            readIntoBuffer (destination, loopLength, first + i * loopLength);
+            delivered += readIntoBuffer (destination, loopLength, first + i * loopLength);
         }
         sound->seekFrame (loopStart);
-        next = loopStart + readIntoBuffer (destination, remainder, first + count * loopLength);
+        const uint64_t last = readIntoBuffer (destination, remainder, first + count * loopLength);
+        delivered += last;
+        next = loopStart + last;
     }
     else
     {
-        next = position + readIntoBuffer (destination, frames, 0);
+        delivered = readIntoBuffer (destination, frames, 0);
+        next = position + delivered;
     }
     sound->close();
+    if (framesRead != nullptr)
+        *framesRead = delivered;
     return next;
 }
 
@@ -290,7 +310,7 @@ std::shared_ptr<std::vector<Sample>> NZone::freshData (uint64_t frames) const
 }
 
 template <class Sample>
-void NZone::hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames)
+void NZone::hold (NSoundDataRegistry::Data<Sample> data, uint64_t frames)
 {
     freeData();
     valuesPerFrame = static_cast<uint32_t> (sound->channelCount());
@@ -316,9 +336,9 @@ void NZone::freeData()
     heldFrames = 0;
 }
 
-NWholeSoundKey NZone::wholeSoundKey() const
+NSoundDataKey NZone::wholeSoundKey() const
 {
-    NWholeSoundKey key;
+    NSoundDataKey key;
     if (sharedFile != nullptr)
     {
         key.file = reinterpret_cast<uintptr_t> (sharedFile.get());
@@ -329,6 +349,21 @@ NWholeSoundKey NZone::wholeSoundKey() const
     key.sixteenBit = sixteenBit;
     key.channels = sound->channelCount();
     key.frames = sound->frameCount();
+    return key;
+}
+
+NSoundDataKey NZone::preloadKey() const
+{
+    NSoundDataKey key = wholeSoundKey();
+    key.preloadFrames = static_cast<uint64_t> (preloadFrames);
+    key.preloadStart = loadField (settings.sampleStart);
+    const uint64_t loopStart = loadField (settings.loopStart);
+    const uint64_t loopEnd = loadField (settings.loopEnd);
+    if (repeatsLoop (loadField (settings.loopMode), loopStart, loopEnd))
+    {
+        key.loopStart = loopStart;
+        key.loopEnd = loopEnd;
+    }
     return key;
 }
 

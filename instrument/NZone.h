@@ -2,7 +2,7 @@
 
 #include "instrument/NSharedInstrumentFile.h"
 #include "instrument/NSoundFile.h"
-#include "instrument/NWholeSoundRegistry.h"
+#include "instrument/NSoundDataRegistry.h"
 #include "instrument/NZoneOwner.h"
 #include "instrument/NZoneSettings.h"
 
@@ -34,9 +34,10 @@ inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
 // Sample data is interleaved (one value per channel and frame) as 16-bit integers or as
 // floats, as sixteenBit says. It changes only on the loader thread while the engine is
 // busy, so the audio thread reads it without a lock. Memory zones of one instrument read
-// that read the same sound whole share one immutable copy of its data (the owner's
-// wholeSounds); a preload is the zone's own. The last zone to let go of shared data frees
-// it, on the thread that replaces or destroys the zone, never the audio thread.
+// that read the same frames of the same sound (the whole sound, or the same preload) share
+// one immutable copy of its data (the owner's sharedSoundData). The last zone to let go of
+// shared data frees it, on the thread that replaces or destroys the zone, never the audio
+// thread.
 class NZone
 {
 public:
@@ -66,12 +67,13 @@ public:
 
     // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
     // data with preloadFrames frames from sampleStart, the loop unrolled as a fill unrolls
-    // it; nothing when the sound cannot be opened.
+    // it; nothing when the sound cannot be opened. While the owner's sharedSoundData is
+    // open it takes the preload another zone read completely from the same frames instead.
     void preload();
 
     // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
     // data with every frame of the sound; nothing when the sound cannot be opened. While
-    // the owner's wholeSounds are open it takes the data that another zone read completely
+    // the owner's sharedSoundData is open it takes the data that another zone read completely
     // from the same source, sample type, channel and frame counts, instead of reading it.
     void loadWhole();
 
@@ -140,8 +142,10 @@ public:
     const int32_t preloadFrames;   // the stream buffer length the voices use
 
 private:
+    // Returns the file position after the frames filled; framesRead, when given, counts
+    // the frames the file delivered.
     template <class Sample>
-    uint64_t fill (uint64_t position, std::span<Sample> destination);
+    uint64_t fill (uint64_t position, std::span<Sample> destination, uint64_t* framesRead = nullptr);
     template <class Sample>
     uint64_t readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset);
     // Reopens the sound, calls step with a value of the zone's sample type and closes the
@@ -158,10 +162,11 @@ private:
     // Holds data, frames frames in the open sound's channel count, letting go of the data
     // held before (which frees it when no other zone holds it).
     template <class Sample>
-    void hold (NWholeSoundRegistry::Data<Sample> data, uint64_t frames);
+    void hold (NSoundDataRegistry::Data<Sample> data, uint64_t frames);
     void freeData();
-    // The open sound's identity for sharing its whole data.
-    NWholeSoundKey wholeSoundKey() const;
+    // The open sound's identity for sharing its whole data, and for sharing its preload.
+    NSoundDataKey wholeSoundKey() const;
+    NSoundDataKey preloadKey() const;
     // Opens the sound again after a close; false when there is none or it cannot be read.
     bool reopenSound();
     // Locked while the zone reads from a shared instrument file, else not locked.
@@ -172,8 +177,8 @@ private:
     std::unique_ptr<NSoundFile> sound;
     uint64_t embeddedPosition = 0;   // where sharedFile holds the sound
     // The data's owners, and views of it that the audio thread reads without touching them.
-    NWholeSoundRegistry::Data<int16_t> owned16;
-    NWholeSoundRegistry::Data<float> ownedFloat;
+    NSoundDataRegistry::Data<int16_t> owned16;
+    NSoundDataRegistry::Data<float> ownedFloat;
     std::span<const int16_t> data16;
     std::span<const float> dataFloat;
     uint64_t heldFrames = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instrument/NInstrumentSettings.h"
-#include "instrument/NWholeSoundRegistry.h"
+#include "instrument/NSoundDataRegistry.h"
 
 class NZone;
 
@@ -23,7 +23,7 @@ public:
     virtual void releaseZone (const NZone& zone) = 0;
     // [loader] Engine busy. The whole-sound data that memory zones made now may share;
     // none for an owner whose zones each read their own.
-    virtual NWholeSoundRegistry* wholeSounds() { return nullptr; }
+    virtual NSoundDataRegistry* sharedSoundData() { return nullptr; }
 
 protected:
     ~NZoneOwner() = default;

@@ -52,7 +52,6 @@ struct StorageCase
     bool embedded;
     bool sixteenBit;
     bool streaming;
-    bool shares;   // whether zones naming the same sound hold one copy
 };
 
 void PrintTo (const StorageCase& c, std::ostream* out)
@@ -60,14 +59,15 @@ void PrintTo (const StorageCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Zones naming the same sound hold one copy: of the whole sound in memory, of the preload
+// (the same start and loop here) when streaming.
 const StorageCase storageCases[] = {
-    { "WavFiles16Bit", false, true, false, true },
-    { "WavFilesFloat", false, false, false, true },
-    { "Embedded16Bit", true, true, false, true },
-    { "EmbeddedFloat", true, false, false, true },
-    // A preload starts at its own zone's sampleStart: never shared.
-    { "StreamingWavFiles", false, true, true, false },
-    { "StreamingEmbedded", true, false, true, false },
+    { "WavFiles16Bit", false, true, false },
+    { "WavFilesFloat", false, false, false },
+    { "Embedded16Bit", true, true, false },
+    { "EmbeddedFloat", true, false, false },
+    { "StreamingWavFiles", false, true, true },
+    { "StreamingEmbedded", true, false, true },
 };
 
 class SoundSharingTest : public ReaderFixture, public ::testing::WithParamInterface<StorageCase>
@@ -123,7 +123,7 @@ TEST_P (SoundSharingTest, ZonesOfOneReadShareTheSameSoundAndPlayAsCopiesWould)
 {
     ASSERT_TRUE (engine.readInstrumentFile (files.writeInstrument ("i.nse", pianoOfTwoLayers (1))));
     ASSERT_TRUE (copies.readInstrumentFile (files.writeInstrument ("copies.nse", pianoOfTwoLayers (1, true))));
-    EXPECT_EQ (dataOf (zone (engine, 1, 0)) == dataOf (zone (engine, 0, 0)), GetParam().shares);
+    EXPECT_EQ (dataOf (zone (engine, 1, 0)), dataOf (zone (engine, 0, 0)));
     EXPECT_NE (dataOf (zone (engine, 0, 1)), dataOf (zone (engine, 0, 0)));
     EXPECT_NE (dataOf (zone (copies, 1, 0)), dataOf (zone (copies, 0, 0)));
 

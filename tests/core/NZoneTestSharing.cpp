@@ -40,7 +40,7 @@ protected:
         return ZoneFixture::makeZone (path);
     }
 
-    NWholeSoundKey keyOf (const std::string& path, int32_t channels, uint64_t frames) const
+    NSoundDataKey keyOf (const std::string& path, int32_t channels, uint64_t frames) const
     {
         return { path, 0, 0, GetParam(), channels, frames };
     }
@@ -60,7 +60,7 @@ TEST_P (ZoneSharing, ZonesOfTheSameSoundShareOneCopyAndPlayAsAZoneOfItsOwn)
     {
         SCOPED_TRACE (embedded ? "embedded" : "WAV file");
         const auto own = makeZone (path, embedded);   // outside a read: its own copy
-        const NWholeSoundRegistry::Session session (*engine.wholeSounds());
+        const NSoundDataRegistry::Session session (*engine.sharedSoundData());
         const auto first = makeZone (path, embedded);
         const auto second = makeZone (path, embedded);
 
@@ -105,7 +105,7 @@ TEST_P (ZoneSharing, ZonesOfOtherDataEachHoldTheirOwn)
     {
         SCOPED_TRACE (c.name);
         configure (engine, Mode::memory, GetParam());
-        const NWholeSoundRegistry::Session session (*engine.wholeSounds());
+        const NSoundDataRegistry::Session session (*engine.sharedSoundData());
         const auto [first, second] = c.make (writeSound (countingWave (2, 3000)));
         ASSERT_TRUE (first->loaded && second->loaded);
         EXPECT_NE (dataOf (*second), dataOf (*first));
@@ -113,25 +113,54 @@ TEST_P (ZoneSharing, ZonesOfOtherDataEachHoldTheirOwn)
     }
 }
 
-TEST_P (ZoneSharing, StreamingPreloadsAreNeverShared)
+TEST_P (ZoneSharing, StreamingZonesShareAPreloadOfTheSameFramesOnly)
 {
     configure (engine, Mode::streaming, GetParam(), 200);
-    const std::string path = writeSound (countingWave (1, 3000));
-    const NWholeSoundRegistry::Session session (*engine.wholeSounds());
-    const auto first = makeZone (path);
-    const auto second = makeZone (path);
-    EXPECT_NE (dataOf (*second), dataOf (*first));
-    EXPECT_EQ (playedFrames (*second), playedFrames (*first));
+    // Looped 100..150, so that a preload of 200 frames unrolls the loop.
+    const std::string path = writeSound (countingWave (1, 3000, { riff::sampler (60, { { 100, 150 } }) }));
+    // Another start, or another loop to unroll, is another preload.
+    struct Case
+    {
+        const char* name;
+        std::function<void (NZoneSettings&)> change;
+    };
+    const Case cases[] = {
+        { "AnotherStart", [] (NZoneSettings& s) { s.sampleStart = 50; } },
+        { "AnotherLoop", [] (NZoneSettings& s) { s.loopEnd = 120; } },
+        { "NoLoop", [] (NZoneSettings& s) { s.loopMode = 0; } },
+    };
+    // What a zone plays from a preload read for itself, outside an instrument read.
+    const auto ownPreload = [this, &path] (const Case* c) {
+        const auto zone = makeZone (path);
+        if (c != nullptr)
+        {
+            c->change (zone->settings);
+            zone->preload();
+        }
+        return playedFrames (*zone);
+    };
+    const auto unchanged = ownPreload (nullptr);
 
-    // Each preload starts at its own zone's sampleStart.
-    second->settings.sampleStart = 50;
-    second->clampPositions();
-    float left = 0.0f;
-    float right = 0.0f;
-    second->readZoneFrame (0, left, right);
-    EXPECT_EQ (asStored (left), 50);
-    first->readZoneFrame (0, left, right);
-    EXPECT_EQ (asStored (left), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto alone = ownPreload (&c);
+        ASSERT_NE (alone, unchanged);
+
+        const NSoundDataRegistry::Session session (*engine.sharedSoundData());
+        const auto first = makeZone (path);
+        const auto second = makeZone (path);
+        const auto changed = makeZone (path);
+        EXPECT_EQ (dataOf (*second), dataOf (*first));
+        EXPECT_EQ (dataOf (*changed), dataOf (*first));
+        EXPECT_EQ (playedFrames (*second), unchanged);
+
+        c.change (changed->settings);
+        changed->preload();
+        EXPECT_NE (dataOf (*changed), dataOf (*first));
+        EXPECT_EQ (playedFrames (*changed), alone);
+        EXPECT_EQ (playedFrames (*first), unchanged);
+    }
 }
 
 TEST_P (ZoneSharing, ShortReadIsKeptButNotShared)
@@ -142,7 +171,7 @@ TEST_P (ZoneSharing, ShortReadIsKeptButNotShared)
     const uint64_t position = writeEmbedded ({ path })[0];
     configure (engine, Mode::memory, GetParam());
 
-    const NWholeSoundRegistry::Session session (*engine.wholeSounds());
+    const NSoundDataRegistry::Session session (*engine.sharedSoundData());
     const auto first = makeZone (path, position);
     const auto second = makeZone (path, position);
     EXPECT_NE (dataOf (*second), dataOf (*first));
@@ -197,7 +226,7 @@ TEST_P (ZoneSharing, WhatHappensToOneSharerLeavesTheOtherItsDataAndSound)
         std::unique_ptr<NZone> first;
         std::unique_ptr<NZone> second;
         {
-            const NWholeSoundRegistry::Session session (*engine.wholeSounds());
+            const NSoundDataRegistry::Session session (*engine.sharedSoundData());
             first = makeZone (path);
             second = makeZone (path);
         }
@@ -220,23 +249,23 @@ TEST_P (ZoneSharing, WhatHappensToOneSharerLeavesTheOtherItsDataAndSound)
 TEST_P (ZoneSharing, SharedDataOutlivesEveryZoneButTheLastInAnyOrder)
 {
     const std::string path = writeSound (countingWave (2, 3000));
-    const NWholeSoundKey key = keyOf (path, 2, 3000);
+    const NSoundDataKey key = keyOf (path, 2, 3000);
     const auto played = playedFrames (*makeZone (path));
     for (const bool firstGoesFirst : { true, false })
     {
         SCOPED_TRACE (firstGoesFirst ? "first destroyed first" : "second destroyed first");
-        const NWholeSoundRegistry::Session session (*engine.wholeSounds());
+        const NSoundDataRegistry::Session session (*engine.sharedSoundData());
         auto first = makeZone (path);
         auto second = makeZone (path);
         auto& goes = firstGoesFirst ? first : second;
         auto& stays = firstGoesFirst ? second : first;
         goes.reset();
         EXPECT_EQ (playedFrames (*stays), played);
-        EXPECT_TRUE (GetParam() ? engine.wholeSounds()->find<int16_t> (key) != nullptr
-                                : engine.wholeSounds()->find<float> (key) != nullptr);
+        EXPECT_TRUE (GetParam() ? engine.sharedSoundData()->find<int16_t> (key) != nullptr
+                                : engine.sharedSoundData()->find<float> (key) != nullptr);
         stays.reset();
-        EXPECT_TRUE (GetParam() ? engine.wholeSounds()->find<int16_t> (key) == nullptr
-                                : engine.wholeSounds()->find<float> (key) == nullptr);
+        EXPECT_TRUE (GetParam() ? engine.sharedSoundData()->find<int16_t> (key) == nullptr
+                                : engine.sharedSoundData()->find<float> (key) == nullptr);
     }
 }
 

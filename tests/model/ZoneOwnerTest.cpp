@@ -23,12 +23,12 @@ public:
     const NInstrumentSettings& ownerSettings() const override { return settings; }
     float getSampleRate() const override { return outputRate; }
     void releaseZone (const NZone& zone) override { framesHeldWhenReleased.push_back (zone.heldFrameCount()); }
-    NWholeSoundRegistry* wholeSounds() override { return registry; }
+    NSoundDataRegistry* sharedSoundData() override { return registry; }
 
     NInstrumentSettings settings {};
     float outputRate = 44100.0f;
     std::vector<uint64_t> framesHeldWhenReleased;
-    NWholeSoundRegistry* registry = nullptr;   // none: the zones share nothing
+    NSoundDataRegistry* registry = nullptr;   // none: the zones share nothing
 };
 
 std::string writeSilence (const TempFolder& temp, uint32_t frames)
@@ -85,15 +85,15 @@ TEST (ZoneOwner, ADestroyedZoneIsReleasedByItsOwnerWhileItStillHoldsItsData)
     EXPECT_EQ (owner.framesHeldWhenReleased, std::vector<uint64_t> { 300 });
 }
 
-TEST (ZoneOwner, ZonesShareWholeSoundsOnlyThroughTheirOwnersOpenRegistry)
+TEST (ZoneOwner, ZonesShareSoundDataOnlyThroughTheirOwnersOpenRegistry)
 {
     TempFolder temp;
     const std::string path = writeSilence (temp, 300);
-    NWholeSoundRegistry registry;
+    NSoundDataRegistry registry;
     struct Case
     {
         const char* name;
-        NWholeSoundRegistry* registry;
+        NSoundDataRegistry* registry;
         bool open;
         bool shares;
     };
@@ -108,7 +108,7 @@ TEST (ZoneOwner, ZonesShareWholeSoundsOnlyThroughTheirOwnersOpenRegistry)
         RecordingOwner owner;
         owner.settings.sixteenBitSamples = 1;
         owner.registry = c.registry;
-        std::optional<NWholeSoundRegistry::Session> session;
+        std::optional<NSoundDataRegistry::Session> session;
         if (c.open)
             session.emplace (registry);
         const NZone first (owner, path, nullptr, 0);

@@ -1,4 +1,4 @@
-#include "instrument/NWholeSoundRegistry.h"
+#include "instrument/NSoundDataRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace
 {
-NWholeSoundKey pianoKey()
+NSoundDataKey pianoKey()
 {
     return { "/sounds/piano C4.wav", 0, 0, true, 2, 1000 };
 }
@@ -20,24 +20,24 @@ auto someData()
 }
 } // namespace
 
-TEST (WholeSoundRegistry, FindsWhatWasPublishedUnderTheSameKeyOnly)
+TEST (SoundDataRegistry, FindsWhatWasPublishedUnderTheSameKeyOnly)
 {
     struct Change
     {
         const char* name;
-        std::function<void (NWholeSoundKey&)> apply;
+        std::function<void (NSoundDataKey&)> apply;
     };
     const Change changes[] = {
-        { "path", [] (NWholeSoundKey& k) { k.path += "x"; } },
-        { "file", [] (NWholeSoundKey& k) { k.file = 1; } },
-        { "position", [] (NWholeSoundKey& k) { k.position = 24; } },
-        { "sampleType", [] (NWholeSoundKey& k) { k.sixteenBit = false; } },
-        { "channels", [] (NWholeSoundKey& k) { k.channels = 1; } },
-        { "frames", [] (NWholeSoundKey& k) { k.frames = 999; } },
+        { "path", [] (NSoundDataKey& k) { k.path += "x"; } },
+        { "file", [] (NSoundDataKey& k) { k.file = 1; } },
+        { "position", [] (NSoundDataKey& k) { k.position = 24; } },
+        { "sampleType", [] (NSoundDataKey& k) { k.sixteenBit = false; } },
+        { "channels", [] (NSoundDataKey& k) { k.channels = 1; } },
+        { "frames", [] (NSoundDataKey& k) { k.frames = 999; } },
     };
 
-    NWholeSoundRegistry registry;
-    const NWholeSoundRegistry::Session session (registry);
+    NSoundDataRegistry registry;
+    const NSoundDataRegistry::Session session (registry);
     const auto data = someData();
     registry.publish<int16_t> (pianoKey(), data);
     EXPECT_EQ (registry.find<int16_t> (pianoKey()), data);
@@ -45,35 +45,35 @@ TEST (WholeSoundRegistry, FindsWhatWasPublishedUnderTheSameKeyOnly)
     for (const auto& change : changes)
     {
         SCOPED_TRACE (change.name);
-        NWholeSoundKey other = pianoKey();
+        NSoundDataKey other = pianoKey();
         change.apply (other);
         EXPECT_EQ (registry.find<int16_t> (other), nullptr);
     }
 }
 
-TEST (WholeSoundRegistry, SharesOnlyInsideASessionAndForgetsAtItsBothEnds)
+TEST (SoundDataRegistry, SharesOnlyInsideASessionAndForgetsAtItsBothEnds)
 {
-    NWholeSoundRegistry registry;
+    NSoundDataRegistry registry;
     const auto data = someData();
     registry.publish<int16_t> (pianoKey(), data);
     EXPECT_EQ (registry.find<int16_t> (pianoKey()), nullptr);
 
     {
-        const NWholeSoundRegistry::Session first (registry);
+        const NSoundDataRegistry::Session first (registry);
         EXPECT_EQ (registry.find<int16_t> (pianoKey()), nullptr);
         registry.publish<int16_t> (pianoKey(), data);
         EXPECT_EQ (registry.find<int16_t> (pianoKey()), data);
     }
     // The data is still held, yet neither after the read nor in the next read is it offered.
     EXPECT_EQ (registry.find<int16_t> (pianoKey()), nullptr);
-    const NWholeSoundRegistry::Session second (registry);
+    const NSoundDataRegistry::Session second (registry);
     EXPECT_EQ (registry.find<int16_t> (pianoKey()), nullptr);
 }
 
-TEST (WholeSoundRegistry, KeepsNoDataAlive)
+TEST (SoundDataRegistry, KeepsNoDataAlive)
 {
-    NWholeSoundRegistry registry;
-    const NWholeSoundRegistry::Session session (registry);
+    NSoundDataRegistry registry;
+    const NSoundDataRegistry::Session session (registry);
     auto data = someData();
     const std::weak_ptr<const std::vector<int16_t>> watch = data;
     registry.publish<int16_t> (pianoKey(), data);
