@@ -37,10 +37,12 @@ NDSVoice::NDSVoice (NInstrument& engine, int32_t halfFrameCount, bool sixteenBit
 {
     for (int half = 0; half < 2; ++half)
     {
+        const size_t values = halfValueCount (halfFrames);
+        halfPages[half] = nsp::NZeroedPages (values * (sixteenBitHalves ? sizeof (int16_t) : sizeof (float)));
         if (sixteenBitHalves)
-            int16Halves[half] = std::make_unique<int16_t[]> (halfValueCount (halfFrames));
+            int16Halves[half] = static_cast<int16_t*> (halfPages[half].data());
         else
-            floatHalves[half] = std::make_unique<float[]> (halfValueCount (halfFrames));
+            floatHalves[half] = static_cast<float*> (halfPages[half].data());
     }
 }
 
@@ -48,14 +50,14 @@ std::span<const int16_t> NDSVoice::int16Half (int half) const
 {
     if (int16Halves[half] == nullptr)
         return {};
-    return { int16Halves[half].get(), halfValueCount (halfFrames) };
+    return { int16Halves[half], halfValueCount (halfFrames) };
 }
 
 std::span<const float> NDSVoice::floatHalf (int half) const
 {
     if (floatHalves[half] == nullptr)
         return {};
-    return { floatHalves[half].get(), halfValueCount (halfFrames) };
+    return { floatHalves[half], halfValueCount (halfFrames) };
 }
 
 bool NDSVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
@@ -155,7 +157,7 @@ NStereoFrames NDSVoice::playingFrames()
     if (! fillIsReady (playingFill))
         return {};
     const auto half = static_cast<size_t> (playingFill % 2);
-    return { int16Halves[half].get(), floatHalves[half].get(), static_cast<uint64_t> (halfFrames) };
+    return { int16Halves[half], floatHalves[half], static_cast<uint64_t> (halfFrames) };
 }
 
 void NDSVoice::enterFill (int64_t fill)
@@ -230,9 +232,9 @@ bool NDSVoice::serviceNextFill()
 
     const int half = static_cast<int> (servedFills % 2);
     if (int16Halves[half] != nullptr)
-        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<int16_t> (int16Halves[half].get(), halfValueCount (halfFrames)));
+        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<int16_t> (int16Halves[half], halfValueCount (halfFrames)));
     else
-        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<float> (floatHalves[half].get(), halfValueCount (halfFrames)));
+        filePosition = servedZone->fillStreamBuffer (filePosition, std::span<float> (floatHalves[half], halfValueCount (halfFrames)));
     ++servedFills;
 
     // A fill for a start that has been replaced is not published.

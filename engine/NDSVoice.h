@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/NVoice.h"
+#include "platform/NZeroedPages.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 // A voice that plays its zone's preload and then two stream buffers ("halves") of its
@@ -73,8 +73,10 @@ private:
     void postRequest();
 
     const int32_t halfFrames;
-    std::unique_ptr<float[]> floatHalves[2];
-    std::unique_ptr<int16_t[]> int16Halves[2];
+    // Zero-filled pages: a voice that never plays keeps its halves out of resident memory.
+    nsp::NZeroedPages halfPages[2];
+    float* floatHalves[2] = { nullptr, nullptr };
+    int16_t* int16Halves[2] = { nullptr, nullptr };
 
     // [audio]
     double streamPosition = 0.0;   // frames played since the start: 0 .. B is the preload
