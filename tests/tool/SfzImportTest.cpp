@@ -207,7 +207,7 @@ TEST_F (SfzImport, ListsWhatItLeavesOutAndNamesTheRegionsItCannotPlay)
           "<region> sample=a.wav trigger=first\n"
           "<region> sample=a.wav sw_up=30\n"
           "<region> sample=*sine\n"
-          "<region> sample=a.wav lokey=q4\n"
+          "<region> sample=a.wav lokey=-1\n"
           "<effect> type=reverb\n");
     const auto result = import();
     ASSERT_TRUE (result.written) << result.error;
@@ -216,14 +216,14 @@ TEST_F (SfzImport, ListsWhatItLeavesOutAndNamesTheRegionsItCannotPlay)
                                  "Main.sfz:3: missing sample absent.wav",
                                  "not imported: cutoff (2 regions)",
                                  "not imported: fil_type (1 region)",
-                                 "not imported: lokey with a value that is not a key from 0 to 127 (1 region)",
                                  "not imported: regions of the generated sound *sine (1 region)",
                                  "not imported: regions played only under sw_up (1 region)",
                                  "not imported: regions played only under trigger=first (1 region)",
                                  "not imported: regions selected by more than one of key switch, channel and controller (1 region)",
+                                 "not imported: regions whose lokey is no key from 0 to 127 (1 region)",
                              }));
     ASSERT_EQ (instrument.groupCount(), 1);
-    EXPECT_EQ (group (0).zoneCount(), 3);
+    EXPECT_EQ (group (0).zoneCount(), 2);
 }
 
 TEST_F (SfzImport, RefusesLibrariesWithNothingToPlayOrBadSyntax)

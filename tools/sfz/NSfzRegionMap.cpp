@@ -100,7 +100,10 @@ std::vector<MappedRegion> RegionMapper::map (const Region& region)
     if (! imported)
         return {};
     mapped.reference = imported->reference;
+    rejected = false;
     zoneSettings (region, *imported, mapped);
+    if (rejected)
+        return {};
     if (channels.empty())
         return { mapped };
     std::vector<MappedRegion> perChannel;
@@ -167,7 +170,11 @@ int RegionMapper::key (const Region& region, const std::string& opcode, int fall
         return fallback;
     const auto parsed = parseKey (setting->value);
     if (! parsed)
-        leftOut.add (opcode + " with a value that is not a key from 0 to 127");
+    {
+        // Such as lokey=-1, which keeps a region from playing on any key.
+        leftOut.add ("regions whose " + opcode + " is no key from 0 to 127");
+        rejected = true;
+    }
     return parsed.value_or (fallback);
 }
 

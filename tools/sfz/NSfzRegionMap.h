@@ -75,5 +75,6 @@ private:
     importer::LeftOutTally& changed;
     std::vector<std::string>& notes;
     std::set<std::string> outsideRoot;   // sample paths already noted as outside the library's folder
+    bool rejected = false;               // a key of the region being mapped cannot be read
 };
 } // namespace sfz
