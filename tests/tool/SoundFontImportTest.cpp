@@ -50,6 +50,7 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     EXPECT_EQ (instrument.vendor, "Test Font");
     EXPECT_EQ (instrument.settings.diskStreaming, 0);
     EXPECT_EQ (instrument.settings.voiceCount, 6);
+    EXPECT_EQ (instrument.settings.streamBufferFrames, importer::importedStreamBufferFrames);
     ASSERT_EQ (instrument.groupCount(), 1);
     const NGroup& keys = *instrument.groupAt (0);
     EXPECT_EQ (keys.name, "Keys");

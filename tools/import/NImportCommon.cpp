@@ -15,6 +15,7 @@ NInstrumentDocument emptyInstrumentDocument (const InstrumentOptions& options)
     document.layoutXml = engine.layoutXml;
     auto& s = document.settings;
     s.diskStreaming = s.requestedDiskStreaming = options.streaming ? 1 : 0;
+    s.streamBufferFrames = s.requestedStreamBufferFrames = importedStreamBufferFrames;
     if (options.voiceCount)
         s.voiceCount = s.requestedVoiceCount = *options.voiceCount;
     return document;
