@@ -10,6 +10,10 @@ CLookAndFeel::CLookAndFeel()
 
 CLookAndFeel::~CLookAndFeel()
 {
+    {
+        const std::lock_guard<std::mutex> guard (defaultRequest->lock);
+        defaultRequest->target = nullptr;
+    }
     if (juce::MessageManager::existsAndIsCurrentThread() && &juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
@@ -22,10 +26,15 @@ void CLookAndFeel::makeProcessDefault()
         return;
     }
 
-    juce::MessageManager::callAsync ([self = juce::WeakReference<juce::LookAndFeel> (this)]
+    {
+        const std::lock_guard<std::mutex> guard (defaultRequest->lock);
+        defaultRequest->target = this;
+    }
+    juce::MessageManager::callAsync ([request = defaultRequest]
                                      {
-                                         if (auto* lookAndFeel = self.get())
-                                             juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
+                                         const std::lock_guard<std::mutex> guard (request->lock);
+                                         if (request->target != nullptr)
+                                             juce::LookAndFeel::setDefaultLookAndFeel (request->target);
                                      });
 }
 

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <mutex>
+
 // The look of every window of the plug-in: the framework's third-generation look with
 // its own button, scroll-bar and progress-bar colours, popup-menu font, menu-bar and
 // toolbar backgrounds and combo-box drawing. Message thread.
@@ -10,7 +13,9 @@ class CLookAndFeel : public juce::LookAndFeel_V3
 public:
     CLookAndFeel();
 
-    // Message thread. Stops being the process's default when it is.
+    // Any thread (an LV2 host destroys the processor that owns this away from the message
+    // thread). A request of makeProcessDefault still waiting is dropped, or has finished
+    // first; on the message thread, stops being the process's default when it is.
     ~CLookAndFeel() override;
 
     // Any thread. Makes this the default look-and-feel of the whole process, which tells
@@ -29,4 +34,15 @@ public:
     // hide it.
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+
+private:
+    // A request of makeProcessDefault from another thread, shared with the message
+    // thread's callback: the destructor clears target under the lock, so the callback
+    // either finishes before this goes or finds nothing to make the default.
+    struct DefaultRequest
+    {
+        std::mutex lock;
+        CLookAndFeel* target = nullptr;
+    };
+    std::shared_ptr<DefaultRequest> defaultRequest = std::make_shared<DefaultRequest>();
 };
