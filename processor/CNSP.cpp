@@ -2,6 +2,7 @@
 
 #include "editor/CNSPGUI.h"
 #include "platform/ProcessLimits.h"
+#include "processor/CInstrumentFolders.h"
 #include "processor/CModuleLocation.h"
 #include "processor/CNSPParameter.h"
 #include "processor/CPluginSettings.h"
@@ -35,11 +36,11 @@ CNSP::CNSP()
     // Flush denormals on the constructing thread too; some hosts run first blocks there.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);
 
-    // A stored folder that no longer exists gives way to the one beside the plug-in; a stored
+    // A stored folder that no longer exists gives way to the default search path; a stored
     // list of several folders never names one existing folder, so it gives way too.
     juce::String folder = settingsFile->getValue (CPluginSettings::instrumentsFolderKey());
     if (! juce::File::isAbsolutePath (folder) || ! juce::File (folder).exists())
-        folder = CModuleLocation::ofThisModule().defaultInstrumentsFolder().getFullPathName();
+        folder = CInstrumentFolders::defaultSearchPath (CModuleLocation::ofThisModule(), JucePlugin_Manufacturer, JucePlugin_Name);
 
     vendorName = JucePlugin_Manufacturer;
     pluginName = JucePlugin_Name;

@@ -418,14 +418,18 @@ TEST_F (HostedInstruments, findsMovedSamplesBesideTheInstrumentAndInTheStoredFol
     EXPECT_TRUE (playUntil (*instance, [] (const auto& b) { return pairPeak (b, 0) > audible && pairPeak (b, 1) > audible; }));
 }
 
-TEST_F (HostedInstruments, aScanStoresTheFolderBesideTheBundleInTheSettingsFile)
+TEST_F (HostedInstruments, aScanOfTheDefaultSearchPathStoresItInTheSettingsFile)
 {
     home.storeValue (instrumentsKey, juce::String (home.path ("deleted").string()));
     addInstrument ("tone.nse");
     auto instance = open();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (waitForSound (*instance, 0));
-    EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (instruments.string()));
+    // The folder beside the bundle, then the user's and the system's libraries.
+    const fs::path library = "Qarsten Instrument Sounds/Demo - Velmora/Instruments";
+    const juce::StringArray searchPath { instruments.string(), (home.dataHome() / library).string(),
+                                         (home.systemData() / library).string() };
+    EXPECT_EQ (home.storedValue (instrumentsKey), searchPath.joinIntoString (";"));
 }
 
 TEST_F (HostedInstruments, removingThePlugInWhileItLoadsEndsTheLoad)

@@ -23,60 +23,94 @@ namespace nsptest
 {
 namespace fs = std::filesystem;
 
-// HOME points at a fresh folder while this lives, so the settings file the processor opens
-// there is the test's own, never the user's.
+// Sets an environment variable (or unsets it, for no value) while this lives.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variableName, const std::optional<std::string>& value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old;
+        set (value);
+    }
+
+    ~ScopedVariable() { set (previous); }
+
+    ScopedVariable (const ScopedVariable&) = delete;
+    ScopedVariable& operator= (const ScopedVariable&) = delete;
+
+private:
+    void set (const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+// HOME and the XDG base folders point into a fresh folder while this lives, so the settings
+// file the processor opens and the instruments it finds there are the test's own, never
+// the user's.
 class ScopedHome
 {
 public:
-    ScopedHome()
-    {
-        if (const char* home = std::getenv ("HOME"))
-            previous = home;
-        setenv ("HOME", folder.file ("x").parent_path().string().c_str(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previous)
-            setenv ("HOME", previous->c_str(), 1);
-        else
-            unsetenv ("HOME");
-    }
+    ScopedHome() = default;
 
     ScopedHome (const ScopedHome&) = delete;
     ScopedHome& operator= (const ScopedHome&) = delete;
 
     fs::path path (const std::string& name = {}) const { return folder.file (name); }
 
-    // Where JUCE keeps the plug-in's settings file on Linux.
+    // XDG_DATA_HOME and the one folder of XDG_DATA_DIRS.
+    fs::path dataHome() const { return folder.file ("home/.local/share"); }
+    fs::path systemData() const { return folder.file ("system"); }
+
+    // Where the plug-in keeps its settings file: below XDG_CONFIG_HOME.
     juce::File settingsFile() const
     {
-        return juce::File (folder.file ("Nelvaro Sampler Player/pluginsettings.dat").string());
+        return juce::File (folder.file ("home/.config/Nelvaro Sampler Player/pluginsettings.dat").string());
+    }
+
+    // Where earlier versions kept it: below HOME itself.
+    juce::File formerSettingsFile() const
+    {
+        return juce::File (folder.file ("home/Nelvaro Sampler Player/pluginsettings.dat").string());
     }
 
     // The file's values as a fresh reader sees them on disk.
-    juce::String storedValue (const juce::String& key) const
+    juce::String storedValue (const juce::String& key) const { return storedValue (settingsFile(), key); }
+
+    static juce::String storedValue (const juce::File& settings, const juce::String& key)
     {
         juce::PropertiesFile::Options options;
         options.ignoreCaseOfKeyNames = true;
-        juce::PropertiesFile file (settingsFile(), options);
+        juce::PropertiesFile file (settings, options);
         return file.getValue (key);
     }
 
-    void storeValue (const juce::String& key, const juce::String& value) const
+    void storeValue (const juce::String& key, const juce::String& value) const { storeValue (settingsFile(), key, value); }
+
+    static void storeValue (const juce::File& settings, const juce::String& key, const juce::String& value)
     {
         juce::PropertiesFile::Options options;
         options.ignoreCaseOfKeyNames = true;
         options.storageFormat = juce::PropertiesFile::storeAsBinary;
-        settingsFile().getParentDirectory().createDirectory();
-        juce::PropertiesFile file (settingsFile(), options);
+        settings.getParentDirectory().createDirectory();
+        juce::PropertiesFile file (settings, options);
         file.setValue (key, value);
         file.saveIfNeeded();
     }
 
 private:
     TempFolder folder;
-    std::optional<std::string> previous;
+    ScopedVariable homeVariable { "HOME", folder.file ("home").string() };
+    ScopedVariable configVariable { "XDG_CONFIG_HOME", folder.file ("home/.config").string() };
+    ScopedVariable dataVariable { "XDG_DATA_HOME", folder.file ("home/.local/share").string() };
+    ScopedVariable dataDirsVariable { "XDG_DATA_DIRS", folder.file ("system").string() };
 };
 
 inline const juce::String instrumentsKey = "1363694146.instruments";

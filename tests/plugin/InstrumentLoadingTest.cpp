@@ -92,15 +92,18 @@ TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEm
     EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (other.string()));
 }
 
-TEST_F (InstrumentLoading, aStoredFolderThatIsGoneGivesWayToTheFolderBesideThePlugIn)
+TEST_F (InstrumentLoading, aStoredFolderThatIsGoneGivesWayToTheDefaultSearchPath)
 {
     home.storeValue (instrumentsKey, juce::String (home.path ("deleted").string()));
     CNSP fresh;
     // In this test program the plug-in's code sits in the test executable itself.
-    const auto expected = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                              .getSiblingFile ("nsp_plugin_tests.instruments");
-    EXPECT_EQ (fresh.getInstrumentsFolder(), expected.getFullPathName());
-    EXPECT_EQ (fresh.getModuleHomeFolder(), expected.getParentDirectory());
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getSiblingFile ("nsp_plugin_tests.instruments");
+    const juce::StringArray expected { beside.getFullPathName(),
+                                       (home.dataHome() / "Qarsten Instrument Sounds/Demo - Velmora/Instruments").string(),
+                                       (home.systemData() / "Qarsten Instrument Sounds/Demo - Velmora/Instruments").string() };
+    EXPECT_EQ (fresh.getInstrumentsFolder(), expected.joinIntoString (";"));
+    EXPECT_EQ (fresh.getModuleHomeFolder(), beside.getParentDirectory());
     EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (home.path ("deleted").string()))
         << "only a scan that finds instruments replaces the stored folder";
 }
