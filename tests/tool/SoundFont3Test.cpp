@@ -24,7 +24,7 @@ std::vector<uint8_t> vorbis (const TempFolder& folder, const std::vector<float>&
 }
 } // namespace
 
-TEST (SoundFont3, OggVorbisSamplesAreDecodedWithTheirLoopAndTheirSound)
+TEST (SoundFont3, OggVorbisSamplesAreDecodedWithTheirLoopAndTheirSoundFromUnpaddedData)
 {
     TempFolder folder;
     const auto source = sfztest::tone (6000, 100.0, 0.5);
@@ -36,6 +36,7 @@ TEST (SoundFont3, OggVorbisSamplesAreDecodedWithTheirLoopAndTheirSound)
     font.samples[0].loopEnd = 3000;
     font.samples[0].rate = 44100;
     font.samples[0].type |= sf2::compressedSample;
+    font.oddSampleData = true;
     ASSERT_TRUE (riff::writeFile (folder.file ("Test.sf3"), build (font)));
 
     sf2::ImportOptions options;

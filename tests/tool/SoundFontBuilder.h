@@ -71,6 +71,8 @@ struct Font
     std::vector<Sample> samples;
     int modulators = 0;                       // preset modulator records before the terminal one
     std::vector<std::string> leftOutChunks;   // preset data chunks not written
+    bool oddSampleData = false;               // one byte more sample data, and no pad byte after it
+                                              // nor after its list (as SF3 writers leave them)
 };
 
 inline riff::Bytes name20 (const std::string& name)
@@ -85,19 +87,23 @@ inline void append (riff::Bytes& to, const riff::Bytes& bytes)
     to.insert (to.end(), bytes.begin(), bytes.end());
 }
 
+// A list of chunks, each padded to an even size unless it says otherwise; the list is padded
+// only if they all are.
 inline riff::Chunk list (const std::string& form, const std::vector<riff::Chunk>& chunks)
 {
     riff::Bytes body;
     riff::appendId (body, form);
+    bool padded = true;
     for (const auto& chunk : chunks)
     {
         riff::appendId (body, chunk.id);
         riff::appendLE (body, chunk.declaredSize.value_or (static_cast<uint32_t> (chunk.body.size())), 4);
         append (body, chunk.body);
-        if (chunk.body.size() % 2 != 0)
+        if (chunk.body.size() % 2 != 0 && chunk.padded)
             body.push_back (0);
+        padded = padded && chunk.padded;
     }
-    return { "LIST", body, {}, true };
+    return { "LIST", body, {}, padded };
 }
 
 // The bag and generator records of a list of zones per header; returns each header's
@@ -160,6 +166,8 @@ inline riff::Bytes build (const Font& font)
         riff::appendLE (headers, s.link, 2);
         riff::appendLE (headers, s.type, 2);
     }
+    if (font.oddSampleData)
+        data.push_back (0);
     append (headers, name20 ("EOS"));
     headers.resize (headers.size() + 26, 0);
 
@@ -200,7 +208,7 @@ inline riff::Bytes build (const Font& font)
     riff::appendLE (version, 2, 2);
     riff::appendLE (version, 1, 2);
     return riff::file ({ list ("INFO", { { "ifil", version, {}, true }, { "INAM", fontName, {}, true } }),
-                         list ("sdta", { { "smpl", data, {}, true } }),
+                         list ("sdta", { { "smpl", data, {}, ! font.oddSampleData } }),
                          list ("pdta", presetData) },
                        std::nullopt, "RIFF", "sfbk");
 }
