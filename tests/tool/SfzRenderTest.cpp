@@ -48,11 +48,12 @@ protected:
     }
 
     // Of note n: the frequency from its zero crossings and its RMS level in dB, over the
-    // middle of the note.
-    static std::pair<double, double> measure (const std::vector<float>& out, size_t n)
+    // middle of the note (or, after, the middle of the silence that follows it).
+    static std::pair<double, double> measure (const std::vector<float>& out, size_t n, bool after = false)
     {
-        const size_t first = static_cast<size_t> ((static_cast<double> (n) * 2.0 + 0.2) * noteSeconds * rate);
-        const size_t last = std::min (out.size(), static_cast<size_t> ((static_cast<double> (n) * 2.0 + 0.9) * noteSeconds * rate));
+        const double from = static_cast<double> (n) * 2.0 + (after ? 1.2 : 0.2);
+        const size_t first = static_cast<size_t> (from * noteSeconds * rate);
+        const size_t last = std::min (out.size(), static_cast<size_t> ((from + 0.7) * noteSeconds * rate));
         int crossings = 0;
         double power = 0.0;
         for (size_t i = first; i < last; ++i)
@@ -128,4 +129,30 @@ TEST_F (SfzRender, ALibraryOfSeveralHundredRegionsConvertsAndPlays)
     for (const auto& entry : std::filesystem::directory_iterator (outPath.parent_path() / "Main Samples"))
         converted.push_back (entry.path().filename().string());
     EXPECT_EQ (converted.size(), 22u);
+}
+
+TEST_F (SfzRender, KeySwitchesRoundRobinsAndReleaseTriggersPlayAsTheLibrarySays)
+{
+    ASSERT_TRUE (sound ("Tone.wav", tone (44100, 100.0, 0.5)));   // 441 Hz at key 69
+    text ("<global> sample=Tone.wav loop_mode=loop_continuous ampeg_release=0.01 pitch_keycenter=69\n"
+          "<master> sw_lokey=24 sw_hikey=25 sw_default=24\n"
+          "<group> sw_last=24 <region> key=69 pitch_keycenter=69\n"
+          "<group> sw_last=25 <region> key=69 pitch_keycenter=69 transpose=12\n"
+          "<master>\n"
+          "<group> seq_length=2 lokey=71 hikey=71\n"
+          "<region> seq_position=1 transpose=-2\n<region> seq_position=2 transpose=10\n"
+          "<group> trigger=release key=74 pitch_keycenter=69 <region> transpose=-5 loop_mode=one_shot\n");
+    const std::vector<std::pair<int, int>> notes { { 69, 100 }, { 25, 100 }, { 69, 100 }, { 24, 100 }, { 69, 100 },
+                                                   { 71, 100 }, { 71, 100 }, { 71, 100 }, { 74, 100 } };
+    const auto out = importAndPlay (notes);
+    const auto pitch = [&] (size_t n, bool after = false) { return measure (out, n, after).first; };
+    EXPECT_NEAR (pitch (0), 441.0, 2.0);   // the default key switch
+    EXPECT_LT (measure (out, 1).second, -100.0);   // a key switch plays nothing
+    EXPECT_NEAR (pitch (2), 882.0, 3.0);
+    EXPECT_NEAR (pitch (4), 441.0, 2.0);
+    EXPECT_NEAR (pitch (5), 441.0, 2.0);   // round robin: first position, second, first again
+    EXPECT_NEAR (pitch (6), 882.0, 3.0);
+    EXPECT_NEAR (pitch (7), 441.0, 2.0);
+    EXPECT_LT (measure (out, 8).second, -100.0);   // the release sample waits for note-off
+    EXPECT_NEAR (pitch (8, true), 441.0, 2.0);
 }
