@@ -73,6 +73,13 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     EXPECT_EQ (result.notes, std::vector<std::string> {});
 }
 
+TEST_F (SfzImport, KeysMoveByTheOffsetsOfTheControlHeader)
+{
+    importText ("<control> octave_offset=1 note_offset=-2\n<region> sample=a.wav lokey=c3 hikey=62 pitch_keycenter=c4 sw_last=c1 sw_default=c1");
+    const auto& z = zone (0, 0);
+    EXPECT_EQ (std::tuple (z.keyLow, z.keyHigh, z.rootKey, group (0).settings.selectNote), std::tuple (58, 72, 70, 34));
+}
+
 TEST_F (SfzImport, SelectionPropertiesMakeGroups)
 {
     struct Case

@@ -21,7 +21,7 @@ const std::set<std::string> mappedOpcodes {
     "transpose", "volume", "pan", "offset", "end", "loop_mode", "loopmode", "loop_start", "loopstart", "loop_end",
     "loopend", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release", "amp_veltrack", "group", "off_by",
     "trigger", "rt_decay", "seq_length", "seq_position", "lorand", "hirand", "sw_last", "sw_lokey", "sw_hikey",
-    "sw_default", "lochan", "hichan", "group_label",
+    "sw_default", "lochan", "hichan", "group_label", "note_offset", "octave_offset",
 };
 
 // Conditions on when a region plays that no group mode of the model expresses: playing the
@@ -168,7 +168,11 @@ int RegionMapper::key (const Region& region, const std::string& opcode, int fall
     const Setting* setting = find (region, { opcode.c_str() });
     if (setting == nullptr)
         return fallback;
-    const auto parsed = parseKey (setting->value);
+    // <control>'s note_offset and octave_offset move every key the library names.
+    const int offset = toInt (number (region, "note_offset", 0.0) + 12.0 * number (region, "octave_offset", 0.0), -256, 256);
+    auto parsed = parseKey (setting->value);
+    if (parsed)
+        parsed = *parsed + offset >= 0 && *parsed + offset <= 127 ? std::optional (*parsed + offset) : std::nullopt;
     if (! parsed)
     {
         // Such as lokey=-1, which keeps a region from playing on any key.
