@@ -30,6 +30,14 @@ bool isIntegerPcm (int format)
            || sub == SF_FORMAT_PCM_32;
 }
 
+// Whether the player reads a sound file as it is: WAV with integer PCM of 8 to 32 bits in
+// one or two channels, without the extensible header.
+bool playerReads (int libsndfileFormat, int channels)
+{
+    return (libsndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && isIntegerPcm (libsndfileFormat) && channels >= 1
+           && channels <= 2;
+}
+
 SoundInfo infoOf (SNDFILE* file, const SF_INFO& format)
 {
     SoundInfo info;
@@ -110,12 +118,6 @@ struct MemoryFile
     static sf_count_t tell (void* self) { return static_cast<MemoryFile*> (self)->at; }
 };
 } // namespace
-
-bool playerReads (int libsndfileFormat, int channels)
-{
-    return (libsndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && isIntegerPcm (libsndfileFormat) && channels >= 1
-           && channels <= 2;
-}
 
 SoundImporter::SoundImporter (const fs::path& outPath)
     : outFolder (fs::absolute (outPath).parent_path()), folderName (sampleFolderName (outPath))

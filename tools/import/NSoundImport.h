@@ -29,10 +29,6 @@ struct ImportedSound
     bool converted = false;     // the reference names a copy written by the import
 };
 
-// Whether the player reads a sound file as it is: WAV with integer PCM of 8 to 32 bits in
-// one or two channels, without the extensible header.
-bool playerReads (int libsndfileFormat, int channels);
-
 // Hands out the sounds of an import as the instrument file at outPath references them: a file
 // the player reads is referenced where it lies; any other file libsndfile reads (FLAC, Ogg
 // Vorbis, AIFF, float or extensible WAV...) is converted into a PCM WAV file in the sample
