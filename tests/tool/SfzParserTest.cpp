@@ -138,6 +138,21 @@ TEST (SfzParser, AFileIncludingItselfStopsAtTheDepthLimit)
     EXPECT_LT (doc.regions.size(), static_cast<size_t> (sfz::maxIncludeDepth));
 }
 
+TEST (SfzParser, RefusesTextsThatMultiplyThemselves)
+{
+    // Four files, each including every other one ten times: 10^4 x 4! files to read.
+    std::string bomb;
+    for (int i = 0; i < 10; ++i)
+        bomb += "#include \"a.sfz\"\n#include \"b.sfz\"\n#include \"c.sfz\"\n#include \"d.sfz\"\n";
+    const auto doc = parse (bomb, { { "a.sfz", bomb }, { "b.sfz", bomb }, { "c.sfz", bomb }, { "d.sfz", bomb } });
+    EXPECT_THAT (doc.error, HasSubstr (": more than 1000 #include directives followed"));
+
+    std::string defines = "#define $A aaaaaaaaaa\n";
+    for (char c = 'B'; c <= 'Z'; ++c)
+        defines += std::string ("#define $") + c + " $" + static_cast<char> (c - 1) + "$" + static_cast<char> (c - 1) + "\n";
+    EXPECT_EQ (parse (defines).error, "Main.sfz:14:1: #define $N grows longer than 65536 characters");
+}
+
 TEST (SfzParser, RefusesMoreRegionsThanTheCap)
 {
     std::string text;

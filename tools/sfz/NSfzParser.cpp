@@ -180,6 +180,8 @@ private:
             std::getline (words, value);
             // Expanded once, here: a define can only name earlier values, so none can loop.
             defines[name] = expand (trimmed (value));
+            if (defines[name].size() > maxExpandedBytes)
+                fail (s, origin.line, column, "#define " + name + " grows longer than " + std::to_string (maxExpandedBytes) + " characters");
         }
         else if (line.starts_with ("#include"))
         {
@@ -203,6 +205,8 @@ private:
             return warn (origin, "#include \"" + path + "\" includes itself, skipped");
         if (leavesRoot (path, root))
             warn (origin, "#include \"" + path + "\" lies outside the library's folder");
+        if (++includes > maxIncludes)
+            return fail (s, origin.line, 1, "more than " + std::to_string (maxIncludes) + " #include directives followed");
         const auto text = reader (full);
         if (! text)
             return fail (s, origin.line, 1, "cannot read the included file " + path);
@@ -309,6 +313,7 @@ private:
     std::optional<Region> openRegion;
     Level level = none;
     std::vector<fs::path> includeStack;
+    int includes = 0;
     int skippedOpcodes = 0;
 };
 

@@ -11,8 +11,10 @@ namespace sfz
 {
 // Limits that keep any input, however large or self-referencing, finite.
 constexpr int maxIncludeDepth = 16;
+constexpr int maxIncludes = 1000;             // #include directives followed in all
 constexpr size_t maxRegions = 20000;
 constexpr size_t maxFileBytes = 16 * 1024 * 1024;
+constexpr size_t maxExpandedBytes = 65536;    // of a value once its $NAMEs are replaced
 
 // The text of a file, or none when it cannot be read (or is over maxFileBytes).
 using FileReader = std::function<std::optional<std::string> (const std::filesystem::path&)>;
