@@ -253,6 +253,8 @@ public:
     void countStreamUnderrun() { underruns.fetch_add (1, std::memory_order_relaxed); }
     // [any] The halves reached before their fill was done since construction.
     uint64_t streamUnderruns() const { return underruns.load (std::memory_order_relaxed); }
+    // [any] Sounding voices taken for a new note, for want of a free one, since construction.
+    uint64_t voicesStolen() const { return stolenVoices.load (std::memory_order_relaxed); }
 
     // [any] Atomic values, and the LFO and filters, whose values other threads may look at
     // (the LFO's output and phase are the render's).
@@ -379,6 +381,7 @@ private:
     // itself, never in a real-time block.
     std::mutex streamMutex;
     std::atomic<uint64_t> underruns { 0 };
+    std::atomic<uint64_t> stolenVoices { 0 };
     bool offlineRender = false;   // [audio]
     NEventQueue<MidiEvent> postedEvents { postedEventCapacity };
     // [audio] Both made with room for blockEventCapacity events: the host's events

@@ -298,6 +298,7 @@ NVoice* NInstrument::allocateVoice()
     if (oldest == nullptr)
         return oldestStolen;
     oldest->steal();
+    stolenVoices.fetch_add (1, std::memory_order_relaxed);
     return oldest;
 }
 

@@ -56,8 +56,10 @@ TEST (VoiceAllocation, AllVoicesSoundingStealsTheOldestAndPlaysTheNoteAfterTheFa
     rig.renderPastTheFades();
     rig.noteOnAt (50.0, 64);   // the free voice 0; voice 1 (started at 20 ms) is now the oldest
     ASSERT_TRUE (rig.plays (0, 64));
+    EXPECT_EQ (rig.engine.voicesStolen(), 0u);
 
     rig.noteOnAt (60.0, 65);
+    EXPECT_EQ (rig.engine.voicesStolen(), 1u);
     EXPECT_TRUE (rig.voice (1).isReleasing());
     EXPECT_TRUE (rig.voice (1).matchesPending (65, 0));
     EXPECT_TRUE (rig.plays (0, 64));

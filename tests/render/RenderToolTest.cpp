@@ -115,7 +115,7 @@ TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
         ASSERT_EQ (fromMemory.status, 0) << fromMemory.output;
         const ProgramRun run = render ({ streamed, chords, out, "--format", "float", "--block", block });
         ASSERT_EQ (run.status, 0) << run.output;
-        EXPECT_NE (run.output.find (", 0 stream underruns"), std::string::npos) << run.output;
+        EXPECT_NE (run.output.find (", 0 voices stolen, 0 stream underruns"), std::string::npos) << run.output;
 
         const auto expected = readWave (reference), wave = readWave (out);
         ASSERT_TRUE (expected.has_value());

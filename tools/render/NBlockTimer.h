@@ -20,6 +20,7 @@ public:
     int channelCount() const override { return target.channelCount(); }
     void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;
     std::optional<uint64_t> streamUnderruns() const override { return target.streamUnderruns(); }
+    std::optional<uint64_t> voicesStolen() const override { return target.voicesStolen(); }
 
     // The render time of each timed block in nanoseconds, in order, and all the blocks.
     std::span<const int64_t> nanoseconds() const { return { times.data(), timed }; }

@@ -38,6 +38,7 @@ public:
     int channelCount() const override { return outputChannels; }
     void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;
     std::optional<uint64_t> streamUnderruns() const override { return engine.streamUnderruns(); }
+    std::optional<uint64_t> voicesStolen() const override { return engine.voicesStolen(); }
 
     std::vector<std::string> missingSamples;
 

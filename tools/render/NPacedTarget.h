@@ -34,6 +34,7 @@ public:
     // The first block starts the device's clock.
     void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;
     std::optional<uint64_t> streamUnderruns() const override { return target.streamUnderruns(); }
+    std::optional<uint64_t> voicesStolen() const override { return target.voicesStolen(); }
 
     // The blocks done after their deadline.
     uint64_t lateBlocks() const { return late; }

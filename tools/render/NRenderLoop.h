@@ -26,6 +26,9 @@ public:
     // Render thread. The stream buffer halves the voices reached before their fill was made,
     // or none when the target cannot tell.
     virtual std::optional<uint64_t> streamUnderruns() const { return std::nullopt; }
+    // Render thread. The sounding voices taken for a new note for want of a free one, or
+    // none when the target cannot tell.
+    virtual std::optional<uint64_t> voicesStolen() const { return std::nullopt; }
 };
 
 struct NRenderSettings

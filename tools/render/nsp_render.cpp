@@ -203,12 +203,14 @@ int main (int argc, char** argv)
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     const double audioSeconds = static_cast<double> (result.frames) / command->sampleRate;
     const double peakDb = result.peak > 0.0f ? 20.0 * std::log10 (result.peak) : -INFINITY;
+    const auto stolen = target->voicesStolen();
     const auto underruns = target->streamUnderruns();
+    const std::string stolenText = stolen ? ", " + std::to_string (*stolen) + " voices stolen" : std::string();
     const std::string underrunText = underruns ? ", " + std::to_string (*underruns) + " stream underruns" : std::string();
     const std::string lateText = paced ? ", " + std::to_string (paced->lateBlocks()) + " late blocks" : std::string();
-    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s%s%s\n",
+    std::printf ("%s: %.2f s of audio (%d channels, %s, %u Hz) rendered in %.2f s, %.1fx real time, peak %.1f dBFS%s%s%s%s\n",
                  command->outputPath.c_str(), audioSeconds, channels, formatName (command->format), command->sampleRate, seconds,
-                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, underrunText.c_str(), lateText.c_str(),
+                 seconds > 0.0 ? audioSeconds / seconds : 0.0, peakDb, stolenText.c_str(), underrunText.c_str(), lateText.c_str(),
                  result.tailCut ? " (tail cut after 30 s)" : "");
     if (timer && ! reportBlockTimes (*timer, *command, paced ? std::optional<uint64_t> (paced->lateBlocks()) : std::nullopt,
                                      underruns, error))
