@@ -73,6 +73,16 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     EXPECT_EQ (result.notes, std::vector<std::string> {});
 }
 
+TEST_F (SfzImport, TheMostCommonVelocityTrackingSetsTheInstrumentsRangeAndOthersAreNoted)
+{
+    const auto result = importText ("<region> sample=a.wav amp_veltrack=25 <region> sample=a.wav amp_veltrack=-25\n"
+                                    "<region> sample=a.wav amp_veltrack=100 <region> sample=a.wav amp_veltrack=0\n");
+    EXPECT_EQ (std::tuple (instrument.settings.velocityRangeLow, instrument.settings.velocityRangeHigh), std::tuple (-12, 0));
+    EXPECT_EQ (zone (0, 3).ignoreVelocity, 1);
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: amp_veltrack below 0, played as above 0 (1 region)",
+                                            "played differently: amp_veltrack other than the instrument's 25 (played with it) (1 region)"));
+}
+
 TEST_F (SfzImport, KeysMoveByTheOffsetsOfTheControlHeader)
 {
     importText ("<control> octave_offset=1 note_offset=-2\n<region> sample=a.wav lokey=c3 hikey=62 pitch_keycenter=c4 sw_last=c1 sw_default=c1");

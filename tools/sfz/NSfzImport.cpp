@@ -29,22 +29,27 @@ constexpr double fullTrackingDecibels = 48.0;
 
 using Regions = std::vector<MappedRegion*>;
 
-// The instrument's velocity range from the regions' amp_veltrack: the most common value
-// other than 0 (0 is the zones' ignoreVelocity).
+// The instrument's velocity range from the regions' amp_veltrack: the most common size other
+// than 0 (0 is the zones' ignoreVelocity). The model's velocity never lowers loud notes more
+// than soft ones, so a negative tracking plays as its size.
 void applyVelocityTracking (NInstrumentSettings& settings, std::vector<MappedRegion>& regions, importer::LeftOutTally& changed)
 {
     std::map<double, int> counts;
     for (const auto& r : regions)
         if (r.ampVeltrack != 0.0)
-            ++counts[r.ampVeltrack];
+            ++counts[std::abs (r.ampVeltrack)];
     if (counts.empty())
         return;
     const double chosen = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first;
-    settings.velocityRangeLow = -static_cast<int32_t> (std::lround (fullTrackingDecibels * std::abs (chosen) / 100.0));
+    settings.velocityRangeLow = -static_cast<int32_t> (std::lround (fullTrackingDecibels * chosen / 100.0));
     settings.velocityRangeHigh = 0;
     for (const auto& r : regions)
-        if (r.ampVeltrack != 0.0 && r.ampVeltrack != chosen)
+    {
+        if (r.ampVeltrack < 0.0)
+            changed.add ("amp_veltrack below 0, played as above 0");
+        if (r.ampVeltrack != 0.0 && std::abs (r.ampVeltrack) != chosen)
             changed.add ("amp_veltrack other than the instrument's " + std::to_string (std::lround (chosen)) + " (played with it)");
+    }
 }
 
 // SFZ choke is one-way (a region stops when one of the group its off_by names starts); the
