@@ -118,3 +118,31 @@ TEST (SoundImport, SfzRegionsPlayConvertedSamplesWithTheirGainAndLoop)
     EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "Loud.wav"));
     EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "twin.wav"));
 }
+
+TEST (SoundImport, KeepsTheLoopAndRootKeyOfConvertedFiles)
+{
+    TempFolder folder;
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    const auto path = folder.file ("looped.wav");
+    SNDFILE* file = sf_open (path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE (file, nullptr);
+    SF_INSTRUMENT instrument {};
+    instrument.basenote = 57;
+    instrument.loop_count = 1;
+    instrument.loops[0] = { SF_LOOP_FORWARD, 100, 300, 0 };
+    ASSERT_EQ (sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument)), SF_TRUE);
+    const auto samples = tone (1000);
+    sf_writef_float (file, samples.data(), 1000);
+    sf_close (file);
+
+    importer::SoundImporter importer (folder.file ("Out.nse"));
+    std::string why;
+    const auto sound = importer.import (path, why);
+    ASSERT_TRUE (sound) << why;
+    EXPECT_TRUE (sound->converted);
+    EXPECT_EQ (sound->info.loop, std::pair (uint64_t { 100 }, uint64_t { 300 }));
+    EXPECT_EQ (sound->info.rootKey, 57);
+}
