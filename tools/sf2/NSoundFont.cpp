@@ -80,8 +80,6 @@ private:
                     std::vector<Zone>& zones);
     bool readSamples (Span table, SoundFont& font);
 
-    bool decodeCompressed (Sample& s, SoundFont& font);
-
     const std::vector<uint8_t>& bytes;
     Span sampleBytes;   // the "smpl" chunk
     std::string& error;
@@ -247,9 +245,11 @@ bool Reader::readSamples (Span table, SoundFont& font)
         s.sampleLink = u16 (at + 42);
         s.sampleType = u16 (at + 44);
         const bool rom = (s.sampleType & romSample) != 0;
-        if (! rom && (s.sampleType & compressedSample) != 0 && ! decodeCompressed (s, font))
-            return false;
-        if (! rom && (s.start > s.end || s.end > font.sampleData.size()))
+        const bool compressed = (s.sampleType & compressedSample) != 0;
+        if (! rom && compressed && font.compressedData.empty())
+            font.compressedData.assign (bytes.begin() + static_cast<std::ptrdiff_t> (sampleBytes.offset),
+                                        bytes.begin() + static_cast<std::ptrdiff_t> (sampleBytes.offset + sampleBytes.size));
+        if (! rom && (s.start > s.end || s.end > (compressed ? font.compressedData.size() : font.sampleData.size())))
             return fail ("sample \"" + s.name + "\" lies outside the sample data");
         if (! rom && s.sampleRate == 0)
             return fail ("sample \"" + s.name + "\" has no sample rate");
@@ -257,27 +257,6 @@ bool Reader::readSamples (Span table, SoundFont& font)
             return fail ("sample \"" + s.name + "\" is linked to a sample that the font does not have");
         font.samples.push_back (std::move (s));
     }
-    return true;
-}
-
-// An Ogg Vorbis sample (SF3) names the bytes of its stream in the sample data, and its loop
-// in frames from its own start. Its decoded frames go after the font's data, so it reads on
-// as an uncompressed sample does.
-bool Reader::decodeCompressed (Sample& s, SoundFont& font)
-{
-    if (s.start >= s.end || s.end > sampleBytes.size)
-        return fail ("sample \"" + s.name + "\" lies outside the sample data");
-    auto decoded = importer::decodeMono16 (&bytes[sampleBytes.offset + s.start], s.end - s.start);
-    if (! decoded || font.sampleData.size() + decoded->frames.size() > UINT32_MAX)
-        return fail ("sample \"" + s.name + "\" cannot be decoded");
-    const auto start = static_cast<uint32_t> (font.sampleData.size());
-    font.sampleData.insert (font.sampleData.end(), decoded->frames.begin(), decoded->frames.end());
-    s.start = start;
-    s.end = static_cast<uint32_t> (font.sampleData.size());
-    s.loopStart = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopStart, s.end));
-    s.loopEnd = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopEnd, s.end));
-    s.gainDecibels = decoded->gainDecibels;
-    s.sampleType &= static_cast<uint16_t> (~compressedSample);
     return true;
 }
 
@@ -364,5 +343,33 @@ std::optional<SoundFont> readSoundFontFile (const std::string& path, std::string
         return std::nullopt;
     }
     return readSoundFont (bytes, error);
+}
+bool decodeSamples (SoundFont& font, const std::vector<uint16_t>& indices, std::string& error)
+{
+    for (const uint16_t index : indices)
+    {
+        if (index >= font.samples.size())
+            continue;
+        Sample& s = font.samples[index];
+        if ((s.sampleType & compressedSample) == 0 || (s.sampleType & romSample) != 0)
+            continue;
+        auto decoded = s.start < s.end ? importer::decodeMono16 (font.compressedData.data() + s.start, s.end - s.start) : std::nullopt;
+        if (! decoded || font.sampleData.size() + decoded->frames.size() > UINT32_MAX)
+        {
+            error = "sample \"" + s.name + "\" cannot be decoded";
+            return false;
+        }
+        // Its frames go after the font's data, so it reads on as an uncompressed sample does;
+        // its loop was counted from its own start.
+        const auto start = static_cast<uint32_t> (font.sampleData.size());
+        font.sampleData.insert (font.sampleData.end(), decoded->frames.begin(), decoded->frames.end());
+        s.start = start;
+        s.end = static_cast<uint32_t> (font.sampleData.size());
+        s.loopStart = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopStart, s.end));
+        s.loopEnd = static_cast<uint32_t> (std::min<uint64_t> (uint64_t { start } + s.loopEnd, s.end));
+        s.gainDecibels = decoded->gainDecibels;
+        s.sampleType &= static_cast<uint16_t> (~compressedSample);
+    }
+    return true;
 }
 } // namespace sf2

@@ -79,7 +79,8 @@ enum SampleType : uint16_t
     rightSample = 2,
     leftSample = 4,
     linkedSample = 8,
-    compressedSample = 0x10,   // Ogg Vorbis (SF3); the reader decodes it
+    compressedSample = 0x10,   // Ogg Vorbis (SF3) until decodeSamples: start and end count bytes of
+                               // compressedData, the loop frames from the sample's start
     romSample = 0x8000
 };
 
@@ -107,6 +108,7 @@ struct SoundFont
     std::vector<Instrument> instruments;
     std::vector<Sample> samples;
     std::vector<int16_t> sampleData;
+    std::vector<uint8_t> compressedData;   // the sample data as bytes, kept when some samples are Ogg Vorbis
     bool hasModulators = false;   // modulators are not imported; the importer says so
 };
 
@@ -116,4 +118,8 @@ std::optional<SoundFont> readSoundFont (const std::vector<uint8_t>& bytes, std::
 
 // Any thread; blocks on I/O; allocates. Reads the font file at path (UTF-8).
 std::optional<SoundFont> readSoundFontFile (const std::string& path, std::string& error);
+// Any thread; allocates. Decodes the Ogg Vorbis samples among indices (others are left as
+// they are) into 16-bit frames after sampleData, where uncompressed samples lie; false, with
+// error naming the sample, when one cannot be decoded.
+bool decodeSamples (SoundFont& font, const std::vector<uint16_t>& indices, std::string& error);
 } // namespace sf2

@@ -253,7 +253,7 @@ private:
 ImportResult importSoundFont (const std::string& fontPath, const std::string& outPath, const ImportOptions& options)
 {
     ImportResult result;
-    const auto font = readSoundFontFile (fontPath, result.error);
+    auto font = readSoundFontFile (fontPath, result.error);
     if (! font)
         return result;
     const int preset = options.preset ? findPreset (*font, options.preset->first, options.preset->second) : defaultPreset (*font);
@@ -271,8 +271,14 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
     document.description = "Bank " + std::to_string (chosen.bank) + ", program " + std::to_string (chosen.program) + " of "
                            + fs::path (fontPath).filename().string();
 
-    Importer importer (*font, outPath, result);
     const auto layers = resolvePreset (*font, static_cast<size_t> (preset));
+    std::vector<uint16_t> used;
+    for (const auto& layer : layers)
+        for (const auto& region : layer.regions)
+            used.push_back (region.sample);
+    if (! decodeSamples (*font, used, result.error))
+        return result;
+    Importer importer (*font, outPath, result);
     for (size_t i = 0; i < layers.size() && result.error.empty(); ++i)
         document.groups.push_back (importer.group (layers[i], i));
     if (! result.error.empty())
