@@ -4,8 +4,11 @@
 chordsN.mid: N piano notes struck together at velocity 100 and held for 4 s, then
 released; 1 s of release follows. N above 64 spreads the notes over several channels
 (keys 36..99 on each), never on channel 10, so every note is its own voice.
-piece.mid: 40 s of broken chords in both hands with the sustain pedal changed on
+piece.mid: 60 s of broken chords in both hands with the sustain pedal changed on
 every bar: a realistic load of a few dozen voices at a time.
+restruck128.mid: 128 notes (keys 36..99 on two channels) struck together every 3 s for 30 s,
+each stroke ending the one before, then released; 1 s of release follows.
+held256.mid: 256 notes struck together and held for 20 s, then released; 1 s follows.
 empty.mid: one short quiet note: the loading and start-up cost of a render.
 """
 import struct
@@ -13,6 +16,7 @@ import sys
 from pathlib import Path
 
 TICKS = 480          # per quarter note
+BARS = 30           # of 2 s each
 TEMPO = 500000       # microseconds per quarter note: 120 bpm, one tick = 1/960 s
 
 
@@ -60,11 +64,35 @@ def chord(notes):
     return events
 
 
+def restruck(notes, every, strokes):
+    events = []
+    for stroke in range(strokes):
+        start = seconds(stroke * every)
+        for i in range(notes):
+            channel = channels()[i // 64]
+            key = 36 + i % 64
+            events.append((start, bytes([0x90 | channel, key, 100 - 10 * (stroke % 3)])))
+            events.append((start + seconds(every) - 1, bytes([0x80 | channel, key, 0])))
+    events.append((seconds(every * strokes + 1), bytes([0xB0, 7, 100])))
+    return events
+
+
+def held(notes, hold):
+    events = []
+    for i in range(notes):
+        channel = channels()[i // 64]
+        key = 36 + i % 64
+        events.append((0, bytes([0x90 | channel, key, 100])))
+        events.append((seconds(hold), bytes([0x80 | channel, key, 0])))
+    events.append((seconds(hold + 1), bytes([0xB0, 7, 100])))
+    return events
+
+
 def piece():
     progression = [(48, [0, 4, 7, 12]), (45, [0, 3, 7, 12]), (41, [0, 4, 7, 12]), (43, [0, 4, 7, 10])]
     events = []
     bar = seconds(2)
-    for b in range(20):
+    for b in range(BARS):
         root, shape = progression[b % len(progression)]
         start = b * bar
         events.append((start, bytes([0xB0, 64, 0])))            # pedal up on the bar line
@@ -81,7 +109,7 @@ def piece():
                 key = root + 12 + k + (2 if beat == 2 else 0)
                 events.append((t, bytes([0x90, key, 60 + 10 * beat])))
                 events.append((t + bar // 4 - seconds(0.02), bytes([0x80, key, 0])))
-    end = 20 * bar
+    end = BARS * bar
     events.append((end, bytes([0xB0, 64, 0])))
     events.append((end + seconds(2), bytes([0xB0, 7, 100])))
     return events
@@ -92,6 +120,8 @@ def main():
     folder.mkdir(parents=True, exist_ok=True)
     for notes in (16, 64, 128, 256):
         write(folder / f"chords{notes}.mid", chord(notes))
+    write(folder / "restruck128.mid", restruck(128, 3, 10))
+    write(folder / "held256.mid", held(256, 20))
     write(folder / "piece.mid", piece())
     write(folder / "empty.mid", [(0, bytes([0x90, 60, 1])), (10, bytes([0x80, 60, 0]))])
 

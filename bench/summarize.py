@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Turns the output folder of bench/run.sh into Markdown tables on standard output."""
+import array
 import json
+import math
 import re
 import statistics
 import struct
@@ -8,87 +10,125 @@ import sys
 from pathlib import Path
 
 out = Path(sys.argv[1])
-NOTES = {"chords16": 16, "chords64": 64, "chords128": 128, "chords256": 256, "piece": None}
-TOOLS = ("memory", "memory64", "streaming", "fluidsynth")
+SONGS = ("piece", "restruck128", "held256")
+TOOLS = ("memory", "streaming", "fluidsynth")
+# Notes struck together; FluidSynth plays each stereo note as two voices, our engine as one.
+NOTES = {"piece": None, "restruck128": 128, "held256": 256}
+TARGETS = {"memory": 0.3, "streaming": 0.5}
 
 
-def wav_seconds(path):
-    """Length of a WAV file in seconds from its format and data chunks; None if unreadable."""
+def wave_level(path):
+    """(seconds, RMS dBFS, peak dBFS) of a 16- or 24-bit PCM WAV file; None if unreadable."""
     try:
         data = Path(path).read_bytes()
     except OSError:
         return None
-    at, rate, block = 12, None, None
+    at, rate, block, bits = 12, None, None, None
     while at + 8 <= len(data):
         chunk, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
         if chunk == b"fmt ":
-            rate = struct.unpack("<I", data[at + 12:at + 16])[0]
-            block = struct.unpack("<H", data[at + 20:at + 22])[0]
-        elif chunk == b"data" and rate and block:
-            return min(size, len(data) - at - 8) / block / rate
+            rate, = struct.unpack("<I", data[at + 12:at + 16])
+            block, bits = struct.unpack("<HH", data[at + 20:at + 24])
+        elif chunk == b"data" and rate and bits in (16, 24):
+            body = data[at + 8:at + 8 + size]
+            if bits == 16:
+                values, full = array.array("h", body[:len(body) // 2 * 2]), 32768.0
+            else:
+                # Each 3-byte value in the top of a 32-bit one: its value times 256.
+                count = len(body) // 3
+                widened = bytearray(4 * count)
+                for byte in range(3):
+                    widened[byte + 1::4] = body[byte:3 * count:3]
+                values, full = array.array("i", widened), 2147483648.0
+            if not values:
+                return None
+            rms = math.sqrt(sum(float(v) * v for v in values) / len(values)) / full
+            peak = max(abs(min(values)), max(values)) / full
+            db = lambda x: 20 * math.log10(x) if x > 0 else float("-inf")
+            return len(body) / block / rate, db(rms), db(peak)
         at += 8 + size + (size & 1)
     return None
 
 
-def timings(song):
-    """Mean wall and CPU seconds per tool, or nothing for a tool whose runs failed."""
-    path = out / f"{song}.json"
+def medians(song):
+    path = out / f"interleaved-{song}.json"
     if not path.exists():
         return {}
-    results = json.loads(path.read_text())["results"]
-    return {r["command"]: (r["mean"], r["user"] + r["system"]) for r in results
-            if not any(r.get("exit_codes", [0]))}
+    runs = json.loads(path.read_text())
+    return {tool: (statistics.median(r["wall"]), statistics.median(r["cpu"]), len(r["wall"])) for tool, r in runs.items()}
 
 
-def wav_of(tool, song):
-    return wav_seconds(out / "wav" / f"{tool}-{song}.wav")
-
-
-def renders():
-    empty = timings("empty")
-    print("| Song | Song (s) | Tool | Wall (s) | CPU (s) | Net of start-up (s) | x real time | Voices x real time | Time / FluidSynth's, wall (net) |")
+def whole_processes():
+    """Targets 1 and 2: whole-process medians, start-up included, and their ratios."""
+    empty = medians("empty")
+    print("| Song | Tool | Median wall (s) | Median CPU (s) | Rounds | Wall / FluidSynth's | CPU / FluidSynth's "
+          "| Net of start-up, wall / FluidSynth's | Target (wall) |")
     print("|---|---|---|---|---|---|---|---|---|")
-    for song, notes in NOTES.items():
-        times = timings(song)
+    for song in ("empty",) + SONGS:
+        times = medians(song)
         fluid = times.get("fluidsynth")
         for tool in TOOLS:
             if tool not in times:
                 continue
-            wall, cpu = times[tool]
-            # The song's own length: FluidSynth renders two seconds of silence after it.
-            audio = wav_of("memory", song) or 0.0
-            net = wall - empty.get(tool, (0, 0))[0]
-            realtime = audio / net if net > 0 else 0.0
-            # FluidSynth plays each stereo note as two voices; our engine as one.
-            voices = f"{notes * (2 if tool == 'fluidsynth' else 1) * realtime:.0f}" if notes else ""
-            ratio = ""
-            if fluid and tool != "fluidsynth" and "fluidsynth" in empty:
-                ratio = f"{wall / fluid[0]:.2f} (net {net / (fluid[0] - empty['fluidsynth'][0]):.2f})"
-            print(f"| {song} | {audio:.1f} | {tool} | {wall:.3f} | {cpu:.3f} | {net:.3f} | {realtime:.1f} | {voices} | {ratio} |")
-    print()
-    print("Start-up (loading the instrument or font, a one-note song): "
-          + ", ".join(f"{tool} {empty[tool][0]:.3f} s" for tool in TOOLS if tool in empty))
+            wall, cpu, rounds = times[tool]
+            cells = ["", "", "", ""]
+            if song != "empty" and fluid and tool != "fluidsynth":
+                ratio = wall / fluid[0]
+                net = (wall - empty[tool][0]) / (fluid[0] - empty["fluidsynth"][0]) if tool in empty and "fluidsynth" in empty else None
+                target = TARGETS[tool]
+                cells = [f"{ratio:.2f}", f"{cpu / fluid[1]:.2f}", f"{net:.2f}" if net is not None else "",
+                         f"≤ {target}: {'met' if ratio <= target else 'not met'}"]
+            print(f"| {song} | {tool} | {wall:.3f} | {cpu:.3f} | {rounds} | " + " | ".join(cells) + " |")
+
+
+def reported(tool, song, what):
+    """A count from the summary line nsp-render printed for the render."""
+    path = out / "log" / f"{tool}-{song}.txt"
+    found = re.search(rf"(\d+) {what}", path.read_text()) if path.exists() else None
+    return found.group(1) if found else ""
+
+
+def outputs():
+    """The rendered files: the same music, at comparable levels, with nothing stolen."""
+    print("| Song | Tool | Length (s) | RMS (dBFS) | Peak (dBFS) | Voices per note | Voices of the largest chord | Voices stolen |")
+    print("|---|---|---|---|---|---|---|---|")
+    for song in SONGS:
+        for tool in TOOLS:
+            level = wave_level(out / "wav" / f"{tool}-{song}.wav")
+            if level is None:
+                continue
+            seconds, rms, peak = level
+            per_note = 2 if tool == "fluidsynth" else 1
+            chord_voices = str(NOTES[song] * per_note) if NOTES[song] else ""
+            stolen = reported(tool, song, "voices stolen") if tool != "fluidsynth" else ""
+            print(f"| {song} | {tool} | {seconds:.1f} | {rms:.1f} | {peak:.1f} | {per_note} | {chord_voices} | {stolen} |")
 
 
 def memory():
-    print("| Song | Tool | Peak resident memory (MiB) |")
-    print("|---|---|---|")
-    for song in ("chords256", "piece"):
-        for tool in TOOLS:
-            path = out / f"time-{tool}-{song}.txt"
-            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", path.read_text()) if path.exists() else None
-            if found:
-                print(f"| {song} | {tool} | {int(found.group(1)) / 1024:.1f} |")
+    """Target 3: peak resident memory of one render each."""
+    def peak(tool, song):
+        path = out / f"time-{tool}-{song}.txt"
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", path.read_text()) if path.exists() else None
+        return int(found.group(1)) / 1024 if found else None
+
+    print("| Song | Memory (MiB) | Streaming (MiB) | FluidSynth (MiB) | Streaming / FluidSynth's | Streaming ≤ memory |")
+    print("|---|---|---|---|---|---|")
+    for song in ("piece", "held256"):
+        mem, streamed, fluid = peak("memory", song), peak("streaming", song), peak("fluidsynth", song)
+        if None in (mem, streamed, fluid):
+            continue
+        print(f"| {song} | {mem:.1f} | {streamed:.1f} | {fluid:.1f} | {streamed / fluid:.2f} (target ≤ 0.33) "
+              f"| {'yes' if streamed <= mem else 'no'} |")
 
 
 def realtime():
-    """Each block's render time, as a fraction of the block period, with the stream underruns
-    and late blocks of the renders paced to the wall clock."""
+    """Target 4: each block's render time, as a fraction of the block period, with the stream
+    underruns and late blocks of the renders paced to the wall clock."""
     print("| Song | Block (frames) | Period (ms) | Blocks | Median | 99th percentile | 99.9th percentile | Maximum "
           "| Late blocks | Stream underruns | Load before |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
-    for song, block in (("chords128", 512), ("chords256", 512), ("chords256", 64)):
-        path = out / f"realtime-{song}-{block}.txt"
+    for block in (512, 64):
+        path = out / f"realtime-held256-{block}.txt"
         text = path.read_text() if path.exists() else ""
         found = re.search(r"block render times: (\d+) blocks of \d+ frames \(period ([0-9.]+) ms\), as fractions of the "
                           r"period: median ([0-9.]+), 99th percentile ([0-9.]+), 99.9th percentile ([0-9.]+), "
@@ -97,34 +137,8 @@ def realtime():
             continue
         load = re.search(r"load before the run: (\S+)", text)
         blocks, period, median, p99, p999, maximum, late, underruns = found.groups()
-        print(f"| {song} | {block} | {period} | {blocks} | {median} | {p99} | {p999} | {maximum} | {late} | {underruns} "
+        print(f"| held256 | {block} | {period} | {blocks} | {median} | {p99} | {p999} | {maximum} | {late} | {underruns} "
               f"| {load.group(1) if load else ''} |")
-
-
-def interleaved():
-    """Median times of the runs taken in turn, net of the one-note song's."""
-    def medians(song):
-        path = out / f"interleaved-{song}.json"
-        if not path.exists():
-            return {}
-        runs = json.loads(path.read_text())
-        return {tool: (statistics.median(r["wall"]), statistics.median(r["cpu"])) for tool, r in runs.items()}
-
-    empty = medians("empty")
-    print("| Song | Tool | Median wall (s) | Median CPU (s) | Net of start-up, wall (s) | Time / FluidSynth's, net wall | Net CPU / FluidSynth's |")
-    print("|---|---|---|---|---|---|---|")
-    for song in ("empty", "chords256", "piece"):
-        times = medians(song)
-        fluid = times.get("fluidsynth")
-        for tool, (wall, cpu) in times.items():
-            net_wall = wall - empty.get(tool, (0, 0))[0]
-            net_cpu = cpu - empty.get(tool, (0, 0))[1]
-            ratios = ("", "")
-            if song != "empty" and fluid and tool != "fluidsynth":
-                fluid_wall = fluid[0] - empty["fluidsynth"][0]
-                fluid_cpu = fluid[1] - empty["fluidsynth"][1]
-                ratios = (f"{net_wall / fluid_wall:.2f}", f"{net_cpu / fluid_cpu:.2f}")
-            print(f"| {song} | {tool} | {wall:.3f} | {cpu:.3f} | {net_wall:.3f} | {ratios[0]} | {ratios[1]} |")
 
 
 def micro():
@@ -142,14 +156,14 @@ def micro():
             print(f"| {b['name']}{label} | {b['real_time']:.1f} {b['time_unit']} |")
 
 
-print("## Whole renders\n")
-renders()
+print("## Whole processes, taken in turn (medians)\n")
+whole_processes()
+print("\n## What was rendered\n")
+outputs()
 print("\n## Peak memory\n")
 memory()
 print("\n## Real time, streamed: block render times (fractions of the block period; blocks paced to the wall clock)\n")
 realtime()
-print("\n## Taken in turn (medians of the rounds)\n")
-interleaved()
 print("\n## Micro-benchmarks\n")
 micro()
 print()
