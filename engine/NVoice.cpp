@@ -620,23 +620,25 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
 int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels)
 {
     // The envelope first, up to the sample that would end the voice; then the position
-    // over those samples, up to the sample that would end it. Both in locals.
+    // over those samples, up to the sample that would end it. Both in locals. A decay,
+    // which ends nothing, steps along with the position: the two chains of additions then
+    // overlap in the processor instead of waiting for each other.
     const bool fastRelease = stealing || killed;
     float nextLevel = level;
     bool nextAttacking = attacking;
     int attackEndsAt = -1;
     int steps = 0;
-    if (! releasing && ! attacking)
+    const float decay = constants.decayCoefficient;
+    const float sustain = constants.sustainGain;
+    const bool decaysWithPosition = ! releasing && ! attacking && decay != 0.0f;
+    if (decaysWithPosition)
     {
-        // Decay and sustain end nothing.
-        const float decay = constants.decayCoefficient;
-        const float sustain = constants.sustainGain;
-        if (decay != 0.0f)
-            for (; steps < count; ++steps)
-                levels[steps] = nextLevel += (sustain - nextLevel) * decay;
-        else
-            for (; steps < count; ++steps)
-                levels[steps] = nextLevel;
+        steps = count;
+    }
+    else if (! releasing && ! attacking)
+    {
+        for (; steps < count; ++steps)
+            levels[steps] = nextLevel;
     }
     else
     {
@@ -671,6 +673,8 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* 
                 break;
         }
         positions[n] = static_cast<float> (at);
+        if (decaysWithPosition)
+            levels[n] = nextLevel += (sustain - nextLevel) * decay;
         at = next;
     }
     if (n > 0)
