@@ -148,4 +148,21 @@ bool XScreen::focusWindowTitled (const juce::String& title) const
     });
     return found;
 }
+
+juce::Rectangle<int> XScreen::boundsOfWindowTitled (const juce::String& title) const
+{
+    juce::Rectangle<int> bounds;
+    forEachTopWindow ([&] (unsigned long window, const juce::String& windowTitle) {
+        if (windowTitle != title)
+            return false;
+        XWindowAttributes attributes {};
+        Window child = 0;
+        int x = 0, y = 0;
+        if (XGetWindowAttributes (connection->display, window, &attributes) != 0
+            && XTranslateCoordinates (connection->display, window, DefaultRootWindow (connection->display), 0, 0, &x, &y, &child) != 0)
+            bounds = { x, y, attributes.width, attributes.height };
+        return true;
+    });
+    return bounds;
+}
 }

@@ -40,6 +40,10 @@ public:
     // Gives the keyboard to the window on screen with this title; false when there is none.
     bool focusWindowTitled (const juce::String& title) const;
 
+    // Where the window on screen with this title lies (screen coordinates); empty when there
+    // is none.
+    juce::Rectangle<int> boundsOfWindowTitled (const juce::String& title) const;
+
 private:
     // Runs visit for each window on screen that is not inside another, with its title,
     // until visit returns true.
