@@ -1,6 +1,7 @@
 #include "SfzLibrary.h"
 
 #include "instrument/NGroup.h"
+#include "instrument/NWaveFile.h"
 #include "instrument/NZone.h"
 #include "tools/import/NSoundImport.h"
 
@@ -11,6 +12,58 @@
 
 using namespace sfztest;
 using testing::HasSubstr;
+
+namespace
+{
+void appendBE (std::string& bytes, uint64_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i)
+        bytes.push_back (static_cast<char> (value >> (8 * i)));
+}
+
+std::string aiffChunk (const char* id, const std::string& body)
+{
+    std::string chunk (id, 4);
+    appendBE (chunk, body.size(), 4);
+    return chunk + body + (body.size() % 2 != 0 ? std::string (1, '\0') : "");
+}
+
+// A 16-bit mono AIFF file at 44100 Hz whose instrument has the given base note and a sustain
+// loop of the given play mode (0 none, 1 forward) from marker 1 at loopStart to marker 2 at
+// loopEnd; the markers come after the instrument, as some writers put them.
+std::string aiffBytes (const std::vector<int16_t>& frames, int baseNote, int playMode, uint32_t loopStart, uint32_t loopEnd)
+{
+    std::string common;
+    appendBE (common, 1, 2);
+    appendBE (common, frames.size(), 4);
+    appendBE (common, 16, 2);
+    appendBE (common, 0x400E, 2);   // 44100 as an 80-bit extended float
+    appendBE (common, 0xAC44000000000000, 8);
+    std::string sound;
+    appendBE (sound, 0, 8);         // offset and block size
+    for (const int16_t frame : frames)
+        appendBE (sound, static_cast<uint16_t> (frame), 2);
+    std::string instrument;
+    for (const int byte : { baseNote, 0, 0, 127, 1, 127 })   // detune, key and velocity ranges
+        appendBE (instrument, static_cast<uint64_t> (byte), 1);
+    appendBE (instrument, 0, 2);    // gain
+    for (const int field : { playMode, 1, 2, 0, 0, 0 })      // sustain loop, then no release loop
+        appendBE (instrument, static_cast<uint64_t> (field), 2);
+    std::string markers;
+    appendBE (markers, 2, 2);
+    for (const auto& [id, position] : { std::pair (1u, loopStart), std::pair (2u, loopEnd) })
+    {
+        appendBE (markers, id, 2);
+        appendBE (markers, position, 4);
+        markers += std::string ("\x03go") + char ('0' + id);   // a name of three letters: even with its count
+    }
+    const std::string form = "AIFF" + aiffChunk ("COMM", common) + aiffChunk ("INST", instrument) + aiffChunk ("MARK", markers)
+                             + aiffChunk ("SSND", sound);
+    std::string file = "FORM";
+    appendBE (file, form.size(), 4);
+    return file + form;
+}
+} // namespace
 
 TEST (SoundImport, ConvertsWhatThePlayerCannotReadToTheSamePcm)
 {
@@ -145,4 +198,59 @@ TEST (SoundImport, KeepsTheLoopAndRootKeyOfConvertedFiles)
     EXPECT_TRUE (sound->converted);
     EXPECT_EQ (sound->info.loop, std::pair (uint64_t { 100 }, uint64_t { 300 }));
     EXPECT_EQ (sound->info.rootKey, 57);
+}
+
+TEST (SoundImport, AiffSamplesKeepTheirPcmRootKeyAndSustainLoop)
+{
+    struct Case
+    {
+        const char* file;
+        int playMode;
+        uint32_t loopEnd;      // marker 2; the loop starts at 100
+        bool looped;
+    };
+    const std::vector<Case> cases {
+        { "forward.aiff", 1, 300, true },
+        { "unlooped.aiff", 0, 300, false },
+        { "overlong.aiff", 1, 5000, false },   // a marker beyond the last frame
+    };
+    std::vector<int16_t> frames (1000);
+    for (size_t f = 0; f < frames.size(); ++f)
+        frames[f] = static_cast<int16_t> (static_cast<int> (f * 97 % 65536) - 32768);
+    Library library;
+    std::string sfz;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        std::filesystem::create_directories (library.path (""));
+        std::ofstream (library.path (cases[i].file), std::ios::binary) << aiffBytes (frames, 57, cases[i].playMode, 100, cases[i].loopEnd);
+        sfz += "<region> sample=" + std::string (cases[i].file) + " key=" + std::to_string (60 + i) + "\n";
+    }
+    library.text (sfz);
+    const auto result = library.import();
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_TRUE (library.read);
+    const NGroup& g = *library.instrument.groupAt (0);
+    ASSERT_EQ (g.zoneCount(), static_cast<int> (cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const Case& c = cases[i];
+        const auto& zone = g.zoneAt (static_cast<int> (i))->settings;
+        EXPECT_EQ (std::tuple (zone.loopMode, zone.loopStart, zone.loopEnd),
+                   c.looped ? std::tuple (2, 100u, 300u) : std::tuple (0, 0u, 999u)) << c.file;
+
+        const auto converted = library.outPath.parent_path() / "Main Samples" / std::filesystem::path (c.file).replace_extension (".wav");
+        const auto pcm = readSamples<int> (converted);
+        ASSERT_EQ (pcm.size(), frames.size()) << c.file;
+        for (size_t f = 0; f < frames.size(); ++f)
+            ASSERT_EQ (pcm[f], frames[f] * 65536) << c.file << " frame " << f;
+        // As the player reads the copy: "smpl" names the loop's last frame.
+        NWaveFile wave;
+        ASSERT_TRUE (wave.open (converted.string(), nullptr, 0)) << c.file;
+        EXPECT_TRUE (wave.hasRootKey()) << c.file;
+        EXPECT_EQ (wave.soundRootKey(), 57) << c.file;
+        EXPECT_EQ (wave.hasLoop(), c.looped) << c.file;
+        if (c.looped)
+            EXPECT_EQ (std::pair (wave.soundLoopStart(), wave.soundLoopEnd()), std::pair (uint64_t { 100 }, uint64_t { 299 })) << c.file;
+        wave.close();
+    }
 }

@@ -47,12 +47,30 @@ SoundInfo infoOf (SNDFILE* file, const SF_INFO& format)
     SF_INSTRUMENT instrument {};
     if (sf_command (file, SFC_GET_INSTRUMENT, &instrument, sizeof (instrument)) == SF_TRUE)
     {
-        if (instrument.loop_count > 0 && instrument.loops[0].end > instrument.loops[0].start)
-            info.loop = std::pair (uint64_t { instrument.loops[0].start }, uint64_t { instrument.loops[0].end });
+        // A loop reaching past the last frame is damage, not a loop to play.
+        const auto& first = instrument.loops[0];
+        if (instrument.loop_count > 0 && first.mode != SF_LOOP_NONE && first.end > first.start && first.end <= uint64_t (format.frames))
+            info.loop = std::pair (uint64_t { first.start }, uint64_t { first.end });
         if (instrument.basenote > 0)
             info.rootKey = instrument.basenote;
     }
     return info;
+}
+
+// Gives a converted copy the root key and loop of its source, written as its "smpl" chunk.
+void keepInstrument (SNDFILE* out, const SoundInfo& info)
+{
+    if (! info.loop && ! info.rootKey)
+        return;
+    SF_INSTRUMENT kept {};
+    kept.basenote = static_cast<char> (info.rootKey.value_or (60));
+    kept.key_hi = kept.velocity_hi = 127;
+    if (info.loop)
+    {
+        kept.loop_count = 1;
+        kept.loops[0] = { SF_LOOP_FORWARD, static_cast<uint32_t> (info.loop->first), static_cast<uint32_t> (info.loop->second), 0 };
+    }
+    sf_command (out, SFC_SET_INSTRUMENT, &kept, sizeof (kept));
 }
 
 // The loudest magnitude of a float source, read once through.
@@ -190,6 +208,7 @@ std::optional<ImportedSound> SoundImporter::convert (const fs::path& source, std
         {
             // A float sample of exactly full scale must not wrap round.
             sf_command (out.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+            keepInstrument (out.get(), sound.info);
             written = copyFrames (in.get(), out.get(), format.channels, integers, scale);
         }
     }

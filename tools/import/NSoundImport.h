@@ -33,7 +33,8 @@ struct ImportedSound
 // the player reads is referenced where it lies; any other file libsndfile reads (FLAC, Ogg
 // Vorbis, AIFF, float or extensible WAV...) is converted into a PCM WAV file in the sample
 // folder beside outPath: 16-bit from sources of 16 bits or fewer, else 24-bit, float sources
-// scaled down to full scale when louder, never clipped. Each source is looked at once.
+// scaled down to full scale when louder, never clipped, keeping the source's root key and
+// first loop in its "smpl" chunk. Each source is looked at once.
 class SoundImporter
 {
 public:
