@@ -150,11 +150,11 @@ TEST_F (SfzImport, ReleaseTriggersFadeOverTheTimeTheirDecayTakesToCrossTheVeloci
 
 TEST_F (SfzImport, RoundRobinsPlayTheirFirstPositionFirstAndLayersSplit)
 {
-    importText ("<group> seq_length=3\n"
-                "<region> sample=a.wav seq_position=2 tune=2\n"
-                "<region> sample=a.wav seq_position=1 tune=1\n"
-                "<region> sample=a.wav seq_position=3 tune=3\n"
-                "<region> sample=a.wav seq_position=1 tune=11\n");   // a second layer over the same keys
+    const auto result = importText ("<group> seq_length=3\n"
+                                    "<region> sample=a.wav seq_position=2 tune=2\n"
+                                    "<region> sample=a.wav seq_position=1 tune=1\n"
+                                    "<region> sample=a.wav seq_position=3 tune=3\n"
+                                    "<region> sample=a.wav seq_position=1 tune=11\n");   // a second layer over the same keys
     ASSERT_EQ (instrument.groupCount(), 2);
     EXPECT_EQ (group (0).name, "Round robin of 3, layer 1");
     EXPECT_EQ (group (0).settings.layerMode, 1);
@@ -163,6 +163,8 @@ TEST_F (SfzImport, RoundRobinsPlayTheirFirstPositionFirstAndLayersSplit)
     EXPECT_EQ (std::vector ({ zone (0, 0).fineTune, zone (0, 1).fineTune, zone (0, 2).fineTune }), std::vector ({ 3.0f, 1.0f, 2.0f }));
     ASSERT_EQ (group (1).zoneCount(), 1);
     EXPECT_EQ (zone (1, 0).fineTune, 11.0f);
+    // Once for the library, though its round robin makes two groups.
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: seq_length, as a round robin whose turn is counted per group, not per key (4 regions)"));
 }
 
 TEST_F (SfzImport, RandomRangesRepeatZonesInProportion)

@@ -249,6 +249,8 @@ private:
             std::stable_sort (regions.begin(), regions.end(), [&] (const MappedRegion* a, const MappedRegion* b) {
                 return a->seqPosition % p.seqLength < b->seqPosition % p.seqLength;
             });
+            // Its turn is the group's, moved on by any key; SFZ's moves per key.
+            changed.add ("seq_length, as a round robin whose turn is counted per group, not per key", static_cast<int> (regions.size()));
         }
         for (const MappedRegion* r : regions)
             for (int copy = 0; copy < (p.layerMode == 3 ? stepsOf (*r, steps) : 1); ++copy)
