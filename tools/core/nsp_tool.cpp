@@ -4,6 +4,7 @@
 //                            writes one preset of a sound font as an instrument with WAV samples
 //   nsp-tool import-sfz LIBRARY.sfz [--voices N] [--memory] OUT.nse
 //                            writes an SFZ library as an instrument, its samples converted where needed
+//   nsp-tool --help          prints the usage and what each command and option does (-h too)
 
 #include "InstrumentReport.h"
 #include "NSfzImport.h"
@@ -15,6 +16,7 @@
 #include "instrument/NInstrumentFileInput.h"
 #include "platform/NFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -68,9 +70,23 @@ int info (const std::string& given)
     printInstrumentReport (std::cout, instrument, head->version, head->samplesEmbedded, zones.reports);
     return 0;
 }
-constexpr const char* usage = "usage: nsp-tool info FILE.nse\n"
-                              "       nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse\n"
-                              "       nsp-tool import-sfz LIBRARY.sfz [--voices N] [--memory] OUT.nse\n";
+constexpr const char* usage =
+    "usage: nsp-tool info FILE.nse\n"
+    "       nsp-tool import-sf2 FONT.sf2 [--preset BANK:PROGRAM] [--voices N] [--memory] OUT.nse\n"
+    "       nsp-tool import-sfz LIBRARY.sfz [--voices N] [--memory] OUT.nse\n"
+    "       nsp-tool --help | -h\n";
+
+// The usage, and what each command and option does; asked for with --help.
+constexpr const char* help =
+    "info: the instrument's name, vendor, groups and zones, and which samples are missing\n"
+    "import-sf2: one preset of a SoundFont 2 or 3 font as OUT.nse, its samples as WAV files in\n"
+    "            \"OUT Samples\" beside it; what is left out is listed\n"
+    "import-sfz: an SFZ library as OUT.nse; FLAC, Ogg Vorbis, AIFF and float or extensible WAV\n"
+    "            samples converted to WAV in \"OUT Samples\"; what is left out or plays\n"
+    "            differently is listed\n"
+    "--preset BANK:PROGRAM: the preset to import, such as 0:0 (default: the lowest bank and program)\n"
+    "--voices N: the instrument's voices, 1 to 4096 (default: the engine's)\n"
+    "--memory: samples held in memory instead of streamed from disk\n";
 
 // A whole number from 0 to limit, the full text of it; none otherwise.
 std::optional<int> wholeNumber (const std::string& text, int limit)
@@ -159,12 +175,20 @@ int importSfz (const std::vector<std::string>& args)
 int main (int argc, char** argv)
 {
     const std::vector<std::string> args (argv + 1, argv + argc);
+    // Asked for anywhere, even after a command, help is all that is done.
+    if (std::ranges::any_of (args, [] (const std::string& a) { return a == "--help" || a == "-h"; }))
+    {
+        std::cout << usage << help;
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "info")
         return info (args[1]);
     if (! args.empty() && args[0] == "import-sf2")
         return importSf2 ({ args.begin() + 1, args.end() });
     if (! args.empty() && args[0] == "import-sfz")
         return importSfz ({ args.begin() + 1, args.end() });
+    if (! args.empty() && args[0] != "info")
+        std::cerr << "nsp-tool: unknown " << (args[0].starts_with ("-") ? "option " : "command ") << args[0] << "\n";
     std::cerr << usage;
     return 2;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -57,6 +59,11 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h")
+        {
+            command.help = true;
+            return command;
+        }
         if (argument.size() < 2 || argument.compare (0, 2, "--") != 0)
         {
             files.push_back (argument);
@@ -66,6 +73,13 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
         {
             command.realtime = true;
             continue;
+        }
+        // An unknown option is named as such, never taken for one that lacks its value.
+        constexpr std::string_view valued[] { "--plugin", "--rate", "--block", "--format", "--pairs", "--block-times" };
+        if (std::find (std::begin (valued), std::end (valued), argument) == std::end (valued))
+        {
+            error = "unknown option " + argument;
+            return std::nullopt;
         }
         if (i + 1 >= arguments.size())
         {
@@ -86,11 +100,6 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             valid = parsePairs (value, command.pairs);
         else if (argument == "--block-times")
             command.blockTimesPath = value;
-        else
-        {
-            error = "unknown option " + argument;
-            return std::nullopt;
-        }
         if (! valid || value.empty())
         {
             error = "invalid value for " + argument + ": \"" + value + "\"";

@@ -24,12 +24,22 @@ struct NRenderCommand
     // Where to write each block's render time; empty for none. The times are summed up on
     // the terminal when set and with --realtime.
     std::string blockTimesPath;
+    // --help or -h: the usage is printed and nothing rendered; the rest is not read.
+    bool help = false;
 };
 
 inline constexpr const char* renderUsage =
     "usage: nsp-render [--plugin PATH/NSPWin.vst3] INSTRUMENT.nse SONG.mid OUT.wav\n"
     "                  [--rate HZ] [--block FRAMES] [--format 16|24|float] [--pairs all|1,2,...]\n"
     "                  [--realtime] [--block-times FILE]\n"
+    "       nsp-render --help | -h\n"
+    "Renders a Standard MIDI File with the instrument into a WAV file.\n"
+    "--plugin PATH: through the built VST3 bundle in a host, as a DAW plays it (default: the\n"
+    "            engine directly)\n"
+    "--rate HZ: the sample rate, 8000 to 768000 (default 44100)\n"
+    "--block FRAMES: the frames of each rendered block, 1 to 65536 (default 512)\n"
+    "--format 16|24|float: the WAV file's samples (default 24)\n"
+    "--pairs all|1,2,...: the output pairs written, each a stereo pair of the file (default 1)\n"
     "--realtime: blocks paced to the wall clock as a host plays them, stream fills left to the\n"
     "            streaming thread, late blocks counted (not with --plugin)\n"
     "--block-times FILE: each block's render time written to FILE; with it or --realtime the\n"
@@ -42,5 +52,6 @@ inline constexpr int outputPairCount = 16;
 
 // Any thread; allocates. None, with the reason in error, for unknown options, missing or
 // surplus file names, values out of range (rate 8000..768000 Hz, block 1..65536 frames,
-// pairs 1..16, each once) and --realtime with --plugin.
+// pairs 1..16, each once) and --realtime with --plugin. --help or -h ends the reading: the
+// command has help set and is otherwise unchecked.
 std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>& arguments, std::string& error);

@@ -136,6 +136,11 @@ int main (int argc, char** argv)
         std::cerr << "nsp-render: " << error << "\n" << renderUsage;
         return 2;
     }
+    if (command->help)
+    {
+        std::cout << renderUsage;
+        return 0;
+    }
 
     std::vector<uint8_t> midiBytes;
     if (! readWholeFile (command->midiPath, midiBytes, error))
