@@ -254,3 +254,43 @@ TEST (SoundImport, AiffSamplesKeepTheirPcmRootKeyAndSustainLoop)
         wave.close();
     }
 }
+
+TEST (SoundImport, ASampleLoopThatRunsBackAndForthPlaysForwardAndTheImportSaysSo)
+{
+    Library library;
+    // Float WAV files, so their loops are read through libsndfile.
+    const auto write = [&library] (const std::string& name, int mode) {
+        std::filesystem::create_directories (library.path (""));
+        SF_INFO info {};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open (library.path (name).c_str(), SFM_WRITE, &info);
+        if (file == nullptr)
+            return false;
+        SF_INSTRUMENT instrument {};
+        instrument.loop_count = 1;
+        instrument.loops[0] = { mode, 100, 300, 0 };
+        const bool set = sf_command (file, SFC_SET_INSTRUMENT, &instrument, sizeof (instrument)) == SF_TRUE;
+        const auto samples = tone (1000);
+        sf_writef_float (file, samples.data(), 1000);
+        sf_close (file);
+        return set;
+    };
+    ASSERT_TRUE (write ("forward.wav", SF_LOOP_FORWARD));
+    ASSERT_TRUE (write ("alternating.wav", SF_LOOP_ALTERNATING));
+    ASSERT_TRUE (write ("backward.wav", SF_LOOP_BACKWARD));
+    library.text ("<region> sample=forward.wav key=60\n<region> sample=alternating.wav key=61\n<region> sample=backward.wav key=62\n");
+    const auto result = library.import();
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_TRUE (library.read);
+    const NGroup& g = *library.instrument.groupAt (0);
+    ASSERT_EQ (g.zoneCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& zone = g.zoneAt (i)->settings;
+        EXPECT_EQ (std::tuple (zone.loopMode, zone.loopStart, zone.loopEnd), std::tuple (2, 100u, 300u)) << i;
+    }
+    EXPECT_THAT (result.notes,
+                 testing::ElementsAre ("played differently: a sample's own loop that runs backward or back and forth, played forward (2 regions)"));
+}

@@ -50,7 +50,10 @@ SoundInfo infoOf (SNDFILE* file, const SF_INFO& format)
         // A loop reaching past the last frame is damage, not a loop to play.
         const auto& first = instrument.loops[0];
         if (instrument.loop_count > 0 && first.mode != SF_LOOP_NONE && first.end > first.start && first.end <= uint64_t (format.frames))
+        {
             info.loop = std::pair (uint64_t { first.start }, uint64_t { first.end });
+            info.loopRunsForward = first.mode == SF_LOOP_FORWARD;
+        }
         if (instrument.basenote > 0)
             info.rootKey = instrument.basenote;
     }

@@ -18,6 +18,7 @@ struct SoundInfo
     int channels = 0;
     int sampleRate = 0;
     std::optional<std::pair<uint64_t, uint64_t>> loop;   // the file's own first loop: first frame and the frame after its last
+    bool loopRunsForward = true;                         // false: that loop runs backward or back and forth; it plays forward
     std::optional<int> rootKey;                          // the file's own root key
 };
 

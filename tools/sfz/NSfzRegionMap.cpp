@@ -319,6 +319,8 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     const int64_t loopStart = std::clamp<int64_t> (static_cast<int64_t> (number (region, "loop_start", number (region, "loopstart", ownStart))), start, end);
     const int64_t loopEnd = std::clamp<int64_t> (static_cast<int64_t> (number (region, "loop_end", number (region, "loopend", ownEnd))) + 1,
                                                  loopStart + 1, end);
+    if (z.loopMode == 2 && info.loop && ! info.loopRunsForward)
+        changed.add ("a sample's own loop that runs backward or back and forth, played forward");
     z.loopStart = static_cast<uint64_t> (z.loopMode == 2 ? loopStart : 0);
     z.loopEnd = static_cast<uint64_t> (z.loopMode == 2 ? loopEnd : end);
 
