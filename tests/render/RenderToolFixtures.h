@@ -139,13 +139,9 @@ inline std::string quoted (const std::string& text)
     return q + "'";
 }
 
-// Runs program with arguments, HOME set to home (the plug-in keeps its settings there).
-inline ProgramRun runProgram (const std::string& program, const std::vector<std::string>& arguments, const std::filesystem::path& home)
+// Runs a shell command line: its standard output and exit status.
+inline ProgramRun runCommandLine (const std::string& command)
 {
-    std::string command = "HOME=" + quoted (home.string()) + " " + quoted (program);
-    for (const auto& a : arguments)
-        command += " " + quoted (a);
-    command += " 2>&1";
     ProgramRun run;
     FILE* pipe = popen (command.c_str(), "r");
     if (pipe == nullptr)
@@ -157,5 +153,20 @@ inline ProgramRun runProgram (const std::string& program, const std::vector<std:
     const int status = pclose (pipe);
     run.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return run;
+}
+
+// Program and arguments, quoted for the shell.
+inline std::string commandLine (const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string command = quoted (program);
+    for (const auto& a : arguments)
+        command += " " + quoted (a);
+    return command;
+}
+
+// Runs program with arguments, HOME set to home (the plug-in keeps its settings there).
+inline ProgramRun runProgram (const std::string& program, const std::vector<std::string>& arguments, const std::filesystem::path& home)
+{
+    return runCommandLine ("HOME=" + quoted (home.string()) + " " + commandLine (program, arguments) + " 2>&1");
 }
 } // namespace rendertest

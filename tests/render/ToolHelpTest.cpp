@@ -37,20 +37,10 @@ std::string readText (const std::filesystem::path& path)
 Streams run (const std::string& program, const std::vector<std::string>& arguments, const TempFolder& folder)
 {
     const auto errors = folder.file ("stderr.txt");
-    std::string command = quoted (program);
-    for (const auto& a : arguments)
-        command += " " + quoted (a);
-    command += " 2>" + quoted (errors.string());
+    const ProgramRun run = runCommandLine (commandLine (program, arguments) + " 2>" + quoted (errors.string()));
     Streams streams;
-    FILE* pipe = popen (command.c_str(), "r");
-    if (pipe == nullptr)
-        return streams;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
-        streams.out.append (buffer, got);
-    const int status = pclose (pipe);
-    streams.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    streams.out = run.output;
+    streams.status = run.status;
     streams.err = readText (errors);
     return streams;
 }
