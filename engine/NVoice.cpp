@@ -5,14 +5,18 @@
 #include "engine/NStereoFrames.h"
 #include "engine/NSmoothing.h"
 #include "engine/NTables.h"
+#include "engine/NVoiceLanes.h"
 #include "instrument/NGroup.h"
 #include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -87,6 +91,24 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
 // Four samples at a time, one per lane of NInterpolation.h's kernels.
 using NLanes = NFloat4;
 constexpr int laneCount = 4;
+static_assert (maxVoiceLanes >= laneCount);
+
+bool hasAvx2()
+{
+    // Also before the constructors that would otherwise have read the processor's features.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+int startUpLaneWidth()
+{
+    const char* forced = std::getenv ("NSP_VOICE_LANES");
+    if (forced != nullptr && std::strcmp (forced, "4") == 0)
+        return laneCount;
+    return hasAvx2() ? 8 : laneCount;
+}
+
+std::atomic<int> laneWidth { startUpLaneWidth() };
 
 // The four neighbours y-1 .. y2 of one channel, one sample per lane.
 struct NLaneFrames
@@ -255,6 +277,19 @@ int samplesBelow (double next, double limit, double step, int count)
     const double room = std::ceil ((limit - next) / step);
     return room < count ? static_cast<int> (room) : count;
 }
+}
+
+int voiceLaneWidth()
+{
+    return laneWidth.load (std::memory_order_relaxed);
+}
+
+bool setVoiceLaneWidth (int width)
+{
+    if (width != laneCount && ! (width == 8 && hasAvx2()))
+        return false;
+    laneWidth.store (width, std::memory_order_relaxed);
+    return true;
 }
 
 NStereoFrames NVoice::stereoFrames() const
@@ -488,10 +523,10 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     // scaled for the whole chunk. A sample in which the voice would end is not taken, nor
     // one that a disk voice reads from its next buffer.
     constexpr int chunk = 64;
-    alignas (16) float positions[chunk + laneCount];
-    alignas (16) double streamPositions[chunk + laneCount];
-    alignas (16) float levels[chunk + laneCount];
-    alignas (16) double gains[2][chunk + laneCount];
+    alignas (32) float positions[chunk + maxVoiceLanes];
+    alignas (32) double streamPositions[chunk + maxVoiceLanes];
+    alignas (32) float levels[chunk + maxVoiceLanes];
+    alignas (32) double gains[2][chunk + maxVoiceLanes];
     const bool fastRelease = stealing || killed;
     const bool pitchFollowsLfo = constants.lfoDepth > 0.0f;
 
@@ -574,7 +609,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
         if (n == 0)
             break;
 
-        for (int pad = n; pad < n + laneCount; ++pad)
+        for (int pad = n; pad < n + maxVoiceLanes; ++pad)
         {
             positions[pad] = positions[n - 1];
             streamPositions[pad] = streamPositions[n - 1];
@@ -611,6 +646,19 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
         else
             readZoneFrames (at, l, r);
     };
+    if (laneWidth.load (std::memory_order_relaxed) == 8)
+    {
+        NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .levels = levels, .gains = gains,
+                           .heldGains = heldGains, .count = count, .mode = interpolationMode, .left = left, .right = right,
+                           .readFrames = [] (void* context, double at, float& l, float& r) { (*static_cast<decltype (readFrames)*> (context)) (at, l, r); },
+                           .context = &readFrames };
+        if constexpr (std::is_same_v<Position, float>)
+            lanes.floatPositions = positions;
+        else
+            lanes.doublePositions = positions;
+        renderLanesAvx2 (lanes);
+        return;
+    }
     if (data.int16 != nullptr)
         renderLanes (interpolationMode, data.int16, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
     else

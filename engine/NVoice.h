@@ -190,12 +190,13 @@ private:
     void advancePosition (const RunConstants& constants);
     static double nextPosition (double position, double increment, const RunConstants& constants);
     // The samples of a run ahead of anything that ends the voice, chunk by chunk with the
-    // reads and scaling four samples at a time; returns the first sample not rendered.
+    // reads and scaling several samples at a time; returns the first sample not rendered.
     int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
     // Their envelope and positions while the pitch and gains hold; returns how many samples.
     int stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels);
-    // The chunk's reads, levels and gains, four samples at a time, from its read positions
-    // in data (floats in the zone's data, or doubles from bufferStart in a stream buffer).
+    // The chunk's reads, levels and gains, four or eight samples at a time (voiceLaneWidth),
+    // from its read positions in data (floats in the zone's data, or doubles from
+    // bufferStart in a stream buffer).
     template <typename Position>
     void renderChunk (const NStereoFrames& data, const Position* positions, double bufferStart, const float* levels,
                       const double* const* gains, int count, float* left, float* right);

@@ -3,18 +3,22 @@
 // over runs of every length, a two-channel zone must give, channel by channel and bit for
 // bit, what one-channel zones of the same channels give: same kernel steps per sample, same
 // envelope, gains, loop wraps and end, and for disk voices the same stream positions and
-// neighbours across every switch from one buffer to the next.
+// neighbours across every switch from one buffer to the next. Each case runs with the lanes
+// four and eight samples wide (the latter where the processor has AVX2).
 
-#include "NamedCases.h"
 #include "VoiceTestSupport.h"
 
 #include "engine/NEngineRun.h"
 #include "engine/NStreamingThread.h"
+#include "engine/NVoiceLanes.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 using namespace voicetest;
@@ -55,11 +59,35 @@ const RunCase runCases[] = {
     { "StreamedHighFloatUnderAMovingBendReleased", 2, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true, 128 },
     { "StreamedLowSixteenBitKilledWhileItsGainsMove", 0, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false, 64 },
     { "StreamedHighSixteenBitAtTheRoot", 2, 1, 44100, true, -1, false, 0.0f, 0.0f, false, false, 64 },
+    { "LowFloatAboveTheRootToTheSampleEnd", 0, 0, 61000, false, -1, false, 0.0f, 0.0f, false, false },
+    { "StreamedMidFloatReleased", 1, 0, 40000, true, 500, false, 0.0f, 0.0f, false, false, 80 },
 };
 
-class VoiceRun : public ::testing::TestWithParam<RunCase>
+// Failures name the case rather than its bytes.
+void PrintTo (const RunCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class VoiceRun : public ::testing::TestWithParam<std::tuple<RunCase, int>>
+{
+protected:
+    void SetUp() override
+    {
+        const int width = std::get<1> (GetParam());
+        if (! setVoiceLaneWidth (width))
+            GTEST_SKIP() << "no " << width << " lanes on this processor";
+    }
+    void TearDown() override { setVoiceLaneWidth (widthBefore); }
+
+private:
+    const int widthBefore = voiceLaneWidth();
 };
+
+std::string runName (const ::testing::TestParamInfo<VoiceRun::ParamType>& info)
+{
+    return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) == 8 ? "EightLanes" : "FourLanes");
+}
 
 uint32_t bits (float value)
 {
@@ -69,7 +97,7 @@ uint32_t bits (float value)
 
 TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
 {
-    const auto& c = GetParam();
+    const auto& c = std::get<0> (GetParam());
     VoiceRig rig (3);
     rig.engine.settings.interpolation = c.mode;
     rig.engine.settings.sixteenBitSamples = c.sixteenBit;
@@ -148,4 +176,4 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     EXPECT_EQ (ended, ! c.looped || c.releaseAt >= 0) << "after " << played << " samples";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::ValuesIn (runCases), CaseName());
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::Combine (::testing::ValuesIn (runCases), ::testing::Values (4, 8)), runName);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// The voices read, interpolate and scale the samples of a chunk several at a time: four
+// with SSE2 on every x86-64 processor, eight with AVX2 where the processor has it. The
+// width is chosen once at start-up; every width gives the same values, bit for bit.
+
+// The most samples one step of the lane work takes: the chunk's arrays hold this many
+// entries past their samples.
+constexpr int maxVoiceLanes = 8;
+
+// [any] The samples the voices take per step: 8 where the processor has AVX2, else 4;
+// NSP_VOICE_LANES=4 in the environment at start-up keeps 4 (to compare the two).
+int voiceLaneWidth();
+
+// [any] Only while no render runs (tests). Sets the width to 4 or 8; false, with the width
+// unchanged, for another value or 8 on a processor without AVX2.
+bool setVoiceLaneWidth (int width);
+
+// One chunk of lane work: the frames to read, the read positions (floats in the zone's
+// data or doubles in a stream buffer; the other null), envelope levels and gains of
+// count samples, each array readable up to maxVoiceLanes entries past count.
+struct NLaneChunk
+{
+    const int16_t* int16 = nullptr;   // one of the two data pointers is set
+    const float* floats = nullptr;
+    uint64_t frames = 0;   // at least 4
+    const float* floatPositions = nullptr;
+    const double* doublePositions = nullptr;
+    const float* levels = nullptr;
+    const double* const* gains = nullptr;   // per side; null while the gains hold
+    const double* heldGains = nullptr;      // per side, while they hold
+    int count = 0;
+    int32_t mode = 0;   // a mode that names a kernel
+    float* left = nullptr;
+    float* right = nullptr;
+    // Reads the samples the kernels leave out (the data's edges, whole frames) one by one.
+    void (*readFrames) (void* context, double at, float& left, float& right) = nullptr;
+    void* context = nullptr;
+};
+
+// [audio] The chunk eight samples at a time with AVX2; only where the processor has it.
+void renderLanesAvx2 (const NLaneChunk& chunk);
