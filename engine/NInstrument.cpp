@@ -2,6 +2,7 @@
 
 #include "engine/NDSVoice.h"
 #include "engine/NSEDelegate.h"
+#include "engine/NSecondRenderThread.h"
 #include "engine/NStreamingThread.h"
 #include "instrument/NDefaultLayout.h"
 #include "instrument/NSettingsField.h"
@@ -237,6 +238,10 @@ void NInstrument::createVoices()
     const bool diskStreaming = loadField (settings.diskStreaming) != 0;
     voices.reserve (static_cast<size_t> (count));
     soundingVoices.assign ((static_cast<size_t> (count) + 63) / 64, 0);
+    runOrder.assign (static_cast<size_t> (count), 0);
+    runSounding.assign (static_cast<size_t> (count), 0);
+    if (secondRenderThread != nullptr)
+        sharedVoiceRuns.resize (static_cast<size_t> (count));
     for (int32_t i = 0; i < count; ++i)
     {
         if (diskStreaming)
@@ -342,6 +347,20 @@ void NInstrument::serviceStreams()
     for (int round = 0; round < 2; ++round)
         for (auto* voice : streamVoices)
             voice->serviceNextFill();
+}
+
+void NInstrument::setRenderThreads (int count)
+{
+    if (count >= 2 && secondRenderThread == nullptr)
+    {
+        secondRenderThread = std::make_unique<NSecondRenderThread>();
+        sharedVoiceRuns.resize (voices.size());
+    }
+    else if (count < 2)
+    {
+        secondRenderThread.reset();
+        sharedVoiceRuns = {};
+    }
 }
 
 void NInstrument::makeFillNow (NDSVoice& voice, int64_t fill)

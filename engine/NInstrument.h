@@ -25,6 +25,7 @@
 #include <vector>
 
 class NDSVoice;
+class NSecondRenderThread;
 class NInstrumentReadListener;
 class NSEDelegate;
 class NVoice;
@@ -244,6 +245,15 @@ public:
     void setOfflineRender (bool offline) { offlineRender = offline; }
     bool rendersOffline() const { return offlineRender; }   // [audio]
 
+    // [any; allocates] Not while a render runs. With 2, offline renders share each run's
+    // voices with a second thread (another core); every voice is still summed in voice
+    // order, so the output is the same bit for bit. 1, the default, renders on the calling
+    // thread alone, as real-time renders always do. Other counts mean the nearer of these.
+    void setRenderThreads (int count);
+    int renderThreads() const { return secondRenderThread != nullptr ? 2 : 1; }   // [any]
+    // [any] The runs of a voice the second render thread has rendered since construction.
+    uint64_t voiceRunsOnSecondThread() const { return secondThreadVoiceRuns.load (std::memory_order_relaxed); }
+
     // [audio; allocates, locks, reads disk] Offline renders only (the disk voices call it).
     // Waits for a running stream service, then makes the voice's fills it asked for, in
     // order, until fill is done or none is left to make.
@@ -345,13 +355,18 @@ private:
     void prepareRun (int length);
     void advanceSmoothingAndLfo();
     void mixVoices (float* const* outputs, int pairCount, uint32_t first, int length);
-    // Renders the run of one voice and mixes it; false once the voice is idle.
-    bool mixVoice (NVoice& voice, float* const* outputs, int pairCount, uint32_t first, int length);
+    // Renders the run of one voice (of voicesRun) into samples, with the pairs they go
+    // to; false once the voice is idle.
+    bool renderVoiceRun (NVoice& voice, NVoiceRunSamples& samples) const;
+    // Renders the voice at place i of runOrder and mixes it at once.
+    void renderAndMixVoice (int i);
+    // The voices of voicesRun one after the other, from the front on thread 0 (mixed at
+    // once), from the back on thread 1 (kept for the mix), until the two meet.
+    void renderSharedVoices (int thread);
     // The pair a voice is mixed into: its group's, else pair 0.
     int mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const;
-    // Adds the run's voice samples from..to-1, with the run's gains, to the pair's outputs
-    // from the block's sample first on.
-    void addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to);
+    // Adds a voice's samples of voicesRun, with the run's gains, to the outputs.
+    void mixVoiceRun (const NVoiceRunSamples& samples);
     void runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length);
 
     // [audio] Note dispatch: the first step of every executed event (group selection,
@@ -431,6 +446,29 @@ private:
     float smoothedGain = 1.0f;
     std::atomic<float> gainTarget { 1.0f };
     NEngineRun run;
+    // [audio] The run the voices render: the outputs, their pairs, where the run starts
+    // in the block and its length, and how many voices it visits; those voices in voice
+    // order, and whether each still sounds after the run.
+    struct VoicesRun
+    {
+        float* const* outputs = nullptr;
+        int pairCount = 0;
+        uint32_t first = 0;
+        int length = 0;
+        int count = 0;
+    } voicesRun;
+    std::vector<uint16_t> runOrder;
+    std::vector<uint8_t> runSounding;
+
+    // A run's voices are shared with the second render thread, when there is one, from
+    // this many on: a single voice is never worth handing over.
+    static constexpr int voicesWorthSharing = 2;
+    std::unique_ptr<NSecondRenderThread> secondRenderThread;
+    // [audio] While both threads render: the voices each has taken, and the samples of
+    // those the second one rendered, at their places in runOrder.
+    std::atomic<uint32_t> voiceClaims { 0 };
+    std::atomic<uint64_t> secondThreadVoiceRuns { 0 };
+    std::vector<NVoiceRunSamples> sharedVoiceRuns;
     std::atomic<float> sampleRate { 44100.0f };
     nsp::MillisecondClock clock { nsp::monotonicMilliseconds };
     nsp::RandomSource randomSource;

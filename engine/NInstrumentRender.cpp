@@ -1,6 +1,7 @@
 #include "engine/NInstrument.h"
 
 #include "instrument/NBalance.h"
+#include "engine/NSecondRenderThread.h"
 #include "engine/NSmoothing.h"
 #include "engine/NVoice.h"
 #include "instrument/NGroup.h"
@@ -133,32 +134,85 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
 {
     // Only voices started since they were last found idle are visited, in voice order,
     // which is the order their samples are summed in.
+    int count = 0;
     for (size_t word = 0; word < soundingVoices.size(); ++word)
-    {
         for (uint64_t bits = soundingVoices[word]; bits != 0; bits &= bits - 1)
+            runOrder[static_cast<size_t> (count++)] = static_cast<uint16_t> (word * 64 + static_cast<size_t> (std::countr_zero (bits)));
+
+    voicesRun = { outputs, pairCount, first, length, count };
+    if (offlineRender && secondRenderThread != nullptr && count >= voicesWorthSharing)
+    {
+        // This thread takes voices from the front and mixes each at once; the other takes
+        // them from the back, each into its own samples, mixed here once both meet. Every
+        // voice is so summed in voice order: the output is the one a single thread makes.
+        voiceClaims.store (0, std::memory_order_relaxed);
+        secondRenderThread->runOnBoth ([] (void* engine, int thread) { static_cast<NInstrument*> (engine)->renderSharedVoices (thread); }, this);
+        for (int i = count - static_cast<int> (voiceClaims.load (std::memory_order_relaxed) & 0xFFFF); i < count; ++i)
+            mixVoiceRun (sharedVoiceRuns[static_cast<size_t> (i)]);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            renderAndMixVoice (i);
+    }
+    for (int i = 0; i < count; ++i)
+        if (runSounding[static_cast<size_t> (i)] == 0)
+            soundingVoices[runOrder[static_cast<size_t> (i)] / 64u] &= ~(uint64_t { 1 } << (runOrder[static_cast<size_t> (i)] % 64u));
+}
+
+void NInstrument::renderAndMixVoice (int i)
+{
+    const auto slot = static_cast<size_t> (i);
+    runSounding[slot] = renderVoiceRun (*voices[runOrder[slot]], run.voice) ? 1 : 0;
+    mixVoiceRun (run.voice);
+}
+
+void NInstrument::renderSharedVoices (int thread)
+{
+    // The claims hold the count taken from the front in their high half and from the back
+    // in their low half.
+    for (uint32_t claims = voiceClaims.load (std::memory_order_relaxed);;)
+    {
+        const auto front = static_cast<int> (claims >> 16);
+        const auto back = static_cast<int> (claims & 0xFFFF);
+        if (front + back >= voicesRun.count)
+            return;
+        const uint32_t taken = thread == 0 ? claims + 0x10000 : claims + 1;
+        if (! voiceClaims.compare_exchange_weak (claims, taken, std::memory_order_relaxed))
+            continue;
+        if (thread == 0)
         {
-            const auto bit = static_cast<size_t> (std::countr_zero (bits));
-            if (! mixVoice (*voices[word * 64 + bit], outputs, pairCount, first, length))
-                soundingVoices[word] &= ~(uint64_t { 1 } << bit);
+            renderAndMixVoice (front);
         }
+        else
+        {
+            const auto slot = static_cast<size_t> (voicesRun.count - 1 - back);
+            runSounding[slot] = renderVoiceRun (*voices[runOrder[slot]], sharedVoiceRuns[slot]) ? 1 : 0;
+            secondThreadVoiceRuns.fetch_add (1, std::memory_order_relaxed);
+        }
+        claims = taken;
     }
 }
 
-bool NInstrument::mixVoice (NVoice& voice, float* const* outputs, int pairCount, uint32_t first, int length)
+bool NInstrument::renderVoiceRun (NVoice& voice, NVoiceRunSamples& samples) const
 {
+    float* const* outputs = voicesRun.outputs;
+    const int pairCount = voicesRun.pairCount;
+    const int length = voicesRun.length;
+    samples.spanCount = 0;
     const bool pairZeroExists = pairCount > 0 && pairExists (outputs, 0);
     const NPitchInput pitchInput = run.pitchInput();
     for (int done = 0; done < length;)
     {
         const int pairBefore = pairZeroExists ? mixPairOf (voice, outputs, pairCount) : 0;
-        const int end = voice.renderRun (pitchInput, done, length, run.voiceLeft, run.voiceRight);
+        const int end = voice.renderRun (pitchInput, done, length, samples.left, samples.right);
         if (pairZeroExists && end > done)
         {
             // A pending note started at the last sample sounds on its own pair from there.
             const int pairAfter = mixPairOf (voice, outputs, pairCount);
             const int switchAt = pairAfter != pairBefore ? end - 1 : end;
-            addVoiceSamples (outputs, pairBefore, first, done, switchAt);
-            addVoiceSamples (outputs, pairAfter, first, switchAt, end);
+            samples.addSpan (pairBefore, done, switchAt);
+            samples.addSpan (pairAfter, switchAt, end);
         }
         if (! voice.isActive())
             return false;
@@ -173,14 +227,18 @@ int NInstrument::mixPairOf (const NVoice& voice, float* const* outputs, int pair
     return pairExists (outputs, pair) ? pair : 0;
 }
 
-void NInstrument::addVoiceSamples (float* const* outputs, int pair, uint32_t first, int from, int to)
+void NInstrument::mixVoiceRun (const NVoiceRunSamples& samples)
 {
-    float* left = outputs[2 * pair] + first;
-    float* right = outputs[2 * pair + 1] + first;
-    for (int sample = from; sample < to; ++sample)
+    for (int span = 0; span < samples.spanCount; ++span)
     {
-        left[sample] += run.voiceLeft[sample] * run.gain[sample] * run.panLeft[sample];
-        right[sample] += run.voiceRight[sample] * run.gain[sample] * run.panRight[sample];
+        const NVoiceRunSamples::Span& s = samples.spans[span];
+        float* left = voicesRun.outputs[2 * s.pair] + voicesRun.first;
+        float* right = voicesRun.outputs[2 * s.pair + 1] + voicesRun.first;
+        for (int sample = s.from; sample < s.to; ++sample)
+        {
+            left[sample] += samples.left[sample] * run.gain[sample] * run.panLeft[sample];
+            right[sample] += samples.right[sample] * run.gain[sample] * run.panRight[sample];
+        }
     }
 }
 

@@ -360,8 +360,10 @@ bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelT
 
 void NVoice::fullStart (NZone* zone, uint8_t key, uint8_t velocity)
 {
-    // Only an idle voice starts in full: a sounding one keeps its bit.
-    if (soundingWord != nullptr)
+    // Only an idle voice starts in full: a sounding one keeps its bit. A stolen voice
+    // starting its pending note within a run still has its bit, and is not written, as
+    // voices sharing the word may be rendering on another thread.
+    if (soundingWord != nullptr && (*soundingWord & soundingBit) == 0)
         *soundingWord |= soundingBit;
     ++fullStarts;
     currentZone = zone;

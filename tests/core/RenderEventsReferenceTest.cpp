@@ -195,25 +195,32 @@ TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
 
 // Offline the streaming engine's fills come from a thread at its own pace, or from none, and
 // the render makes those it reaches first: the stored render all the same, in short and in
-// long blocks.
+// long blocks, with the voices rendered on one thread or shared with a second one (which
+// then makes fills too).
 TEST (RenderEventsReference, OfflineStreamsMatchTheStoredRenderWhateverTheServicePace)
 {
     const std::vector<float> stored = referencefile::read (referencePath);
     for (const ServicePace& pace : servicePaces)
         for (const int framesPerBlock : { blockSize, longBlockSize })
-        {
-            SCOPED_TRACE (std::string (pace.name) + ", blocks of " + std::to_string (framesPerBlock));
-            EventsScene scene;
-            scene.streamed().setOfflineRender (true);
-            scene.serveBetweenBlocks = false;
-            std::vector<float> rendered;
+            for (const int renderThreads : { 1, 2 })
             {
-                PacedService service (scene.streamed(), pace);
-                rendered = scene.render (framesPerBlock);
+                SCOPED_TRACE (std::string (pace.name) + ", blocks of " + std::to_string (framesPerBlock) + ", render threads "
+                              + std::to_string (renderThreads));
+                EventsScene scene;
+                for (NInstrument* engine : { &scene.streamed(), &scene.reference })
+                {
+                    engine->setOfflineRender (true);
+                    engine->setRenderThreads (renderThreads);
+                }
+                scene.serveBetweenBlocks = false;
+                std::vector<float> rendered;
+                {
+                    PacedService service (scene.streamed(), pace);
+                    rendered = scene.render (framesPerBlock);
+                }
+                EXPECT_EQ (scene.streamed().streamUnderruns(), 0u);
+                referencefile::expectBitIdentical (rendered, stored, 4, referencePath);
             }
-            EXPECT_EQ (scene.streamed().streamUnderruns(), 0u);
-            referencefile::expectBitIdentical (rendered, stored, 4, referencePath);
-        }
 }
 
 // The engine renders a block in runs between events and of at most a few hundred samples;

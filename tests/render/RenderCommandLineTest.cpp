@@ -22,6 +22,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->pairs, std::vector<int> { 0 });
     EXPECT_FALSE (command->realtime);
     EXPECT_EQ (command->blockTimesPath, "");
+    EXPECT_EQ (command->threads, 0u);
 
     command = parseRenderCommand ({ "--plugin", "x/NSPWin.vst3", "a.nse", "--rate", "96000", "b.mid", "--block", "1", "--format",
                                     "float", "--pairs", "3,1,16", "c.wav", "--block-times", "times.txt" },
@@ -40,6 +41,10 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (command->pairs.size(), 16u);
     EXPECT_EQ (command->pairs.back(), 15);
     EXPECT_EQ (command->format, NSampleFormat::int16);
+
+    command = parseRenderCommand ({ "a", "b", "c", "--threads", "1" }, error);
+    ASSERT_TRUE (command.has_value()) << error;
+    EXPECT_EQ (command->threads, 1u);
 
     // A switch without a value, last or among the file names.
     for (const Args& args : { Args { "a", "b", "c", "--realtime" }, Args { "a", "--realtime", "b", "--block", "64", "c" } })
@@ -76,6 +81,10 @@ TEST (RenderCommandLine, refusesWithAReason)
         { { "a", "b", "c", "--block-times", "" }, "invalid value for --block-times" },
         { { "--realtime", "--plugin", "x/NSPWin.vst3", "a", "b", "c" }, "--realtime renders with the engine only, not with --plugin" },
         { { "a", "b", "c", "--realtime", "1" }, "got 4 file names" },
+        { { "a", "b", "c", "--threads", "3" }, "invalid value for --threads" },
+        { { "a", "b", "c", "--threads", "0" }, "invalid value for --threads" },
+        { { "a", "b", "c", "--realtime", "--threads", "2" }, "--threads applies to offline renders with the engine" },
+        { { "--plugin", "x/NSPWin.vst3", "a", "b", "c", "--threads", "1" }, "--threads applies to offline renders with the engine" },
     };
     for (const auto& c : cases)
     {

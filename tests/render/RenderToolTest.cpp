@@ -132,6 +132,27 @@ TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
     }
 }
 
+// An offline render shares the voices of each run with a second thread unless told to keep
+// them on one: the same bytes either way, from memory and streamed.
+TEST_F (RenderTool, oneRenderThreadOrTwoWriteTheSameBytes)
+{
+    const auto chords = folder.file ("chords.mid").string();
+    writeBytes (chords, raisedChordSong());
+    for (const bool streamed : { false, true })
+    {
+        const auto sweep = writeSweepInstrument (folder.file (""), streamed);
+        ASSERT_FALSE (sweep.empty());
+        const auto one = folder.file ("one.wav").string(), two = folder.file ("two.wav").string();
+        const ProgramRun alone = render ({ sweep, chords, one, "--format", "float", "--threads", "1" });
+        ASSERT_EQ (alone.status, 0) << alone.output;
+        const ProgramRun shared = render ({ sweep, chords, two, "--format", "float", "--threads", "2" });
+        ASSERT_EQ (shared.status, 0) << shared.output;
+        const Bytes bytes = readBytes (one);
+        EXPECT_GT (bytes.size(), 44100u * 8) << "streamed " << streamed;
+        EXPECT_EQ (bytes, readBytes (two)) << "streamed " << streamed;
+    }
+}
+
 // Paced to the wall clock, the fills are the streaming thread's alone: the render plays the
 // offline render's audio as long as no fill came late, and reports how many did.
 TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLateness)

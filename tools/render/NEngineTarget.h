@@ -23,12 +23,13 @@ enum class NStreamFills
 // is ever late, whatever the streaming thread's pace; left to the streaming thread, a half
 // it has not filled in time plays silence until it is filled and is counted in
 // streamUnderruns.
-// One thread: the one that loads and renders.
+// One thread loads and renders (with the engine's second render thread, when asked for).
 class NEngineTarget final : public NRenderTarget
 {
 public:
-    // Sets the engine's rate first, so the instrument is read for it.
-    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::renderWaitsForLateFills);
+    // Sets the engine's rate first, so the instrument is read for it. Offline, the engine
+    // may share each run's voices with a second thread (renderThreads 2): same output.
+    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::renderWaitsForLateFills, int renderThreads = 1);
 
     // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
     // opened or is not a readable instrument file. Samples that cannot be found are left

@@ -75,7 +75,7 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             continue;
         }
         // An unknown option is named as such, never taken for one that lacks its value.
-        constexpr std::string_view valued[] { "--plugin", "--rate", "--block", "--format", "--pairs", "--block-times" };
+        constexpr std::string_view valued[] { "--plugin", "--rate", "--block", "--format", "--pairs", "--block-times", "--threads" };
         if (std::find (std::begin (valued), std::end (valued), argument) == std::end (valued))
         {
             error = "unknown option " + argument;
@@ -100,6 +100,8 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             valid = parsePairs (value, command.pairs);
         else if (argument == "--block-times")
             command.blockTimesPath = value;
+        else if (argument == "--threads")
+            valid = parseNumber (value, 1, 2, command.threads);
         if (! valid || value.empty())
         {
             error = "invalid value for " + argument + ": \"" + value + "\"";
@@ -109,6 +111,11 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
     if (command.realtime && ! command.pluginBundle.empty())
     {
         error = "--realtime renders with the engine only, not with --plugin";
+        return std::nullopt;
+    }
+    if (command.threads != 0 && (command.realtime || ! command.pluginBundle.empty()))
+    {
+        error = "--threads applies to offline renders with the engine, not with --realtime or --plugin";
         return std::nullopt;
     }
     if (files.size() != 3)

@@ -24,6 +24,9 @@ struct NRenderCommand
     // Where to write each block's render time; empty for none. The times are summed up on
     // the terminal when set and with --realtime.
     std::string blockTimesPath;
+    // The threads an offline engine render shares the voices among, 1 or 2; 0 for the
+    // default, 2 on a machine with two cores or more.
+    uint32_t threads = 0;
     // --help or -h: the usage is printed and nothing rendered; the rest is not read.
     bool help = false;
 };
@@ -31,7 +34,7 @@ struct NRenderCommand
 inline constexpr const char* renderUsage =
     "usage: nsp-render [--plugin PATH/NSPWin.vst3] INSTRUMENT.nse SONG.mid OUT.wav\n"
     "                  [--rate HZ] [--block FRAMES] [--format 16|24|float] [--pairs all|1,2,...]\n"
-    "                  [--realtime] [--block-times FILE]\n"
+    "                  [--realtime] [--block-times FILE] [--threads 1|2]\n"
     "       nsp-render --help | -h\n"
     "Renders a Standard MIDI File with the instrument into a WAV file.\n"
     "--plugin PATH: through the built VST3 bundle in a host, as a DAW plays it (default: the\n"
@@ -43,7 +46,10 @@ inline constexpr const char* renderUsage =
     "--realtime: blocks paced to the wall clock as a host plays them, stream fills left to the\n"
     "            streaming thread, late blocks counted (not with --plugin)\n"
     "--block-times FILE: each block's render time written to FILE; with it or --realtime the\n"
-    "            times' median, 99th and 99.9th percentiles and maximum are printed\n";
+    "            times' median, 99th and 99.9th percentiles and maximum are printed\n"
+    "--threads 1|2: the threads an offline render with the engine shares the voices among, the\n"
+    "            output the same either way (default 2 on a machine with two cores or more;\n"
+    "            not with --realtime or --plugin)\n";
 
 inline constexpr uint32_t lowestRate = 8000;
 inline constexpr uint32_t highestRate = 768000;
@@ -52,6 +58,6 @@ inline constexpr int outputPairCount = 16;
 
 // Any thread; allocates. None, with the reason in error, for unknown options, missing or
 // surplus file names, values out of range (rate 8000..768000 Hz, block 1..65536 frames,
-// pairs 1..16, each once) and --realtime with --plugin. --help or -h ends the reading: the
+// pairs 1..16, each once, threads 1..2), --realtime with --plugin and --threads with either. --help or -h ends the reading: the
 // command has help set and is otherwise unchecked.
 std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>& arguments, std::string& error);

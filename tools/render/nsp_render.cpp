@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -125,6 +126,15 @@ const char* formatName (NSampleFormat format)
 {
     return format == NSampleFormat::int16 ? "16-bit" : format == NSampleFormat::int24 ? "24-bit" : "32-bit float";
 }
+// Offline renders share the voices with a second thread where a second core can take it.
+int renderThreadsFor (const NRenderCommand& command)
+{
+    if (command.realtime)
+        return 1;
+    if (command.threads != 0)
+        return static_cast<int> (command.threads);
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -163,7 +173,7 @@ int main (int argc, char** argv)
     else
     {
         const auto fills = command->realtime ? NStreamFills::streamingThreadOnly : NStreamFills::renderWaitsForLateFills;
-        auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills);
+        auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills, renderThreadsFor (*command));
         if (engine->load (command->instrumentPath, error))
         {
             for (const auto& sample : engine->missingSamples)
