@@ -7,7 +7,9 @@
 # 48 notes apart. The difference of the two counts leaves out loading, the song, the master
 # section and the file writing, and is divided by 48 notes x 5 s x 44100 samples. A piano
 # note is one stereo voice here and two mono voices in FluidSynth: the table gives both.
-# The callgrind files stay in the output folder for callgrind_annotate.
+# The callgrind files stay in the output folder for callgrind_annotate. Our voices take
+# eight samples at a time where the processor has AVX2 (valgrind passes it on);
+# NSP_VOICE_LANES=4 in the environment measures them four at a time.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
