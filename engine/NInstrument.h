@@ -365,8 +365,12 @@ private:
     void renderSharedVoices (int thread);
     // The pair a voice is mixed into: its group's, else pair 0.
     int mixPairOf (const NVoice& voice, float* const* outputs, int pairCount) const;
-    // Adds a voice's samples of voicesRun, with the run's gains, to the outputs.
-    void mixVoiceRun (const NVoiceRunSamples& samples);
+    // Adds a voice's samples from..to-1 of voicesRun, with the run's gains, to the outputs.
+    void mixVoiceRun (const NVoiceRunSamples& samples, int from, int to);
+    // The voices the second thread rendered, mixed half of the run by each thread.
+    void mixSharedVoices();
+    // Records the pairs a mixed voice went to in voicesRun.
+    void noteMixedPairs (const NVoiceRunSamples& samples);
     void runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length);
 
     // [audio] Note dispatch: the first step of every executed event (group selection,
@@ -447,8 +451,8 @@ private:
     std::atomic<float> gainTarget { 1.0f };
     NEngineRun run;
     // [audio] The run the voices render: the outputs, their pairs, where the run starts
-    // in the block and its length, and how many voices it visits; those voices in voice
-    // order, and whether each still sounds after the run.
+    // in the block and its length, how many voices it visits and the pairs they were mixed
+    // into; those voices in voice order, and whether each still sounds after the run.
     struct VoicesRun
     {
         float* const* outputs = nullptr;
@@ -456,6 +460,7 @@ private:
         uint32_t first = 0;
         int length = 0;
         int count = 0;
+        uint64_t mixedPairs = 0;   // one bit per pair below 64 a voice was mixed into
     } voicesRun;
     std::vector<uint16_t> runOrder;
     std::vector<uint8_t> runSounding;
@@ -467,6 +472,10 @@ private:
     // [audio] While both threads render: the voices each has taken, and the samples of
     // those the second one rendered, at their places in runOrder.
     std::atomic<uint32_t> voiceClaims { 0 };
+    // The first of the voices the second thread took, and the halves of the run whose mix
+    // of them a thread has taken.
+    int firstSharedVoice = 0;
+    std::atomic<int> mixHalvesTaken { 0 };
     std::atomic<uint64_t> secondThreadVoiceRuns { 0 };
     std::vector<NVoiceRunSamples> sharedVoiceRuns;
     std::atomic<float> sampleRate { 44100.0f };

@@ -139,7 +139,7 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
         for (uint64_t bits = soundingVoices[word]; bits != 0; bits &= bits - 1)
             runOrder[static_cast<size_t> (count++)] = static_cast<uint16_t> (word * 64 + static_cast<size_t> (std::countr_zero (bits)));
 
-    voicesRun = { outputs, pairCount, first, length, count };
+    voicesRun = { outputs, pairCount, first, length, count, 0 };
     if (offlineRender && secondRenderThread != nullptr && count >= voicesWorthSharing)
     {
         // This thread takes voices from the front and mixes each at once; the other takes
@@ -147,8 +147,16 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
         // voice is so summed in voice order: the output is the one a single thread makes.
         voiceClaims.store (0, std::memory_order_relaxed);
         secondRenderThread->runOnBoth ([] (void* engine, int thread) { static_cast<NInstrument*> (engine)->renderSharedVoices (thread); }, this);
-        for (int i = count - static_cast<int> (voiceClaims.load (std::memory_order_relaxed) & 0xFFFF); i < count; ++i)
-            mixVoiceRun (sharedVoiceRuns[static_cast<size_t> (i)]);
+        firstSharedVoice = count - static_cast<int> (voiceClaims.load (std::memory_order_relaxed) & 0xFFFF);
+        if (firstSharedVoice < count)
+        {
+            // The second thread's voices are mixed by both threads, each into its half of
+            // the run's samples, every sample still in voice order.
+            mixHalvesTaken.store (0, std::memory_order_relaxed);
+            secondRenderThread->runOnBoth ([] (void* engine, int) { static_cast<NInstrument*> (engine)->mixSharedVoices(); }, this);
+            for (int i = firstSharedVoice; i < count; ++i)
+                noteMixedPairs (sharedVoiceRuns[static_cast<size_t> (i)]);
+        }
     }
     else
     {
@@ -164,7 +172,18 @@ void NInstrument::renderAndMixVoice (int i)
 {
     const auto slot = static_cast<size_t> (i);
     runSounding[slot] = renderVoiceRun (*voices[runOrder[slot]], run.voice) ? 1 : 0;
-    mixVoiceRun (run.voice);
+    mixVoiceRun (run.voice, 0, voicesRun.length);
+    noteMixedPairs (run.voice);
+}
+
+void NInstrument::mixSharedVoices()
+{
+    for (int half; (half = mixHalvesTaken.fetch_add (1, std::memory_order_relaxed)) < 2;)
+    {
+        const int middle = voicesRun.length / 2;
+        for (int i = firstSharedVoice; i < voicesRun.count; ++i)
+            mixVoiceRun (sharedVoiceRuns[static_cast<size_t> (i)], half == 0 ? 0 : middle, half == 0 ? middle : voicesRun.length);
+    }
 }
 
 void NInstrument::renderSharedVoices (int thread)
@@ -227,19 +246,26 @@ int NInstrument::mixPairOf (const NVoice& voice, float* const* outputs, int pair
     return pairExists (outputs, pair) ? pair : 0;
 }
 
-void NInstrument::mixVoiceRun (const NVoiceRunSamples& samples)
+void NInstrument::mixVoiceRun (const NVoiceRunSamples& samples, int from, int to)
 {
     for (int span = 0; span < samples.spanCount; ++span)
     {
         const NVoiceRunSamples::Span& s = samples.spans[span];
         float* left = voicesRun.outputs[2 * s.pair] + voicesRun.first;
         float* right = voicesRun.outputs[2 * s.pair + 1] + voicesRun.first;
-        for (int sample = s.from; sample < s.to; ++sample)
+        for (int sample = std::max (s.from, from); sample < std::min (s.to, to); ++sample)
         {
             left[sample] += samples.left[sample] * run.gain[sample] * run.panLeft[sample];
             right[sample] += samples.right[sample] * run.gain[sample] * run.panRight[sample];
         }
     }
+}
+
+void NInstrument::noteMixedPairs (const NVoiceRunSamples& samples)
+{
+    for (int span = 0; span < samples.spanCount; ++span)
+        if (samples.spans[span].pair < 64)
+            voicesRun.mixedPairs |= uint64_t { 1 } << samples.spans[span].pair;
 }
 
 void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32_t first, int length)
@@ -275,7 +301,9 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
         return;
     for (int pair = 0; pair < pairCount; ++pair)
     {
-        if (! pairExists (outputs, pair))
+        // Only pair 0 (the master section's) and the pairs voices were mixed into hold
+        // anything but the zeros the block started with (pairs past 64 are not tracked).
+        if (! pairExists (outputs, pair) || (pair != 0 && pair < 64 && (voicesRun.mixedPairs & (uint64_t { 1 } << pair)) == 0))
             continue;
         for (int channel = 2 * pair; channel <= 2 * pair + 1; ++channel)
         {
