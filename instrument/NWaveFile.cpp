@@ -12,6 +12,16 @@ static_assert (std::endian::native == std::endian::little, "samples are read as 
 
 namespace
 {
+// Sound files are read in blocks at positions sought first, where the C library's buffer
+// only adds a read and a copy (and, per open, a status query for its size).
+NFile openUnbuffered (const std::string& path)
+{
+    NFile file = openFileUtf8 (path);
+    if (file != nullptr)
+        std::setvbuf (file.get(), nullptr, _IONBF, 0);
+    return file;
+}
+
 constexpr uint64_t chunkHeaderBytes = 8;
 constexpr uint64_t formatChunkBytes = 16;
 constexpr uint64_t samplerChunkBytes = 36;
@@ -56,14 +66,16 @@ bool NWaveFile::open (const std::string& path, std::FILE*, uint64_t)
 {
     close();
     header = {};
+    headerIdentity.reset();
     filePath = path;
 
-    file = openFileUtf8 (path);
+    file = openUnbuffered (path);
     if (file == nullptr || ! readHeader() || ! seekFile (file.get(), header.dataOffset))
     {
         file.reset();
         return false;
     }
+    headerIdentity = fileIdentity (file.get());
     opened = true;
     readPosition = 0;
     return true;
@@ -71,8 +83,22 @@ bool NWaveFile::open (const std::string& path, std::FILE*, uint64_t)
 
 void NWaveFile::reopen()
 {
-    if (! opened)
-        open (filePath, nullptr, 0);
+    if (opened)
+        return;
+    // A streaming voice's fill reopens the file for every buffer; walking the chunks each
+    // time cost more system calls than the read itself.
+    if (headerIdentity)
+    {
+        NFile again = openUnbuffered (filePath);
+        if (again != nullptr && fileIdentity (again.get()) == headerIdentity && seekFile (again.get(), header.dataOffset))
+        {
+            file = std::move (again);
+            opened = true;
+            readPosition = 0;
+            return;
+        }
+    }
+    open (filePath, nullptr, 0);
 }
 
 void NWaveFile::close()

@@ -72,6 +72,9 @@ private:
 
     NFile file;
     Header header;
+    // The file the header was read from, as it was then: a reopen of the same file,
+    // unchanged, takes the header as it is instead of reading the chunks again.
+    std::optional<NFileIdentity> headerIdentity;
     bool opened = false;
     uint64_t readPosition = 0;      // the frame the next read delivers
     std::string filePath;

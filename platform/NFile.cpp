@@ -1,5 +1,6 @@
 #include "platform/NFile.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 static_assert (sizeof (off_t) == 8, "64-bit file offsets are required");
@@ -31,4 +32,13 @@ uint64_t fileLength (std::FILE* file)
     const off_t length = ftello (file);
     fseeko (file, position, SEEK_SET);
     return length < 0 ? 0 : static_cast<uint64_t> (length);
+}
+
+std::optional<NFileIdentity> fileIdentity (std::FILE* file)
+{
+    struct stat status {};
+    if (file == nullptr || fstat (fileno (file), &status) != 0)
+        return std::nullopt;
+    return NFileIdentity { static_cast<uint64_t> (status.st_dev), static_cast<uint64_t> (status.st_ino), static_cast<uint64_t> (status.st_size),
+                           static_cast<int64_t> (status.st_mtim.tv_sec), static_cast<int64_t> (status.st_mtim.tv_nsec) };
 }

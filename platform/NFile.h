@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Binary file access shared by the instrument file reader and the sound files.
@@ -28,3 +29,19 @@ uint64_t tellFile (std::FILE* file);
 
 // Any thread; blocks on I/O. The length of the file in bytes; the file position is kept.
 uint64_t fileLength (std::FILE* file);
+
+// What the file system tells of an open file: which file it is (device and inode), its size
+// and when its contents last changed. Two equal identities are the same file, unchanged.
+struct NFileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    bool operator== (const NFileIdentity&) const = default;
+};
+
+// Any thread. None when the system cannot tell.
+std::optional<NFileIdentity> fileIdentity (std::FILE* file);

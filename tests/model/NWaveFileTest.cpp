@@ -378,6 +378,49 @@ TEST_F (WaveFileTest, closedFileDeliversNothingAndReopenReadsAgain)
     EXPECT_EQ (sound.readFrames16 (&value16, 1), 0u);
 }
 
+// Reopening takes the header read before only while the file is the same one, unchanged:
+// a file rewritten with other chunks (data elsewhere, other frames) or put in its place is
+// read anew.
+TEST_F (WaveFileTest, reopenReadsTheHeaderAgainWhenTheFileChanged)
+{
+    const std::string path = write (riff::file ({ riff::format (1, 16), riff::data (threeSamples()) }));
+    NWaveFile sound;
+    ASSERT_TRUE (sound.open (path, nullptr, 0));
+    sound.close();
+    sound.reopen();
+    EXPECT_EQ (readFramesAt<int16_t> (sound, 0, 3), (std::vector<int16_t> { 1000, -1000, 2000 }));
+
+    struct Change
+    {
+        const char* name;
+        bool replaceFile;   // a new file renamed over the old one, else the old one rewritten
+    };
+    for (const Change change : { Change { "rewritten", false }, Change { "replaced", true } })
+    {
+        SCOPED_TRACE (change.name);
+        sound.close();
+        riff::Bytes samples;
+        for (int16_t v : { 7, 8, 9, 10, 11 })
+            riff::appendLE (samples, static_cast<uint16_t> (v), 2);
+        const riff::Bytes other = riff::file ({ riff::format (1, 16), riff::sampler (61, { { 1, 3 } }), riff::data (samples) });
+        if (change.replaceFile)
+        {
+            const auto replacement = temp.file ("replacement.wav");
+            ASSERT_TRUE (riff::writeFile (replacement, other));
+            std::filesystem::rename (replacement, path);
+        }
+        else
+        {
+            ASSERT_TRUE (riff::writeFile (path, other));
+        }
+        sound.reopen();
+        ASSERT_TRUE (sound.isOpen());
+        EXPECT_EQ (sound.frameCount(), 5u);
+        EXPECT_EQ (sound.soundLoopEnd(), 3u);
+        EXPECT_EQ (readFramesAt<int16_t> (sound, 0, 5), (std::vector<int16_t> { 7, 8, 9, 10, 11 }));
+    }
+}
+
 TEST_F (WaveFileTest, fileNameIsThePartAfterTheLastSeparator)
 {
     struct Case
