@@ -1,9 +1,15 @@
 #include "tools/common/NWavWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -24,12 +30,34 @@ void putId (std::vector<uint8_t>& out, const char* id)
     out.insert (out.end(), id, id + 4);
 }
 
+// Rounded to the nearest integer, ties to even, and limited to the format's range; NaN
+// goes to the bottom. The value is limited first, so the rounding (one instruction on SSE2,
+// where nearbyint is a library call) never sees a value outside the 32-bit range.
 int32_t toInteger (float sample, float fullScale)
 {
-    const float scaled = std::nearbyint (sample * fullScale);
-    if (! (scaled > -fullScale))   // NaN goes to the bottom as well
+    const float scaled = sample * fullScale;
+    if (! (scaled > -fullScale))
         return static_cast<int32_t> (-fullScale);
-    return scaled >= fullScale ? static_cast<int32_t> (fullScale) - 1 : static_cast<int32_t> (scaled);
+    const float limited = std::min (scaled, fullScale);
+#if defined(__SSE2__)
+    const int32_t rounded = _mm_cvtss_si32 (_mm_set_ss (limited));
+#else
+    const auto rounded = static_cast<int32_t> (std::nearbyint (limited));
+#endif
+    return std::min (rounded, static_cast<int32_t> (fullScale) - 1);
+}
+
+// Each sample of the frames as sampleBytes little-endian bytes, channel after channel.
+template <size_t sampleBytes, typename Convert>
+void interleave (const float* const* source, int frameCount, int channels, uint8_t* out, Convert&& convert)
+{
+    for (int f = 0; f < frameCount; ++f)
+        for (int c = 0; c < channels; ++c)
+        {
+            const uint32_t bits = convert (source[c][f]);
+            for (size_t b = 0; b < sampleBytes; ++b)
+                *out++ = static_cast<uint8_t> (bits >> (8 * b));
+        }
 }
 } // namespace
 
@@ -141,18 +169,20 @@ bool NWavWriter::write (const float* const* source, int frameCount, std::string&
 
     conversion.resize (static_cast<size_t> (frameCount) * blockAlign);
     uint8_t* out = conversion.data();
-    for (int f = 0; f < frameCount; ++f)
-        for (int c = 0; c < channels; ++c)
-        {
-            const float sample = source[c][f];
-            uint32_t bits = 0;
-            if (sampleFormat == NSampleFormat::float32)
-                std::memcpy (&bits, &sample, 4);
-            else
-                bits = static_cast<uint32_t> (toInteger (sample, sampleFormat == NSampleFormat::int16 ? 32768.0f : 8388608.0f));
-            for (size_t b = 0; b < sampleBytes; ++b)
-                *out++ = static_cast<uint8_t> (bits >> (8 * b));
-        }
+    switch (sampleFormat)
+    {
+        case NSampleFormat::float32:
+            interleave<4> (source, frameCount, channels, out, [] (float sample) { return std::bit_cast<uint32_t> (sample); });
+            break;
+        case NSampleFormat::int24:
+            interleave<3> (source, frameCount, channels, out,
+                           [] (float sample) { return static_cast<uint32_t> (toInteger (sample, 8388608.0f)); });
+            break;
+        case NSampleFormat::int16:
+            interleave<2> (source, frameCount, channels, out,
+                           [] (float sample) { return static_cast<uint32_t> (toInteger (sample, 32768.0f)); });
+            break;
+    }
 
     if (std::fwrite (conversion.data(), 1, conversion.size(), file.get()) != conversion.size())
     {
