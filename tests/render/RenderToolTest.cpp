@@ -171,6 +171,10 @@ TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLa
     ASSERT_EQ (run.status, 0) << run.output;
     std::smatch counts;
     ASSERT_TRUE (std::regex_search (run.output, counts, std::regex (", (\\d+) stream underruns, (\\d+) late blocks\n"))) << run.output;
+    // As a host's audio thread, or saying why not.
+    EXPECT_TRUE (std::regex_search (run.output, std::regex ("blocks rendered at (real-time priority \\(SCHED_FIFO 70\\)|normal priority: "
+                                                            "real-time scheduling refused \\(.+\\))")))
+        << run.output;
 
     const auto expected = readWave (offline), wave = readWave (paced);
     ASSERT_TRUE (expected.has_value());

@@ -20,7 +20,7 @@ private:
 };
 } // namespace
 
-NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills, int renderThreads) : rate (sampleRate)
+NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : rate (sampleRate)
 {
     engine.setClock ([this] { return static_cast<double> (framesRendered) * 1000.0 / rate; });
     // The classic C library generator with a fixed seed, 0..32767 (within RAND_MAX).
@@ -30,7 +30,6 @@ NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills, int
     });
     engine.setSampleRate (static_cast<float> (sampleRate));
     engine.setOfflineRender (streamFills == NStreamFills::renderWaitsForLateFills);
-    engine.setRenderThreads (renderThreads);
 }
 
 bool NEngineTarget::load (const std::string& path, std::string& error)

@@ -27,14 +27,17 @@ enum class NStreamFills
 class NEngineTarget final : public NRenderTarget
 {
 public:
-    // Sets the engine's rate first, so the instrument is read for it. Offline, the engine
-    // may share each run's voices with a second thread (renderThreads 2): same output.
-    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::renderWaitsForLateFills, int renderThreads = 1);
+    // Sets the engine's rate first, so the instrument is read for it.
+    explicit NEngineTarget (uint32_t sampleRate, NStreamFills streamFills = NStreamFills::renderWaitsForLateFills);
 
     // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
     // opened or is not a readable instrument file. Samples that cannot be found are left
     // out and listed in missingSamples.
     bool load (const std::string& path, std::string& error);
+
+    // Offline, the engine may share each run's voices with a second thread (2): the same
+    // output. Before the first block.
+    void setRenderThreads (int count) { engine.setRenderThreads (count); }
 
     int channelCount() const override { return outputChannels; }
     void renderBlock (const std::vector<NBlockEvent>& events, float* const* outputs, int frames) override;

@@ -2,6 +2,7 @@
 // paced to the wall clock, with the engine directly or through the built plug-in in a VST3
 // host.
 #include "instrument/NInstrumentInfo.h"
+#include "tools/render/NAudioThreadPriority.h"
 #include "tools/render/NBlockTimer.h"
 #include "tools/render/NEngineTarget.h"
 #include "tools/render/NPacedTarget.h"
@@ -173,9 +174,10 @@ int main (int argc, char** argv)
     else
     {
         const auto fills = command->realtime ? NStreamFills::streamingThreadOnly : NStreamFills::renderWaitsForLateFills;
-        auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills, renderThreadsFor (*command));
+        auto engine = std::make_unique<NEngineTarget> (command->sampleRate, fills);
         if (engine->load (command->instrumentPath, error))
         {
+            engine->setRenderThreads (renderThreadsFor (*command));
             for (const auto& sample : engine->missingSamples)
                 std::cerr << "nsp-render: warning: sample not found, left out: " << sample << "\n";
             target = std::move (engine);
@@ -197,6 +199,14 @@ int main (int argc, char** argv)
     if (command->realtime)
         paced.emplace (timed, command->sampleRate);
     NRenderTarget& renderer = paced ? static_cast<NRenderTarget&> (*paced) : timed;
+    if (paced)
+    {
+        std::string refused;
+        if (scheduleAsAudioThread (refused))
+            std::printf ("blocks rendered at real-time priority (SCHED_FIFO %d), as a host's audio thread\n", audioThreadPriority);
+        else
+            std::printf ("blocks rendered at normal priority: real-time scheduling refused (%s)\n", refused.c_str());
+    }
     NWavWriter writer;
     const int channels = static_cast<int> (2 * command->pairs.size());
     if (! writer.open (command->outputPath, channels, command->sampleRate, command->format, error))
