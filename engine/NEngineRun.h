@@ -43,6 +43,7 @@ struct NVoiceRunSamples
 
     Span spans[maxSpans];
     int spanCount = 0;
+    bool sounding = false;   // set by a thread that renders into it: still sounding after the run
     float left[longestEngineRun];
     float right[longestEngineRun];
 };

@@ -471,10 +471,11 @@ private:
     std::unique_ptr<NSecondRenderThread> secondRenderThread;
     // [audio] While both threads render: the voices each has taken, and the samples of
     // those the second one rendered, at their places in runOrder.
-    std::atomic<uint32_t> voiceClaims { 0 };
+    // On a cache line of its own: both threads write it, and nothing else should move with it.
+    alignas (64) std::atomic<uint32_t> voiceClaims { 0 };
     // The first of the voices the second thread took, and the halves of the run whose mix
     // of them a thread has taken.
-    int firstSharedVoice = 0;
+    alignas (64) int firstSharedVoice = 0;
     std::atomic<int> mixHalvesTaken { 0 };
     std::atomic<uint64_t> secondThreadVoiceRuns { 0 };
     std::vector<NVoiceRunSamples> sharedVoiceRuns;

@@ -155,7 +155,10 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
             mixHalvesTaken.store (0, std::memory_order_relaxed);
             secondRenderThread->runOnBoth ([] (void* engine, int) { static_cast<NInstrument*> (engine)->mixSharedVoices(); }, this);
             for (int i = firstSharedVoice; i < count; ++i)
+            {
                 noteMixedPairs (sharedVoiceRuns[static_cast<size_t> (i)]);
+                runSounding[static_cast<size_t> (i)] = sharedVoiceRuns[static_cast<size_t> (i)].sounding ? 1 : 0;
+            }
         }
     }
     else
@@ -189,13 +192,14 @@ void NInstrument::mixSharedVoices()
 void NInstrument::renderSharedVoices (int thread)
 {
     // The claims hold the count taken from the front in their high half and from the back
-    // in their low half.
+    // in their low half. (Claims of two or four voices at a time measured no faster.)
+    uint64_t rendered = 0;
     for (uint32_t claims = voiceClaims.load (std::memory_order_relaxed);;)
     {
         const auto front = static_cast<int> (claims >> 16);
         const auto back = static_cast<int> (claims & 0xFFFF);
         if (front + back >= voicesRun.count)
-            return;
+            break;
         const uint32_t taken = thread == 0 ? claims + 0x10000 : claims + 1;
         if (! voiceClaims.compare_exchange_weak (claims, taken, std::memory_order_relaxed))
             continue;
@@ -205,12 +209,16 @@ void NInstrument::renderSharedVoices (int thread)
         }
         else
         {
-            const auto slot = static_cast<size_t> (voicesRun.count - 1 - back);
-            runSounding[slot] = renderVoiceRun (*voices[runOrder[slot]], sharedVoiceRuns[slot]) ? 1 : 0;
-            secondThreadVoiceRuns.fetch_add (1, std::memory_order_relaxed);
+            // Whether the voice still sounds stays with its own samples: runSounding, which
+            // the render thread writes, shares cache lines with the voices next to it.
+            NVoiceRunSamples& samples = sharedVoiceRuns[static_cast<size_t> (voicesRun.count - 1 - back)];
+            samples.sounding = renderVoiceRun (*voices[runOrder[static_cast<size_t> (voicesRun.count - 1 - back)]], samples);
+            ++rendered;
         }
         claims = taken;
     }
+    if (thread == 1)
+        secondThreadVoiceRuns.fetch_add (rendered, std::memory_order_relaxed);
 }
 
 bool NInstrument::renderVoiceRun (NVoice& voice, NVoiceRunSamples& samples) const
