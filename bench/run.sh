@@ -37,8 +37,16 @@ echo "interp 4" > "$out/fluidsynth.cfg"
 fluid() {
   echo "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.polyphony=1024 -o synth.dynamic-sample-loading=1 -f $out/fluidsynth.cfg -F $out/wav/fluidsynth-$1.wav $font $out/midi/$1.mid"
 }
+# FluidSynth rendering on both cores, for comparison with our two render threads.
+fluid2() {
+  echo "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.polyphony=1024 -o synth.dynamic-sample-loading=1 -o synth.cpu-cores=2 -f $out/fluidsynth.cfg -F $out/wav/fluidsynth2-$1.wav $font $out/midi/$1.mid"
+}
+# Offline our renders share the voices with a second thread on two cores; "1" keeps one.
 ours() {
   echo "$render $out/$1/Piano.nse $out/midi/$2.mid $out/wav/$1-$2.wav"
+}
+ours1() {
+  echo "$render $out/$1/Piano.nse $out/midi/$2.mid $out/wav/${1}1-$2.wav --threads 1"
 }
 
 songs=(empty piece restruck128 held256)
@@ -47,7 +55,9 @@ echo "Machine load before the runs: $(cut -d' ' -f1-3 /proc/loadavg)" | tee "$ou
 # Whole processes, each program in turn for several rounds: the medians.
 for song in "${songs[@]}"; do
   python3 "$root/bench/interleaved.py" "$rounds" "$out/interleaved-$song.json" \
-    memory "$(ours memory "$song")" streaming "$(ours streaming "$song")" fluidsynth "$(fluid "$song")"
+    memory "$(ours memory "$song")" streaming "$(ours streaming "$song")" \
+    memory1 "$(ours1 memory "$song")" streaming1 "$(ours1 streaming "$song")" \
+    fluidsynth "$(fluid "$song")" fluidsynth2 "$(fluid2 "$song")"
 done
 
 # Peak memory of one render each, and what our renders report (voices stolen, underruns).

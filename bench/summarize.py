@@ -11,7 +11,10 @@ from pathlib import Path
 
 out = Path(sys.argv[1])
 SONGS = ("piece", "restruck128", "held256")
-TOOLS = ("memory", "streaming", "fluidsynth")
+# memory and streaming render offline on two threads; memory1 and streaming1 on one.
+# fluidsynth2 is FluidSynth with synth.cpu-cores=2, for comparison: the targets are taken
+# against its default, one core.
+TOOLS = ("memory", "streaming", "memory1", "streaming1", "fluidsynth", "fluidsynth2")
 # Notes struck together; FluidSynth plays each stereo note as two voices, our engine as one.
 NOTES = {"piece": None, "restruck128": 128, "held256": 256}
 TARGETS = {"memory": 0.3, "streaming": 0.5}
@@ -62,22 +65,23 @@ def whole_processes():
     """Targets 1 and 2: whole-process medians, start-up included, and their ratios."""
     empty = medians("empty")
     print("| Song | Tool | Median wall (s) | Median CPU (s) | Rounds | Wall / FluidSynth's | CPU / FluidSynth's "
-          "| Net of start-up, wall / FluidSynth's | Target (wall) |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "| Net of start-up, wall / FluidSynth's | Wall / FluidSynth's on two cores | Target (wall) |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for song in ("empty",) + SONGS:
         times = medians(song)
-        fluid = times.get("fluidsynth")
+        fluid, fluid2 = times.get("fluidsynth"), times.get("fluidsynth2")
         for tool in TOOLS:
             if tool not in times:
                 continue
             wall, cpu, rounds = times[tool]
-            cells = ["", "", "", ""]
-            if song != "empty" and fluid and tool != "fluidsynth":
+            cells = ["", "", "", "", ""]
+            if song != "empty" and fluid and not tool.startswith("fluidsynth"):
                 ratio = wall / fluid[0]
                 net = (wall - empty[tool][0]) / (fluid[0] - empty["fluidsynth"][0]) if tool in empty and "fluidsynth" in empty else None
-                target = TARGETS[tool]
+                target = TARGETS.get(tool)
                 cells = [f"{ratio:.2f}", f"{cpu / fluid[1]:.2f}", f"{net:.2f}" if net is not None else "",
-                         f"≤ {target}: {'met' if ratio <= target else 'not met'}"]
+                         f"{wall / fluid2[0]:.2f}" if fluid2 else "",
+                         f"≤ {target}: {'met' if ratio <= target else 'not met'}" if target else ""]
             print(f"| {song} | {tool} | {wall:.3f} | {cpu:.3f} | {rounds} | " + " | ".join(cells) + " |")
 
 
@@ -98,9 +102,9 @@ def outputs():
             if level is None:
                 continue
             seconds, rms, peak = level
-            per_note = 2 if tool == "fluidsynth" else 1
+            per_note = 2 if tool.startswith("fluidsynth") else 1
             chord_voices = str(NOTES[song] * per_note) if NOTES[song] else ""
-            stolen = reported(tool, song, "voices stolen") if tool != "fluidsynth" else ""
+            stolen = reported(tool, song, "voices stolen") if not tool.startswith("fluidsynth") else ""
             print(f"| {song} | {tool} | {seconds:.1f} | {rms:.1f} | {peak:.1f} | {per_note} | {chord_voices} | {stolen} |")
 
 
