@@ -143,8 +143,9 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
     if (offlineRender && secondRenderThread != nullptr && count >= voicesWorthSharing)
     {
         // This thread takes voices from the front and mixes each at once; the other takes
-        // them from the back, each into its own samples, mixed here once both meet. Every
-        // voice is so summed in voice order: the output is the one a single thread makes.
+        // them from the back, each into its own samples, mixed after the front ones once
+        // the two meet. Every voice is so summed in voice order: the output is the one a
+        // single thread makes.
         voiceClaims.store (0, std::memory_order_relaxed);
         secondRenderThread->runOnBoth ([] (void* engine, int thread) { static_cast<NInstrument*> (engine)->renderSharedVoices (thread); }, this);
         firstSharedVoice = count - static_cast<int> (voiceClaims.load (std::memory_order_relaxed) & 0xFFFF);
