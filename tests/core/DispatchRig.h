@@ -4,6 +4,7 @@
 
 #include "engine/NVoice.h"
 #include "instrument/NGroup.h"
+#include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ struct DispatchRig
 
     explicit DispatchRig (int voiceCount = 8)
     {
-        engine.settings.diskStreaming = 0;
+        storeField (engine.settings.diskStreaming, 0);
         engine.settings.voiceCount = voiceCount;
         engine.createVoices();
         engine.clearInstrument();

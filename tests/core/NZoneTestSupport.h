@@ -4,6 +4,7 @@
 // engine configured for memory or streaming zones, and files to build zones from.
 
 #include "engine/NInstrument.h"
+#include "instrument/NSettingsField.h"
 #include "instrument/NSharedInstrumentFile.h"
 #include "instrument/NWaveFile.h"
 #include "instrument/NZone.h"
@@ -62,7 +63,7 @@ enum class Mode
 // Sets the instrument's settings that a zone takes when it is made.
 inline void configure (NInstrument& engine, Mode mode, bool sixteenBit, int32_t bufferFrames = 1000)
 {
-    engine.settings.diskStreaming = mode == Mode::streaming ? 1 : 0;
+    storeField (engine.settings.diskStreaming, mode == Mode::streaming ? 1 : 0);
     engine.settings.sixteenBitSamples = sixteenBit ? 1 : 0;
     engine.settings.streamBufferFrames = bufferFrames;
 }

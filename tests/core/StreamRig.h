@@ -9,6 +9,7 @@
 #include "engine/NInstrument.h"
 #include "engine/NStreamingThread.h"
 #include "instrument/NGroup.h"
+#include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
 
 #include "NZoneTestSupport.h"
@@ -32,10 +33,10 @@ using Channels = std::vector<std::vector<float>>;
 
 inline void configureEngine (NInstrument& engine, bool streaming, bool sixteenBit, int32_t halfFrames, int voices)
 {
-    engine.settings.diskStreaming = streaming ? 1 : 0;
-    engine.settings.sixteenBitSamples = sixteenBit ? 1 : 0;
-    engine.settings.streamBufferFrames = halfFrames;
-    engine.settings.voiceCount = voices;
+    storeField (engine.settings.diskStreaming, streaming ? 1 : 0);
+    storeField (engine.settings.sixteenBitSamples, sixteenBit ? 1 : 0);
+    storeField (engine.settings.streamBufferFrames, halfFrames);
+    storeField (engine.settings.voiceCount, voices);
     engine.createVoices();
 }
 

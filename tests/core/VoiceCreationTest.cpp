@@ -1,5 +1,6 @@
 #include "engine/NDSVoice.h"
 #include "engine/NInstrument.h"
+#include "instrument/NSettingsField.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_P (CreateVoices, BuildsValidatedCountsAndZeroedHalves)
     engine.settings.voiceCount = c.voiceCount;
     engine.settings.streamBufferFrames = c.streamBufferFrames;
     engine.settings.sixteenBitSamples = c.sixteenBit;
-    engine.settings.diskStreaming = c.diskStreaming;
+    storeField (engine.settings.diskStreaming, c.diskStreaming);
     const NInstrumentSettings stored = engine.settings;
 
     engine.createVoices();

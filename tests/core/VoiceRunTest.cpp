@@ -11,6 +11,7 @@
 #include "engine/NEngineRun.h"
 #include "engine/NStreamingThread.h"
 #include "engine/NVoiceLanes.h"
+#include "instrument/NSettingsField.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     {
         // Fills made when a voice needs them, as in an offline render.
         NStreamingThread::unregisterClient (rig.engine);
-        rig.engine.settings.diskStreaming = 1;
+        storeField (rig.engine.settings.diskStreaming, 1);
         rig.engine.settings.streamBufferFrames = c.halfFrames;
         rig.engine.createVoices();
         rig.engine.setOfflineRender (true);

@@ -7,6 +7,7 @@
 #include "engine/NInstrument.h"
 #include "engine/NVoice.h"
 #include "instrument/NGroup.h"
+#include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
 
 #include "RiffBuilder.h"
@@ -83,9 +84,9 @@ class VoiceRig
 public:
     explicit VoiceRig (int voices = 4)
     {
-        engine.settings.diskStreaming = 0;
-        engine.settings.sixteenBitSamples = 0;
-        engine.settings.voiceCount = voices;
+        storeField (engine.settings.diskStreaming, 0);
+        storeField (engine.settings.sixteenBitSamples, 0);
+        storeField (engine.settings.voiceCount, voices);
         engine.createVoices();
         group = engine.groupAt (0);
     }
