@@ -1,10 +1,14 @@
 #include "engine/NSecondRenderThread.h"
 
+#include <chrono>
+
 namespace
 {
-// About 50 microseconds of checks: longer than the render's own work between two runs of
-// samples, far shorter than a block.
-constexpr int spinChecks = 2000;
+// Longer than the render's own work between two runs of samples, far shorter than a block.
+// Timed rather than counted, as a pause instruction lasts from a few cycles to over a
+// hundred depending on the processor.
+constexpr auto spinTime = std::chrono::microseconds (50);
+constexpr int checksBetweenClockReads = 32;
 
 void pause()
 {
@@ -16,13 +20,17 @@ void pause()
 // The counter's next value after seen: spun for at first, then slept for.
 uint32_t awaitChange (const std::atomic<uint32_t>& counter, uint32_t seen)
 {
-    for (int check = 0; check < spinChecks; ++check)
+    const auto spinEnd = std::chrono::steady_clock::now() + spinTime;
+    do
     {
-        const uint32_t now = counter.load (std::memory_order_acquire);
-        if (now != seen)
-            return now;
-        pause();
-    }
+        for (int check = 0; check < checksBetweenClockReads; ++check)
+        {
+            const uint32_t now = counter.load (std::memory_order_acquire);
+            if (now != seen)
+                return now;
+            pause();
+        }
+    } while (std::chrono::steady_clock::now() < spinEnd);
     for (;;)
     {
         counter.wait (seen, std::memory_order_acquire);

@@ -13,6 +13,7 @@ bash scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 passed=0
 failed=0
+failed_names=()
 status=0
 
 # The value of one of the counts of the <testsuite> element of a JUnit file (the first
@@ -45,6 +46,10 @@ run_suite() {   # title preset ctest-wrapper...
   skipped=$(suite_count "$results" skipped)
   passed=$((passed + total - bad - ${skipped:-0}))
   failed=$((failed + bad))
+  local name
+  while IFS= read -r name; do
+    failed_names+=("$title: $name")
+  done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$results" | sed 's/^<testcase name="\([^"]*\)".*/\1/')
 }
 
 run_suite "Release" release xvfb-run -a -s "-screen 0 1280x1024x24"
@@ -54,6 +59,10 @@ run_suite "ThreadSanitizer, the plug-in's code" tsan-plugin xvfb-run -a -s "-scr
   env TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/plugin/tsan-suppressions.txt"
 
 echo
+# The failures last, where a log cut to its end still shows them.
+for name in "${failed_names[@]}"; do
+  echo "failed: $name"
+done
 echo "All suites: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit $status

@@ -150,8 +150,9 @@ SceneRender renderScene (const SharedVoicesCase& c, int renderThreads)
 }
 } // namespace
 
-// The second thread takes voices only while it is scheduled, so the scene is rendered
-// again until it has taken a good share.
+// The second thread takes voices only while it is scheduled, and with few voices only
+// when it claims one before the render thread has rendered the others, so the scene is
+// rendered again until it has taken a good share, and for longer while it has taken none.
 TEST_P (SharedVoices, RenderBitForBitAsOneThread)
 {
     const auto& c = GetParam();
@@ -166,7 +167,7 @@ TEST_P (SharedVoices, RenderBitForBitAsOneThread)
     }
 
     uint64_t voiceRunsOnSecondThread = 0;
-    for (int attempt = 0; attempt < 50 && voiceRunsOnSecondThread < 500; ++attempt)
+    for (int attempt = 0; (attempt < 50 && voiceRunsOnSecondThread < 500) || (attempt < 1000 && voiceRunsOnSecondThread == 0); ++attempt)
     {
         const SceneRender shared = renderScene (c, 2);
         voiceRunsOnSecondThread += shared.voiceRunsOnSecondThread;
