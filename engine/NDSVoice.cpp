@@ -32,17 +32,26 @@ uint32_t fillsOf (uint64_t word)
 }
 }
 
-NDSVoice::NDSVoice (NInstrument& engine, int32_t halfFrameCount, bool sixteenBitHalves)
+size_t NDSVoice::halvesBytes (int32_t halfFrames, bool sixteenBitHalves)
+{
+    constexpr size_t cacheLine = 64;
+    const size_t bytes = 2 * halfValueCount (halfFrames) * (sixteenBitHalves ? sizeof (int16_t) : sizeof (float));
+    return (bytes + cacheLine - 1) / cacheLine * cacheLine;
+}
+
+NDSVoice::NDSVoice (NInstrument& engine, int32_t halfFrameCount, bool sixteenBitHalves, std::byte* halves)
     : NVoice (engine), halfFrames (halfFrameCount)
 {
-    for (int half = 0; half < 2; ++half)
+    const size_t values = halfValueCount (halfFrames);
+    if (sixteenBitHalves)
     {
-        const size_t values = halfValueCount (halfFrames);
-        halfPages[half] = nsp::NZeroedPages (values * (sixteenBitHalves ? sizeof (int16_t) : sizeof (float)));
-        if (sixteenBitHalves)
-            int16Halves[half] = static_cast<int16_t*> (halfPages[half].data());
-        else
-            floatHalves[half] = static_cast<float*> (halfPages[half].data());
+        int16Halves[0] = reinterpret_cast<int16_t*> (halves);
+        int16Halves[1] = int16Halves[0] + values;
+    }
+    else
+    {
+        floatHalves[0] = reinterpret_cast<float*> (halves);
+        floatHalves[1] = floatHalves[0] + values;
     }
 }
 

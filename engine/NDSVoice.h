@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/NVoice.h"
-#include "platform/NZeroedPages.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,9 +21,13 @@
 class NDSVoice : public NVoice
 {
 public:
-    // [any; allocates] Made by the engine's createVoices, audio stopped. Both halves hold
-    // halfFrames frames of two channels, as 16-bit integers or as floats, zero-filled.
-    NDSVoice (NInstrument& engine, int32_t halfFrames, bool sixteenBitHalves);
+    // [any] The bytes both halves take: halfFrames frames of two channels each, as 16-bit
+    // integers or as floats, rounded up to a cache line.
+    static size_t halvesBytes (int32_t halfFrames, bool sixteenBitHalves);
+
+    // [any; allocates] Made by the engine's createVoices, audio stopped. The halves live in
+    // halves, halvesBytes zeroed bytes the engine owns and keeps until the voice is gone.
+    NDSVoice (NInstrument& engine, int32_t halfFrames, bool sixteenBitHalves, std::byte* halves);
 
     int32_t halfFrameCount() const { return halfFrames; }   // [any]
 
@@ -73,8 +77,6 @@ private:
     void postRequest();
 
     const int32_t halfFrames;
-    // Zero-filled pages: a voice that never plays keeps its halves out of resident memory.
-    nsp::NZeroedPages halfPages[2];
     float* floatHalves[2] = { nullptr, nullptr };
     int16_t* int16Halves[2] = { nullptr, nullptr };
 

@@ -242,11 +242,15 @@ void NInstrument::createVoices()
     runSounding.assign (static_cast<size_t> (count), 0);
     if (secondRenderThread != nullptr)
         sharedVoiceRuns.resize (static_cast<size_t> (count));
+    const size_t voiceBufferBytes = NDSVoice::halvesBytes (halfFrames, sixteenBit);
+    if (diskStreaming)
+        streamBufferPages = nsp::NZeroedPages (voiceBufferBytes * static_cast<size_t> (count), nsp::NZeroedPages::PageSize::large);
     for (int32_t i = 0; i < count; ++i)
     {
         if (diskStreaming)
         {
-            auto voice = std::make_unique<NDSVoice> (*this, halfFrames, sixteenBit);
+            auto* halves = static_cast<std::byte*> (streamBufferPages.data()) + voiceBufferBytes * static_cast<size_t> (i);
+            auto voice = std::make_unique<NDSVoice> (*this, halfFrames, sixteenBit, halves);
             streamVoices.push_back (voice.get());
             voices.push_back (std::move (voice));
         }
@@ -271,6 +275,7 @@ void NInstrument::dropVoices()
     streamVoices.shrink_to_fit();
     voices.clear();
     voices.shrink_to_fit();
+    streamBufferPages = {};
     soundingVoices.clear();
 }
 

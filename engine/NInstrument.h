@@ -15,6 +15,7 @@
 #include "instrument/NZoneOwner.h"
 #include "platform/NClock.h"
 #include "platform/NRandom.h"
+#include "platform/NZeroedPages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -389,6 +390,10 @@ private:
 
     NSoundDataRegistry soundDataRegistry;   // the loader's; holds no data
     std::vector<std::unique_ptr<NGroup>> groups;
+    // The disk voices' stream buffers, one voice after another in voice order: the voices
+    // taken first for notes (the lowest free ones) share the first large pages. Declared
+    // before voices so that it outlives them.
+    nsp::NZeroedPages streamBufferPages;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<NDSVoice*> streamVoices;    // the disk voices among voices
     // One bit per voice, in voice order, set by the voice's start and cleared by the

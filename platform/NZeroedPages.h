@@ -10,9 +10,19 @@ namespace nsp
 class NZeroedPages
 {
 public:
+    enum class PageSize
+    {
+        small,
+        // Large pages (2 MiB) where the system offers them, else small ones: a few page
+        // faults bring in what would take hundreds of small ones, each of which can stall
+        // the other threads of the process on some virtual machines.
+        large,
+    };
+
     NZeroedPages() = default;
     // [any; allocates] At least bytes bytes, zeroed; throws std::bad_alloc when refused.
-    explicit NZeroedPages (size_t bytes);
+    // Large pages start at a large-page boundary.
+    explicit NZeroedPages (size_t bytes, PageSize pageSize = PageSize::small);
     ~NZeroedPages();   // [any; allocates]
 
     NZeroedPages (NZeroedPages&& other) noexcept;
@@ -22,10 +32,15 @@ public:
 
     void* data() const { return pages; }   // [any] null when empty
 
+    static constexpr size_t largePageBytes = size_t { 2 } << 20;
+
 private:
     void release();
 
     void* pages = nullptr;
-    size_t length = 0;
+    // What was mapped: for large pages, more than asked, so that whole aligned large pages
+    // cover the bytes.
+    void* mapping = nullptr;
+    size_t mappingLength = 0;
 };
 } // namespace nsp

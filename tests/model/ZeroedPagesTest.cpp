@@ -46,8 +46,30 @@ TEST (ZeroedPages, ReadZeroAndStayOutOfMemoryUntilWritten)
     EXPECT_EQ (static_cast<uint8_t*> (moved.data())[0], 0);
 }
 
+// Large pages are brought in whole where the system offers them, so only their start and
+// that nothing is resident before a write are fixed; the bytes behave as small pages do.
+TEST (ZeroedPages, LargePagesStartOnALargePageAndReadZeroUntilWritten)
+{
+    constexpr size_t bytes = 3 * nsp::NZeroedPages::largePageBytes + 100;
+    nsp::NZeroedPages pages (bytes, nsp::NZeroedPages::PageSize::large);
+    auto* values = static_cast<uint8_t*> (pages.data());
+    ASSERT_NE (values, nullptr);
+    EXPECT_EQ (reinterpret_cast<uintptr_t> (values) % nsp::NZeroedPages::largePageBytes, 0u);
+    EXPECT_EQ (residentPages (values, bytes), 0u);
+
+    values[0] = 1;
+    values[bytes - 1] = 2;
+    EXPECT_GE (residentPages (values, bytes), 2u);
+    EXPECT_TRUE (std::all_of (values + 1, values + bytes - 1, [] (uint8_t v) { return v == 0; }));
+
+    nsp::NZeroedPages moved (std::move (pages));
+    EXPECT_EQ (pages.data(), nullptr);
+    EXPECT_EQ (static_cast<uint8_t*> (moved.data())[bytes - 1], 2);
+}
+
 TEST (ZeroedPages, NoBytesGiveNoPages)
 {
     EXPECT_EQ (nsp::NZeroedPages (0).data(), nullptr);
+    EXPECT_EQ (nsp::NZeroedPages (0, nsp::NZeroedPages::PageSize::large).data(), nullptr);
     EXPECT_EQ (nsp::NZeroedPages().data(), nullptr);
 }
