@@ -70,7 +70,7 @@ bool NWaveFile::open (const std::string& path, std::FILE*, uint64_t)
     filePath = path;
 
     file = openUnbuffered (path);
-    if (file == nullptr || ! readHeader() || ! seekFile (file.get(), header.dataOffset))
+    if (file == nullptr || ! readHeader())
     {
         file.reset();
         return false;
@@ -90,7 +90,7 @@ void NWaveFile::reopen()
     if (headerIdentity)
     {
         NFile again = openUnbuffered (filePath);
-        if (again != nullptr && fileIdentity (again.get()) == headerIdentity && seekFile (again.get(), header.dataOffset))
+        if (again != nullptr && fileIdentity (again.get()) == headerIdentity)
         {
             file = std::move (again);
             opened = true;
@@ -214,9 +214,13 @@ uint64_t NWaveFile::readFrames (Sample* destination, uint64_t wanted)
     uint64_t remaining = std::min (wanted, header.frames - readPosition);
     uint64_t delivered = 0;
 
+    // Whole frames read at the frame's offset: a seek would cost a system call of its own.
+    const auto readFramesAt = [this] (uint64_t frame, void* into, uint64_t frames) {
+        return readFileAt (file.get(), header.dataOffset + frame * header.blockSize, into, frames * header.blockSize) / header.blockSize;
+    };
     if (std::is_same_v<Sample, int16_t> && header.sampleBytes == 2)
     {
-        delivered = std::fread (destination, header.blockSize, remaining, file.get());
+        delivered = readFramesAt (readPosition, destination, remaining);
     }
     else
     {
@@ -226,7 +230,7 @@ uint64_t NWaveFile::readFrames (Sample* destination, uint64_t wanted)
         while (remaining > 0)
         {
             const uint64_t frames = std::min (remaining, piece);
-            const uint64_t read = std::fread (area.data(), header.blockSize, frames, file.get());
+            const uint64_t read = readFramesAt (readPosition + delivered, area.data(), frames);
             convertSamples (area.data(), header.sampleBytes, read * valuesPerFrame, destination + delivered * valuesPerFrame);
             delivered += read;
             remaining -= read;
@@ -253,5 +257,4 @@ void NWaveFile::seekFrame (uint64_t frame)
     if (! opened)
         return;
     readPosition = std::min (frame, header.frames);
-    seekFile (file.get(), header.dataOffset + readPosition * header.blockSize);
 }

@@ -263,13 +263,24 @@ uint64_t NZone::fill (uint64_t position, std::span<Sample> destination, uint64_t
         const uint64_t count = rest / loopLength;
         const uint64_t remainder = rest % loopLength;
         delivered += readIntoBuffer (destination, first, 0);
-        for (uint64_t i = 0; i < count; ++i)
-        {
+        // The loop is read from the file once; its repeats are copied from the buffer,
+        // as a short loop would otherwise cost a read for every repeat.
+        uint64_t loopInBuffer = 0;
+        const auto repeatLoop = [&] (uint64_t frames, uint64_t offset) {
+            if (loopInBuffer == loopLength)
+            {
+                std::copy_n (destination.data() + first * channels, frames * channels, destination.data() + offset * channels);
+                return frames;
+            }
             sound->seekFrame (loopStart);
-            delivered += readIntoBuffer (destination, loopLength, first + i * loopLength);
-        }
-        sound->seekFrame (loopStart);
-        const uint64_t last = readIntoBuffer (destination, remainder, first + count * loopLength);
+            const uint64_t read = readIntoBuffer (destination, frames, offset);
+            if (offset == first)
+                loopInBuffer = read;
+            return read;
+        };
+        for (uint64_t i = 0; i < count; ++i)
+            delivered += repeatLoop (loopLength, first + i * loopLength);
+        const uint64_t last = repeatLoop (remainder, first + count * loopLength);
         delivered += last;
         next = loopStart + last;
     }

@@ -1,7 +1,10 @@
 #include "platform/NFile.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 static_assert (sizeof (off_t) == 8, "64-bit file offsets are required");
 
@@ -16,6 +19,22 @@ bool seekFile (std::FILE* file, uint64_t offset)
     if (offset > static_cast<uint64_t> (INT64_MAX))
         return false;
     return fseeko (file, static_cast<off_t> (offset), SEEK_SET) == 0;
+}
+
+uint64_t readFileAt (std::FILE* file, uint64_t offset, void* destination, uint64_t bytes)
+{
+    auto* bytesOut = static_cast<char*> (destination);
+    uint64_t done = 0;
+    while (done < bytes && offset + done <= static_cast<uint64_t> (INT64_MAX))
+    {
+        const ssize_t read = pread (fileno (file), bytesOut + done, bytes - done, static_cast<off_t> (offset + done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        done += static_cast<uint64_t> (read);
+    }
+    return done;
 }
 
 uint64_t tellFile (std::FILE* file)

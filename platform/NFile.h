@@ -24,6 +24,11 @@ NFile openFileUtf8 (const std::string& path);
 // Any thread; blocks on I/O. Sets the file position; false when the file refuses it.
 bool seekFile (std::FILE* file, uint64_t offset);
 
+// Any thread; blocks on I/O. Reads up to bytes bytes from offset without moving the file
+// position (one system call, where a seek and a read take two); the bytes read, fewer at
+// the end of the file or on an error.
+uint64_t readFileAt (std::FILE* file, uint64_t offset, void* destination, uint64_t bytes);
+
 // Any thread; blocks on I/O. The current file position.
 uint64_t tellFile (std::FILE* file);
 

@@ -45,6 +45,10 @@ const FillCase fillCases[] = {
     { "ReversedLoopIsNotUnrolled", 2, 4000, 3000, 2500, { { 2500, 1000 } }, 3500 },
     // The loop runs past the sound's end: the missing frames keep their place in the buffer.
     { "LoopPastTheSoundLeavesItsMissingFramesUntouched", 2, 1000, 6500, 5800, { { 5800, 200 }, { std::nullopt, 500 }, { 1000, 300 } }, 1300 },
+    { "ShortLoopPastTheSoundLeavesItsMissingFramesUntouchedInEveryRepeat", 2, 5900, 6100, 5900,
+      { { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 },
+        { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 } },
+      5900 },
 };
 
 void PrintTo (const FillCase& c, std::ostream* os)
