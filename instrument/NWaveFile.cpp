@@ -12,8 +12,9 @@ static_assert (std::endian::native == std::endian::little, "samples are read as 
 
 namespace
 {
-// Sound files are read in blocks at positions sought first, where the C library's buffer
-// only adds a read and a copy (and, per open, a status query for its size).
+// Sound files are read at positions given with each read, past the C library. Left
+// buffered, the file would still have the library allocate a buffer, and ask the file's
+// status for its size, the first time its length is sought.
 NFile openUnbuffered (const std::string& path)
 {
     NFile file = openFileUtf8 (path);
@@ -52,7 +53,7 @@ bool hasId (const uint8_t* bytes, const char* id)
 
 bool readAt (std::FILE* file, uint64_t offset, void* destination, size_t bytes)
 {
-    return seekFile (file, offset) && std::fread (destination, 1, bytes, file) == bytes;
+    return readFileAt (file, offset, destination, bytes) == bytes;
 }
 
 // Four printable ASCII characters, as every chunk identifier is.
@@ -188,7 +189,7 @@ void NWaveFile::readSamplerChunk (uint64_t body, uint64_t size)
     // Only loops that fit in the chunk count; the first one gives the loop points.
     const uint64_t loops = std::min<uint64_t> (readLE32 (sampler + 28), (size - samplerChunkBytes) / sampleLoopBytes);
     uint8_t loop[sampleLoopBytes];
-    if (loops > 0 && std::fread (loop, 1, sizeof (loop), file.get()) == sizeof (loop))
+    if (loops > 0 && readAt (file.get(), body + samplerChunkBytes, loop, sizeof (loop)))
     {
         header.loopFound = true;
         header.loopStart = readLE32 (loop + 8);
