@@ -390,19 +390,30 @@ TEST_F (WaveFileTest, reopenReadsTheHeaderAgainWhenTheFileChanged)
     sound.reopen();
     EXPECT_EQ (readFramesAt<int16_t> (sound, 0, 3), (std::vector<int16_t> { 1000, -1000, 2000 }));
 
+    // Each change moves the data and changes the frames, so a header kept from before
+    // would read the wrong frames.
     struct Change
     {
         const char* name;
         bool replaceFile;   // a new file renamed over the old one, else the old one rewritten
+        bool samplerFirst;  // the sampler chunk before the data, else after it
+        std::vector<int16_t> frames;
+        uint64_t loopEnd;
     };
-    for (const Change change : { Change { "rewritten", false }, Change { "replaced", true } })
+    const Change changes[] = {
+        { "rewritten", false, true, { 7, 8, 9, 10, 11 }, 3 },
+        { "replaced", true, false, { 20, 21, 22, 23 }, 2 },
+    };
+    for (const Change& change : changes)
     {
         SCOPED_TRACE (change.name);
         sound.close();
         riff::Bytes samples;
-        for (int16_t v : { 7, 8, 9, 10, 11 })
+        for (int16_t v : change.frames)
             riff::appendLE (samples, static_cast<uint16_t> (v), 2);
-        const riff::Bytes other = riff::file ({ riff::format (1, 16), riff::sampler (61, { { 1, 3 } }), riff::data (samples) });
+        const riff::Chunk sampler = riff::sampler (61, { { 1, static_cast<uint32_t> (change.loopEnd) } });
+        const riff::Bytes other = change.samplerFirst ? riff::file ({ riff::format (1, 16), sampler, riff::data (samples) })
+                                                      : riff::file ({ riff::format (1, 16), riff::data (samples), sampler });
         if (change.replaceFile)
         {
             const auto replacement = temp.file ("replacement.wav");
@@ -415,9 +426,9 @@ TEST_F (WaveFileTest, reopenReadsTheHeaderAgainWhenTheFileChanged)
         }
         sound.reopen();
         ASSERT_TRUE (sound.isOpen());
-        EXPECT_EQ (sound.frameCount(), 5u);
-        EXPECT_EQ (sound.soundLoopEnd(), 3u);
-        EXPECT_EQ (readFramesAt<int16_t> (sound, 0, 5), (std::vector<int16_t> { 7, 8, 9, 10, 11 }));
+        EXPECT_EQ (sound.frameCount(), change.frames.size());
+        EXPECT_EQ (sound.soundLoopEnd(), change.loopEnd);
+        EXPECT_EQ (readFramesAt<int16_t> (sound, 0, change.frames.size()), change.frames);
     }
 }
 
