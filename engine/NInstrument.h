@@ -359,6 +359,8 @@ private:
     // Renders the run of one voice (of voicesRun) into samples, with the pairs they go
     // to; false once the voice is idle.
     bool renderVoiceRun (NVoice& voice, NVoiceRunSamples& samples) const;
+    // Steps the envelopes of the voices at places from..to-1 of runOrder ahead, side by side.
+    void stepEnvelopesAhead (int from, int to);
     // Renders the voice at place i of runOrder and mixes it at once.
     void renderAndMixVoice (int i);
     // The voices of voicesRun one after the other, from the front on thread 0 (mixed at

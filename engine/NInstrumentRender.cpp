@@ -1,6 +1,7 @@
 #include "engine/NInstrument.h"
 
 #include "instrument/NBalance.h"
+#include "engine/NEnvelopeAhead.h"
 #include "engine/NSecondRenderThread.h"
 #include "engine/NSmoothing.h"
 #include "engine/NVoice.h"
@@ -164,8 +165,13 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-            renderAndMixVoice (i);
+        for (int i = 0; i < count; i += NEnvelopeStepper::width)
+        {
+            const int end = std::min (count, i + NEnvelopeStepper::width);
+            stepEnvelopesAhead (i, end);
+            for (int k = i; k < end; ++k)
+                renderAndMixVoice (k);
+        }
     }
     for (int i = 0; i < count; ++i)
         if (runSounding[static_cast<size_t> (i)] == 0)
@@ -190,31 +196,49 @@ void NInstrument::mixSharedVoices()
     }
 }
 
+void NInstrument::stepEnvelopesAhead (int from, int to)
+{
+    NEnvelopeStepper stepper (voicesRun.length);
+    for (int i = from; i < to; ++i)
+        stepper.add (voices[runOrder[static_cast<size_t> (i)]]->envelopeToStepAhead());
+}
+
 void NInstrument::renderSharedVoices (int thread)
 {
     // The claims hold the count taken from the front in their high half and from the back
-    // in their low half. (Claims of two or four voices at a time measured no faster.)
+    // in their low half. Voices are taken a few at a time, as many as half of those left
+    // up to the stepper's width: the thread steps their envelopes together, and the two
+    // threads still end close together.
     uint64_t rendered = 0;
     for (uint32_t claims = voiceClaims.load (std::memory_order_relaxed);;)
     {
         const auto front = static_cast<int> (claims >> 16);
         const auto back = static_cast<int> (claims & 0xFFFF);
-        if (front + back >= voicesRun.count)
+        const int left = voicesRun.count - front - back;
+        if (left <= 0)
             break;
-        const uint32_t taken = thread == 0 ? claims + 0x10000 : claims + 1;
+        const int taking = std::min (NEnvelopeStepper::width, (left + 1) / 2);
+        const uint32_t taken = thread == 0 ? claims + (static_cast<uint32_t> (taking) << 16) : claims + static_cast<uint32_t> (taking);
         if (! voiceClaims.compare_exchange_weak (claims, taken, std::memory_order_relaxed))
             continue;
         if (thread == 0)
         {
-            renderAndMixVoice (front);
+            stepEnvelopesAhead (front, front + taking);
+            for (int i = front; i < front + taking; ++i)
+                renderAndMixVoice (i);
         }
         else
         {
+            const int first = voicesRun.count - back - taking;
+            stepEnvelopesAhead (first, first + taking);
             // Whether the voice still sounds stays with its own samples: runSounding, which
             // the render thread writes, shares cache lines with the voices next to it.
-            NVoiceRunSamples& samples = sharedVoiceRuns[static_cast<size_t> (voicesRun.count - 1 - back)];
-            samples.sounding = renderVoiceRun (*voices[runOrder[static_cast<size_t> (voicesRun.count - 1 - back)]], samples);
-            ++rendered;
+            for (int i = first + taking - 1; i >= first; --i)
+            {
+                NVoiceRunSamples& samples = sharedVoiceRuns[static_cast<size_t> (i)];
+                samples.sounding = renderVoiceRun (*voices[runOrder[static_cast<size_t> (i)]], samples);
+            }
+            rendered += static_cast<uint64_t> (taking);
         }
         claims = taken;
     }

@@ -88,6 +88,28 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     return false;
 }
 
+// The chain a decay or release steps: its stage and values. None for an attack, a held
+// level, and a release at rate 0, which ends at its first step.
+struct EnvelopeChain
+{
+    NEnvelopeAhead::Stage stage = NEnvelopeAhead::Stage::none;
+    float coefficient = 0.0f;
+    float target = 0.0f;
+};
+
+EnvelopeChain envelopeChain (bool attacking, bool releasing, bool fastRelease, float decayCoefficient, float releaseCoefficient, float sustainGain)
+{
+    if (releasing)
+    {
+        if (releaseCoefficient == 0.0f)
+            return {};
+        return { NEnvelopeAhead::Stage::release, fastRelease ? fastReleaseCoefficient : releaseCoefficient, releaseFloorOffset };
+    }
+    if (attacking || decayCoefficient == 0.0f)
+        return {};
+    return { NEnvelopeAhead::Stage::decay, decayCoefficient, sustainGain };
+}
+
 // Four samples at a time, one per lane of NInterpolation.h's kernels.
 using NLanes = NFloat4;
 constexpr int laneCount = 4;
@@ -332,6 +354,24 @@ NVoice::RunConstants NVoice::runConstants() const
     };
 }
 
+NEnvelopeAhead& NVoice::envelopeToStepAhead()
+{
+    NEnvelopeAhead& chain = envelopeAhead;
+    chain.stage = NEnvelopeAhead::Stage::none;
+    chain.count = 0;
+    if (! active.load (std::memory_order_relaxed) || currentZone == nullptr)
+        return chain;
+    const NZone& zone = *currentZone;
+    const EnvelopeChain stepped = envelopeChain (attacking, releasing, stealing || killed, zone.decayCoefficient.load (std::memory_order_relaxed),
+                                                 zone.releaseCoefficient.load (std::memory_order_relaxed),
+                                                 zone.sustainGain.load (std::memory_order_relaxed));
+    chain.stage = stepped.stage;
+    chain.coefficient = stepped.coefficient;
+    chain.target = stepped.target;
+    chain.before = level;
+    return chain;
+}
+
 bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
 {
     if (zone == nullptr)
@@ -551,7 +591,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             if (streaming)
                 count = samplesBelow (window.next, window.limit, increment, count);
             if (count > 0)
-                n = stepsAtFixedPitch (constants, count, positions, levels);
+                n = stepsAtFixedPitch (constants, sample, count, positions, levels);
             if (streaming)
             {
                 double at = window.next;
@@ -667,12 +707,13 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
         renderLanes (interpolationMode, data.floats, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
 }
 
-int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels)
+int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels)
 {
     // The envelope first, up to the sample that would end the voice; then the position
-    // over those samples, up to the sample that would end it. Both in locals. A decay,
-    // which ends nothing, steps along with the position: the two chains of additions then
-    // overlap in the processor instead of waiting for each other.
+    // over those samples, up to the sample that would end it. Both in locals. Levels
+    // stepped ahead with other voices' are taken where they continue this voice's. A
+    // decay, which ends nothing, steps along with the position otherwise: the two chains of
+    // additions then overlap in the processor instead of waiting for each other.
     const bool fastRelease = stealing || killed;
     float nextLevel = level;
     bool nextAttacking = attacking;
@@ -680,9 +721,22 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int count, float* 
     int steps = 0;
     const float decay = constants.decayCoefficient;
     const float sustain = constants.sustainGain;
-    const bool decaysWithPosition = ! releasing && ! attacking && decay != 0.0f;
-    if (decaysWithPosition)
+    const EnvelopeChain chain = envelopeChain (attacking, releasing, fastRelease, decay, constants.releaseCoefficient, sustain);
+    const float* ahead = envelopeAhead.continuing (chain.stage, chain.coefficient, chain.target, level, from, count);
+    bool decaysWithPosition = false;
+    if (ahead != nullptr)
     {
+        // A release ends the voice at its first level at or below zero.
+        if (releasing)
+            while (steps < count && ! (ahead[steps] <= 0.0f))
+                ++steps;
+        else
+            steps = count;
+        std::copy_n (ahead, steps, levels);
+    }
+    else if (chain.stage == NEnvelopeAhead::Stage::decay)
+    {
+        decaysWithPosition = true;
         steps = count;
     }
     else if (! releasing && ! attacking)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NEngineRun.h"
+#include "engine/NEnvelopeAhead.h"
 #include "engine/NStereoFrames.h"
 
 #include <atomic>
@@ -93,6 +94,11 @@ public:
     // and its pending note is this key, with this channel tag or the tag 0.
     virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
+    // [audio] Before a run: the envelope chain the run will step, its stage none while the
+    // voice is idle, attacks or holds its level. The engine steps it together with other
+    // voices' (NEnvelopeStepper); the run takes the levels where they continue its own.
+    NEnvelopeAhead& envelopeToStepAhead();
+
     // [any] Audio stopped: set by the engine's createVoices. The bit of the owning engine's
     // set of sounding voices that every start sets, so that the engine renders only those.
     void setSoundingFlag (uint64_t* word, uint64_t bit)
@@ -181,6 +187,7 @@ private:
     // within the run; null outside renderRun.
     const NPitchInput* pitchInput = nullptr;
     int pitchSample = 0;
+    NEnvelopeAhead envelopeAhead;
 
     void fullStart (NZone* zone, uint8_t key, uint8_t velocity);
     void startGlide (uint8_t key, bool legato);
@@ -193,7 +200,7 @@ private:
     // reads and scaling several samples at a time; returns the first sample not rendered.
     int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
     // Their envelope and positions while the pitch and gains hold; returns how many samples.
-    int stepsAtFixedPitch (const RunConstants& constants, int count, float* positions, float* levels);
+    int stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels);
     // The chunk's reads, levels and gains, four or eight samples at a time (voiceLaneWidth),
     // from its read positions in data (floats in the zone's data, or doubles from
     // bufferStart in a stream buffer).

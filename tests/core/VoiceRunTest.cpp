@@ -4,11 +4,14 @@
 // bit, what one-channel zones of the same channels give: same kernel steps per sample, same
 // envelope, gains, loop wraps and end, and for disk voices the same stream positions and
 // neighbours across every switch from one buffer to the next. Each case runs with the lanes
-// four and eight samples wide (the latter where the processor has AVX2).
+// four and eight samples wide (the latter where the processor has AVX2), and with the
+// two-channel voice's envelope stepped ahead before each run, as the engine does, which
+// must change nothing either.
 
 #include "VoiceTestSupport.h"
 
 #include "engine/NEngineRun.h"
+#include "engine/NEnvelopeAhead.h"
 #include "engine/NStreamingThread.h"
 #include "engine/NVoiceLanes.h"
 #include "instrument/NSettingsField.h"
@@ -70,7 +73,7 @@ void PrintTo (const RunCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class VoiceRun : public ::testing::TestWithParam<std::tuple<RunCase, int>>
+class VoiceRun : public ::testing::TestWithParam<std::tuple<RunCase, int, bool>>
 {
 protected:
     void SetUp() override
@@ -87,7 +90,8 @@ private:
 
 std::string runName (const ::testing::TestParamInfo<VoiceRun::ParamType>& info)
 {
-    return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) == 8 ? "EightLanes" : "FourLanes");
+    return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) == 8 ? "EightLanes" : "FourLanes")
+           + (std::get<2> (info.param) ? "SteppedAhead" : "");
 }
 
 uint32_t bits (float value)
@@ -99,6 +103,7 @@ uint32_t bits (float value)
 TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
 {
     const auto& c = std::get<0> (GetParam());
+    const bool steppedAhead = std::get<2> (GetParam());
     VoiceRig rig (3);
     rig.engine.settings.interpolation = c.mode;
     rig.engine.settings.sixteenBitSamples = c.sixteenBit;
@@ -145,7 +150,8 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     }
     const NPitchInput input = run.pitchInput();
 
-    // Runs of every length from 1 to past two chunks, again and again.
+    // Runs of every length from 1 to past two chunks, again and again; a run stepped ahead
+    // starts at the run's first sample, as the engine's runs do.
     constexpr int samples = 6000;
     int played = 0;
     int length = 1;
@@ -155,8 +161,14 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
         if (played >= c.releaseAt && c.releaseAt >= 0 && ! rig.voice (0).isReleasing())
             for (int v = 0; v < 3; ++v)
                 c.kill ? rig.voice (v).kill() : rig.voice (v).release();
-        const int from = played % 128;
+        const int from = steppedAhead ? 0 : played % 128;
         const int to = std::min (from + length, NEngineRun::maxLength);
+        if (steppedAhead)
+        {
+            NEnvelopeStepper stepper (to);
+            stepper.add (rig.voice (0).envelopeToStepAhead());
+            stepper.finish();
+        }
         float out[3][2][NEngineRun::maxLength] = {};
         int ends[3];
         for (int v = 0; v < 3; ++v)
@@ -177,4 +189,5 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     EXPECT_EQ (ended, ! c.looped || c.releaseAt >= 0) << "after " << played << " samples";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::Combine (::testing::ValuesIn (runCases), ::testing::Values (4, 8)), runName);
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::Combine (::testing::ValuesIn (runCases), ::testing::Values (4, 8), ::testing::Bool()),
+                          runName);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/NEngineRun.h"
+
+#include <cstdint>
+
+// A voice's envelope levels over a run, stepped before the voices render it. Each level
+// of a decay or release waits on the one before it, so one voice steps its envelope at
+// the speed of that chain; the chains of different voices are independent, and stepping
+// several side by side keeps the processor busy instead. A voice takes levels from here
+// only where they continue its own level with its own stage and values: they are then
+// the levels its own steps would make, bit for bit, however they came here.
+struct NEnvelopeAhead
+{
+    enum class Stage : uint8_t
+    {
+        none,
+        decay,     // level += (target - level) * coefficient
+        release,   // level -= (level + target) * coefficient
+    };
+
+    // [audio] The levels of samples from..from+count-1 of the run when they continue level
+    // in stage with these values; null otherwise.
+    const float* continuing (Stage wanted, float wantedCoefficient, float wantedTarget, float level, int from, int count) const;
+
+    Stage stage = Stage::none;
+    float coefficient = 0.0f;
+    float target = 0.0f;   // the decay's sustain gain, or the release's floor offset
+    float before = 0.0f;   // the level the first step starts from
+    int count = 0;         // levels stepped
+    float levels[longestEngineRun] {};
+};
+
+// Steps the chains given, each from its before level over length samples (at most
+// longestEngineRun), several chains of one stage at a time.
+class NEnvelopeStepper
+{
+public:
+    // [audio]
+    explicit NEnvelopeStepper (int length) : length (length) {}
+    // [audio] Steps what is left, as finish.
+    ~NEnvelopeStepper() { finish(); }
+
+    NEnvelopeStepper (const NEnvelopeStepper&) = delete;
+    NEnvelopeStepper& operator= (const NEnvelopeStepper&) = delete;
+
+    // [audio] A chain with its stage, values and before level set; stepped by the time
+    // finish returns.
+    void add (NEnvelopeAhead& chain);
+    // [audio] Steps the chains still waiting for others of their stage.
+    void finish();
+
+    static constexpr int width = 8;
+
+private:
+    struct Batch
+    {
+        NEnvelopeAhead* chains[width];
+        int count = 0;
+    };
+    void step (Batch& batch, NEnvelopeAhead::Stage stage);
+
+    int length;
+    Batch decays;
+    Batch releases;
+};
