@@ -252,6 +252,9 @@ public:
     // thread alone, as real-time renders always do. Other counts mean the nearer of these.
     void setRenderThreads (int count);
     int renderThreads() const { return secondRenderThread != nullptr ? 2 : 1; }   // [any]
+    // [any] Not while a render runs. The fewest voices of a run that are shared with the
+    // second thread (at least 2); fewer are rendered on the calling thread alone.
+    void setVoicesWorthSharing (int count) { voicesWorthSharing = std::max (count, 2); }
     // [any] The runs of a voice the second render thread has rendered since construction.
     uint64_t voiceRunsOnSecondThread() const { return secondThreadVoiceRuns.load (std::memory_order_relaxed); }
 
@@ -473,8 +476,11 @@ private:
     std::vector<uint8_t> runSounding;
 
     // A run's voices are shared with the second render thread, when there is one, from
-    // this many on: a single voice is never worth handing over.
-    static constexpr int voicesWorthSharing = 2;
+    // this many on. Fewer are not worth handing over: with the 16 to 31 voices of the
+    // benchmark's pedalled piece, two threads rendered it no faster than one (slower on
+    // two cores that share one processor core), while 128 or 256 voices take 0.55 to 0.85
+    // of one thread's time.
+    int voicesWorthSharing = 32;
     std::unique_ptr<NSecondRenderThread> secondRenderThread;
     // [audio] While both threads render: the voices each has taken, and the samples of
     // those the second one rendered, at their places in runOrder.

@@ -211,6 +211,7 @@ TEST (RenderEventsReference, OfflineStreamsMatchTheStoredRenderWhateverTheServic
                 {
                     engine->setOfflineRender (true);
                     engine->setRenderThreads (renderThreads);
+                    engine->setVoicesWorthSharing (2);
                 }
                 scene.serveBetweenBlocks = false;
                 std::vector<float> rendered;

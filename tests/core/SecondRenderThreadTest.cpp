@@ -107,6 +107,8 @@ SceneRender renderScene (const SharedVoicesCase& c, int renderThreads)
     VoiceRig rig (c.voices);
     rig.engine.setOfflineRender (true);
     rig.engine.setRenderThreads (renderThreads);
+    // Shared from two voices on, so that few voices share too.
+    rig.engine.setVoicesWorthSharing (2);
     const Signal low = sine (30000, 0.003), high = sine (30000, 0.011, 0.3f);
     std::vector<NZone*> zones { &rig.addZone (low, 44100, &high) };
     if (c.secondGroupOnPairTwo)
