@@ -37,7 +37,7 @@ class NEnvelopeStepper
 {
 public:
     // [audio]
-    explicit NEnvelopeStepper (int length) : length (length) {}
+    explicit NEnvelopeStepper (int runLength) : length (runLength) {}
     // [audio] Steps what is left, as finish.
     ~NEnvelopeStepper() { finish(); }
 
