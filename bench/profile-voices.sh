@@ -8,7 +8,8 @@
 # section and the file writing, and is divided by 48 notes x 5 s x 44100 samples. A piano
 # note is one stereo voice here and two mono voices in FluidSynth: the table gives both.
 # The callgrind files stay in the output folder for callgrind_annotate. Our voices take
-# eight samples at a time where the processor has AVX2 (valgrind passes it on);
+# eight samples at a time where the processor has AVX2 (valgrind passes it on; it does not
+# pass on AVX-512, so the sixteen-sample code is not what it counts);
 # NSP_VOICE_LANES=4 in the environment measures them four at a time.
 set -euo pipefail
 

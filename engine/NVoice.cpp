@@ -115,11 +115,14 @@ using NLanes = NFloat4;
 constexpr int laneCount = 4;
 static_assert (maxVoiceLanes >= laneCount);
 
-bool hasAvx2()
+// The widest lanes the processor takes: 16, 8 or 4.
+int widestLanes()
 {
     // Also before the constructors that would otherwise have read the processor's features.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
+    if (__builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512bw") != 0)
+        return 16;
+    return __builtin_cpu_supports ("avx2") != 0 ? 8 : laneCount;
 }
 
 int startUpLaneWidth()
@@ -127,7 +130,9 @@ int startUpLaneWidth()
     const char* forced = std::getenv ("NSP_VOICE_LANES");
     if (forced != nullptr && std::strcmp (forced, "4") == 0)
         return laneCount;
-    return hasAvx2() ? 8 : laneCount;
+    if (forced != nullptr && std::strcmp (forced, "8") == 0)
+        return std::min (8, widestLanes());
+    return widestLanes();
 }
 
 std::atomic<int> laneWidth { startUpLaneWidth() };
@@ -308,7 +313,7 @@ int voiceLaneWidth()
 
 bool setVoiceLaneWidth (int width)
 {
-    if (width != laneCount && ! (width == 8 && hasAvx2()))
+    if ((width != laneCount && width != 8 && width != 16) || width > widestLanes())
         return false;
     laneWidth.store (width, std::memory_order_relaxed);
     return true;
@@ -688,7 +693,7 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
         else
             readZoneFrames (at, l, r);
     };
-    if (laneWidth.load (std::memory_order_relaxed) == 8)
+    if (const int width = laneWidth.load (std::memory_order_relaxed); width > laneCount)
     {
         NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .levels = levels, .gains = gains,
                            .heldGains = heldGains, .count = count, .mode = interpolationMode, .left = left, .right = right,
@@ -698,7 +703,10 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
             lanes.floatPositions = positions;
         else
             lanes.doublePositions = positions;
-        renderLanesAvx2 (lanes);
+        if (width == 16)
+            renderLanesAvx512 (lanes);
+        else
+            renderLanesAvx2 (lanes);
         return;
     }
     if (data.int16 != nullptr)

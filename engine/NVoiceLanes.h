@@ -3,19 +3,21 @@
 #include <cstdint>
 
 // The voices read, interpolate and scale the samples of a chunk several at a time: four
-// with SSE2 on every x86-64 processor, eight with AVX2 where the processor has it. The
-// width is chosen once at start-up; every width gives the same values, bit for bit.
+// with SSE2 on every x86-64 processor, eight with AVX2 and sixteen with AVX-512 where the
+// processor has them. The width is chosen once at start-up; every width gives the same
+// values, bit for bit.
 
 // The most samples one step of the lane work takes: the chunk's arrays hold this many
 // entries past their samples.
-constexpr int maxVoiceLanes = 8;
+constexpr int maxVoiceLanes = 16;
 
-// [any] The samples the voices take per step: 8 where the processor has AVX2, else 4;
-// NSP_VOICE_LANES=4 in the environment at start-up keeps 4 (to compare the two).
+// [any] The samples the voices take per step: 16 where the processor has AVX-512 (with
+// its byte and word instructions), 8 where it has AVX2, else 4; NSP_VOICE_LANES=4 or 8 in
+// the environment at start-up keeps at most that many (to compare the widths).
 int voiceLaneWidth();
 
-// [any] Only while no render runs (tests). Sets the width to 4 or 8; false, with the width
-// unchanged, for another value or 8 on a processor without AVX2.
+// [any] Only while no render runs (tests). Sets the width to 4, 8 or 16; false, with the
+// width unchanged, for another value or one the processor cannot take.
 bool setVoiceLaneWidth (int width);
 
 // One chunk of lane work: the frames to read, the read positions (floats in the zone's
@@ -42,3 +44,5 @@ struct NLaneChunk
 
 // [audio] The chunk eight samples at a time with AVX2; only where the processor has it.
 void renderLanesAvx2 (const NLaneChunk& chunk);
+// [audio] The chunk sixteen samples at a time with AVX-512; only where the processor has it.
+void renderLanesAvx512 (const NLaneChunk& chunk);

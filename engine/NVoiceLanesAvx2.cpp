@@ -1,15 +1,11 @@
 // The voices' lane work eight samples at a time. This file alone is compiled with AVX2, and
 // only called where the processor has it. Everything it defines besides renderLanesAvx2
-// stays in the anonymous namespace and the kernels are instantiated for a lane type no
-// other file uses: an inline function it shared with the other files could be kept by the
-// linker in this file's AVX2 form and run on a processor without it.
-//
-// Each lane takes the steps of the four-lane code in NVoice.cpp in the same order, so the
-// values are that code's, bit for bit.
+// stays in the anonymous namespace, and the shared loop (NVoiceLanesLoop.h) is instantiated
+// for its register description and a lane type no other file uses: an inline function it
+// shared with the other files could be kept by the linker in this file's AVX2 form and run
+// on a processor without it.
 
-#include "engine/NVoiceLanes.h"
-
-#include "engine/NInterpolation.h"
+#include "engine/NVoiceLanesLoop.h"
 
 #include <immintrin.h>
 
@@ -18,10 +14,7 @@ namespace
 using NLanes8 = float __attribute__ ((vector_size (32)));
 constexpr int laneCount = 8;
 
-struct NLaneFrames8
-{
-    NLanes8 p, a, b, c;
-};
+using NLaneFrames8 = nsp::lanes::Frames<NLanes8>;
 
 // Rows of lanes k and k + 4 in the two halves of a register, so that the in-half unpacks
 // of the four-lane transposes give lanes 0-3 in the low half and 4-7 in the high half.
@@ -90,17 +83,6 @@ struct NLaneFrames8
                          _mm256_cvtpd_ps (_mm256_sub_pd (low, _mm256_cvtepi32_pd (lowIndex))));
 }
 
-template <int mode>
-[[gnu::always_inline]] inline NLanes8 laneKernel (NLanes8 x, const NLaneFrames8& f)
-{
-    if constexpr (mode == static_cast<int> (NInterpolationMode::low))
-        return interpolateLinear<NLanes8> (x, f.a, f.b);
-    else if constexpr (mode == static_cast<int> (NInterpolationMode::mid))
-        return interpolateHermite<NLanes8> (x, f.p, f.a, f.b, f.c);
-    else
-        return interpolateOptimal<NLanes8> (x, f.p, f.a, f.b, f.c);
-}
-
 // Each value times the envelope level in single precision, then times the side's gain in
 // double precision, rounded to single.
 [[gnu::always_inline]] inline NLanes8 applyLevelAndGain (NLanes8 value, NLanes8 level, __m256d gainLow, __m256d gainHigh)
@@ -111,93 +93,45 @@ template <int mode>
     return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
 }
 
-template <int mode, typename Value, typename Position>
-void renderLanes (const NLaneChunk& chunk, const Value* data, const Position* positions)
+struct Avx2
 {
-    // frames >= 4, so index 1 reads inside the data for the samples left out.
-    const uint64_t framesBelowLimit = chunk.frames - 2;
-    const auto limit = static_cast<int32_t> (framesBelowLimit < INT32_MAX ? framesBelowLimit : INT32_MAX);
-    const __m256i one = _mm256_set1_epi32 (1);
-    const __m256i limitLanes = _mm256_set1_epi32 (limit);
-    const int count = chunk.count;
-    for (int n = 0; n < count; n += laneCount)
-    {
-        __m256i index;
-        NLanes8 x;
-        splitPositions (positions + n, index, x);
-        const __m256i inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (index, _mm256_setzero_si256()), _mm256_cmpgt_epi32 (limitLanes, index));
-        // Unordered not-equal, as the four-lane code's compare: a fraction that is not a
-        // number takes the kernels too.
-        const __m256i taken = _mm256_and_si256 (inside, _mm256_castps_si256 (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_NEQ_UQ)));
-        const int takenBits = _mm256_movemask_ps (_mm256_castsi256_ps (taken));
-        if (takenBits != 0xff)
-            index = _mm256_blendv_epi8 (one, index, taken);
-        alignas (32) int32_t indices[laneCount];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (indices), index);
-        NLaneFrames8 l, r;
-        gatherFrames (data, indices, l, r);
-        NLanes8 leftValue = laneKernel<mode> (x, l);
-        NLanes8 rightValue = laneKernel<mode> (x, r);
-        if (takenBits != 0xff)
-        {
-            for (int lane = 0; lane < laneCount; ++lane)
-            {
-                if ((takenBits & (1 << lane)) == 0 && n + lane < count)
-                {
-                    float frameLeft, frameRight;
-                    chunk.readFrames (chunk.context, positions[n + lane], frameLeft, frameRight);
-                    leftValue[lane] = frameLeft;
-                    rightValue[lane] = frameRight;
-                }
-            }
-        }
-        const NLanes8 level = _mm256_loadu_ps (chunk.levels + n);
-        const auto gainQuad = [&chunk, n] (int side, int half) {
-            return chunk.gains != nullptr ? _mm256_loadu_pd (chunk.gains[side] + n + 4 * half) : _mm256_set1_pd (chunk.heldGains[side]);
-        };
-        const NLanes8 leftOut = applyLevelAndGain (leftValue, level, gainQuad (0, 0), gainQuad (0, 1));
-        const NLanes8 rightOut = applyLevelAndGain (rightValue, level, gainQuad (1, 0), gainQuad (1, 1));
-        if (n + laneCount <= count)
-        {
-            _mm256_storeu_ps (chunk.left + n, leftOut);
-            _mm256_storeu_ps (chunk.right + n, rightOut);
-        }
-        else
-        {
-            for (int lane = 0; n + lane < count; ++lane)
-            {
-                chunk.left[n + lane] = leftOut[lane];
-                chunk.right[n + lane] = rightOut[lane];
-            }
-        }
-    }
-}
+    using Lanes = NLanes8;
+    using Index = __m256i;
+    static constexpr int width = laneCount;
 
-template <typename Value, typename Position>
-void renderLanes (const NLaneChunk& chunk, const Value* data, const Position* positions)
-{
-    switch (static_cast<NInterpolationMode> (chunk.mode))
-    {
-        case NInterpolationMode::low: renderLanes<0> (chunk, data, positions); break;
-        case NInterpolationMode::mid: renderLanes<1> (chunk, data, positions); break;
-        case NInterpolationMode::high: renderLanes<2> (chunk, data, positions); break;
-    }
-}
+    static void splitPositions (const float* positions, Index& index, Lanes& x) { ::splitPositions (positions, index, x); }
+    static void splitPositions (const double* positions, Index& index, Lanes& x) { ::splitPositions (positions, index, x); }
 
-template <typename Value>
-void renderLanes (const NLaneChunk& chunk, const Value* data)
-{
-    if (chunk.floatPositions != nullptr)
-        renderLanes (chunk, data, chunk.floatPositions);
-    else
-        renderLanes (chunk, data, chunk.doublePositions);
-}
-}
+    // Inside the data, and with a fraction: unordered not-equal, as the four-lane code's
+    // compare, so that a fraction that is not a number takes the kernels too.
+    using Mask = __m256i;
+    static Mask takenLanes (Index index, Lanes x, int32_t limit)
+    {
+        const __m256i inside = _mm256_and_si256 (_mm256_cmpgt_epi32 (index, _mm256_setzero_si256()), _mm256_cmpgt_epi32 (_mm256_set1_epi32 (limit), index));
+        return _mm256_and_si256 (inside, _mm256_castps_si256 (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_NEQ_UQ)));
+    }
+    static unsigned laneBits (Mask taken) { return static_cast<unsigned> (_mm256_movemask_ps (_mm256_castsi256_ps (taken))); }
+    static Index indexOne (Index index, Mask taken) { return _mm256_blendv_epi8 (_mm256_set1_epi32 (1), index, taken); }
+    static void storeIndices (Index index, int32_t* out) { _mm256_store_si256 (reinterpret_cast<__m256i*> (out), index); }
+
+    static void gatherFrames (const int16_t* data, const int32_t* index, NLaneFrames8& left, NLaneFrames8& right) { ::gatherFrames (data, index, left, right); }
+    static void gatherFrames (const float* data, const int32_t* index, NLaneFrames8& left, NLaneFrames8& right) { ::gatherFrames (data, index, left, right); }
+
+    static Lanes load (const float* values) { return _mm256_loadu_ps (values); }
+    static void store (float* values, Lanes lanes) { _mm256_storeu_ps (values, lanes); }
+
+    static Lanes applyLevelAndGain (Lanes value, Lanes level, const double* gains)
+    {
+        return ::applyLevelAndGain (value, level, _mm256_loadu_pd (gains), _mm256_loadu_pd (gains + 4));
+    }
+    static Lanes applyLevelAndGain (Lanes value, Lanes level, double held)
+    {
+        return ::applyLevelAndGain (value, level, _mm256_set1_pd (held), _mm256_set1_pd (held));
+    }
+};
+} // namespace
 
 void renderLanesAvx2 (const NLaneChunk& chunk)
 {
-    if (chunk.int16 != nullptr)
-        renderLanes (chunk, chunk.int16);
-    else
-        renderLanes (chunk, chunk.floats);
+    nsp::lanes::renderChunk<Avx2> (chunk);
 }

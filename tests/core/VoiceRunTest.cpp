@@ -4,7 +4,7 @@
 // bit, what one-channel zones of the same channels give: same kernel steps per sample, same
 // envelope, gains, loop wraps and end, and for disk voices the same stream positions and
 // neighbours across every switch from one buffer to the next. Each case runs with the lanes
-// four and eight samples wide (the latter where the processor has AVX2), and with the
+// four, eight and sixteen samples wide (where the processor has AVX2 and AVX-512), and with the
 // two-channel voice's envelope stepped ahead before each run, as the engine does, which
 // must change nothing either.
 
@@ -90,7 +90,8 @@ private:
 
 std::string runName (const ::testing::TestParamInfo<VoiceRun::ParamType>& info)
 {
-    return std::string (std::get<0> (info.param).name) + (std::get<1> (info.param) == 8 ? "EightLanes" : "FourLanes")
+    const int width = std::get<1> (info.param);
+    return std::string (std::get<0> (info.param).name) + (width == 16 ? "SixteenLanes" : width == 8 ? "EightLanes" : "FourLanes")
            + (std::get<2> (info.param) ? "SteppedAhead" : "");
 }
 
@@ -189,5 +190,5 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     EXPECT_EQ (ended, ! c.looped || c.releaseAt >= 0) << "after " << played << " samples";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::Combine (::testing::ValuesIn (runCases), ::testing::Values (4, 8), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P (Table, VoiceRun, ::testing::Combine (::testing::ValuesIn (runCases), ::testing::Values (4, 8, 16), ::testing::Bool()),
                           runName);
