@@ -2,6 +2,7 @@
 
 #include "engine/NInstrument.h"
 #include "engine/NInterpolation.h"
+#include "engine/NPositionSteps.h"
 #include "engine/NStereoFrames.h"
 #include "engine/NSmoothing.h"
 #include "engine/NTables.h"
@@ -734,12 +735,26 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
     bool decaysWithPosition = false;
     if (ahead != nullptr)
     {
-        // A release ends the voice at its first level at or below zero.
+        // A release ends the voice at its first level at or below zero; looked for eight
+        // levels at a time first.
         if (releasing)
+        {
+            constexpr int group = 8;
+            const auto endsWithin = [] (const float* levels) {
+                bool ends = false;
+                for (int k = 0; k < group; ++k)
+                    ends |= levels[k] <= 0.0f;
+                return ends;
+            };
+            while (steps + group <= count && ! endsWithin (ahead + steps))
+                steps += group;
             while (steps < count && ! (ahead[steps] <= 0.0f))
                 ++steps;
+        }
         else
+        {
             steps = count;
+        }
         std::copy_n (ahead, steps, levels);
     }
     else if (chain.stage == NEnvelopeAhead::Stage::decay)
@@ -773,7 +788,7 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
     const double sampleEnd = constants.sampleEnd;
     double at = position;
     const double step = increment;
-    int n = 0;
+    int n = decaysWithPosition ? 0 : stepPositionsBelow (at, step, bound, steps, positions);
     for (; n < steps; ++n)
     {
         double next = at + step;
