@@ -569,8 +569,9 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     // The envelope, gains, pitch and position go sample by sample as in the loop of
     // renderRun, the read positions, levels and gains kept; then the data is read and
     // scaled for the whole chunk. A sample in which the voice would end is not taken, nor
-    // one that a disk voice reads from its next buffer.
-    constexpr int chunk = 64;
+    // one that a disk voice reads from its next buffer. A chunk may take the whole run: the
+    // work of starting one (the window, the checks, the kernels' set-up) is then done once.
+    constexpr int chunk = longestEngineRun;
     alignas (32) float positions[chunk + maxVoiceLanes];
     alignas (32) double streamPositions[chunk + maxVoiceLanes];
     alignas (32) float levels[chunk + maxVoiceLanes];

@@ -151,7 +151,7 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     }
     const NPitchInput input = run.pitchInput();
 
-    // Runs of every length from 1 to past two chunks, again and again; a run stepped ahead
+    // Runs of every length from 1 to 140, again and again; a run stepped ahead
     // starts at the run's first sample, as the engine's runs do.
     constexpr int samples = 6000;
     int played = 0;
