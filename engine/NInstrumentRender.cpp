@@ -5,6 +5,7 @@
 #include "engine/NSecondRenderThread.h"
 #include "engine/NSmoothing.h"
 #include "engine/NVoice.h"
+#include "engine/NVoiceLanes.h"
 #include "instrument/NGroup.h"
 #include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
@@ -286,11 +287,12 @@ void NInstrument::mixVoiceRun (const NVoiceRunSamples& samples, int from, int to
         const NVoiceRunSamples::Span& s = samples.spans[span];
         float* left = voicesRun.outputs[2 * s.pair] + voicesRun.first;
         float* right = voicesRun.outputs[2 * s.pair + 1] + voicesRun.first;
-        for (int sample = std::max (s.from, from); sample < std::min (s.to, to); ++sample)
-        {
-            left[sample] += samples.left[sample] * run.gain[sample] * run.panLeft[sample];
-            right[sample] += samples.right[sample] * run.gain[sample] * run.panRight[sample];
-        }
+        const int first = std::max (s.from, from);
+        const int count = std::min (s.to, to) - first;
+        if (count <= 0)
+            continue;
+        mixScaled (left + first, samples.left + first, run.gain + first, run.panLeft + first, count);
+        mixScaled (right + first, samples.right + first, run.gain + first, run.panRight + first, count);
     }
 }
 

@@ -320,6 +320,18 @@ bool setVoiceLaneWidth (int width)
     return true;
 }
 
+void mixScaled (float* out, const float* samples, const float* gain, const float* pan, int count)
+{
+    switch (laneWidth.load (std::memory_order_relaxed))
+    {
+        case 16: mixScaledAvx512 (out, samples, gain, pan, count); return;
+        case 8: mixScaledAvx2 (out, samples, gain, pan, count); return;
+        default:
+            for (int i = 0; i < count; ++i)
+                out[i] += samples[i] * gain[i] * pan[i];
+    }
+}
+
 NStereoFrames NVoice::stereoFrames() const
 {
     if (mono || streaming || ! isInterpolationMode (interpolationMode))

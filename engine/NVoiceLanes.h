@@ -42,7 +42,14 @@ struct NLaneChunk
     void* context = nullptr;
 };
 
+// [audio] out[i] += samples[i] * gain[i] * pan[i] for i below count, in that order of
+// operations, with the lanes of voiceLaneWidth: a voice's samples mixed into an output.
+void mixScaled (float* out, const float* samples, const float* gain, const float* pan, int count);
+
 // [audio] The chunk eight samples at a time with AVX2; only where the processor has it.
 void renderLanesAvx2 (const NLaneChunk& chunk);
 // [audio] The chunk sixteen samples at a time with AVX-512; only where the processor has it.
 void renderLanesAvx512 (const NLaneChunk& chunk);
+// [audio] mixScaled with AVX2 and with AVX-512; only where the processor has them.
+void mixScaledAvx2 (float* out, const float* samples, const float* gain, const float* pan, int count);
+void mixScaledAvx512 (float* out, const float* samples, const float* gain, const float* pan, int count);

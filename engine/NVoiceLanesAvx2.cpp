@@ -135,3 +135,8 @@ void renderLanesAvx2 (const NLaneChunk& chunk)
 {
     nsp::lanes::renderChunk<Avx2> (chunk);
 }
+
+void mixScaledAvx2 (float* out, const float* samples, const float* gain, const float* pan, int count)
+{
+    nsp::lanes::mixScaled<Avx2> (out, samples, gain, pan, count);
+}

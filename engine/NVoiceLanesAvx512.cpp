@@ -147,3 +147,8 @@ void renderLanesAvx512 (const NLaneChunk& chunk)
 {
     nsp::lanes::renderChunk<Avx512> (chunk);
 }
+
+void mixScaledAvx512 (float* out, const float* samples, const float* gain, const float* pan, int count)
+{
+    nsp::lanes::mixScaled<Avx512> (out, samples, gain, pan, count);
+}

@@ -154,4 +154,11 @@ void renderChunk (const NLaneChunk& chunk)
     else
         renderChunk<Isa> (chunk, chunk.floats);
 }
+// [audio] out[i] += samples[i] * gain[i] * pan[i], width samples at a time.
+template <class Isa>
+void mixScaled (float* __restrict out, const float* __restrict samples, const float* __restrict gain, const float* __restrict pan, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] += samples[i] * gain[i] * pan[i];
+}
 } // namespace nsp::lanes
