@@ -17,6 +17,7 @@
 #include "platform/NRandom.h"
 #include "platform/NZeroedPages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -753,10 +753,10 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
         if (releasing)
         {
             constexpr int group = 8;
-            const auto endsWithin = [] (const float* levels) {
+            const auto endsWithin = [] (const float* first) {
                 bool ends = false;
                 for (int k = 0; k < group; ++k)
-                    ends |= levels[k] <= 0.0f;
+                    ends |= first[k] <= 0.0f;
                 return ends;
             };
             while (steps + group <= count && ! endsWithin (ahead + steps))
