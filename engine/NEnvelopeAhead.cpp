@@ -28,16 +28,15 @@ void stepLanes (NEnvelopeAhead* const* chains, int lanes, int length)
         targetOf[lane] = chain.target;
         out[lane] = lane < lanes ? chains[lane]->levels : spare;
     }
-    // The operations of the voice's own step, in its order.
     for (int k = 0; k < length; ++k)
     {
         for (int lane = 0; lane < width; ++lane)
         {
             float& level = levelOf[lane];
             if constexpr (stage == NEnvelopeAhead::Stage::decay)
-                level += (targetOf[lane] - level) * coefficientOf[lane];
+                level = decayStep (level, coefficientOf[lane], targetOf[lane]);
             else
-                level -= (level + targetOf[lane]) * coefficientOf[lane];
+                level = releaseStep (level, coefficientOf[lane], targetOf[lane]);
             out[lane][k] = level;
         }
     }

@@ -4,19 +4,33 @@
 
 #include <cstdint>
 
+// [any] One step of a decay towards its target: the operations of every decay step of the
+// voices, in their order, wherever it is taken.
+[[gnu::always_inline]] inline float decayStep (float level, float coefficient, float target)
+{
+    return level + (target - level) * coefficient;
+}
+
+// [any] The same of a release towards its floor.
+[[gnu::always_inline]] inline float releaseStep (float level, float coefficient, float target)
+{
+    return level - (level + target) * coefficient;
+}
+
 // A voice's envelope levels over a run, stepped before the voices render it. Each level
 // of a decay or release waits on the one before it, so one voice steps its envelope at
 // the speed of that chain; the chains of different voices are independent, and stepping
 // several side by side keeps the processor busy instead. A voice takes levels from here
 // only where they continue its own level with its own stage and values: they are then
 // the levels its own steps would make, bit for bit, however they came here.
+
 struct NEnvelopeAhead
 {
     enum class Stage : uint8_t
     {
         none,
-        decay,     // level += (target - level) * coefficient
-        release,   // level -= (level + target) * coefficient
+        decay,     // decayStep
+        release,   // releaseStep
     };
 
     // [audio] The levels of samples from..from+count-1 of the run when they continue level

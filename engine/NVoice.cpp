@@ -69,8 +69,7 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     {
         if (releaseCoefficient == 0.0f)
             level = 0.0f;
-        const float c = fastRelease ? fastReleaseCoefficient : releaseCoefficient;
-        level -= (level + releaseFloorOffset) * c;
+        level = releaseStep (level, fastRelease ? fastReleaseCoefficient : releaseCoefficient, releaseFloorOffset);
         return level <= 0.0f;
     }
     if (attacking)
@@ -84,7 +83,7 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     }
     else if (decayCoefficient != 0.0f)
     {
-        level += (sustainGain - level) * decayCoefficient;
+        level = decayStep (level, decayCoefficient, sustainGain);
     }
     return false;
 }
@@ -581,8 +580,9 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     // The envelope, gains, pitch and position go sample by sample as in the loop of
     // renderRun, the read positions, levels and gains kept; then the data is read and
     // scaled for the whole chunk. A sample in which the voice would end is not taken, nor
-    // one that a disk voice reads from its next buffer. A chunk may take the whole run: the
-    // work of starting one (the window, the checks, the kernels' set-up) is then done once.
+    // one that a disk voice reads from its next buffer. The chunk is the rest of the run (at
+    // most a whole run), so the work of starting one (the window, the checks, the kernels'
+    // set-up) is done once.
     constexpr int chunk = longestEngineRun;
     alignas (32) float positions[chunk + maxVoiceLanes];
     alignas (32) double streamPositions[chunk + maxVoiceLanes];
@@ -591,108 +591,102 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     const bool fastRelease = stealing || killed;
     const bool pitchFollowsLfo = constants.lfoDepth > 0.0f;
 
-    int sample = from;
-    while (sample < to)
+    StreamWindow window;
+    if (from >= to || (streaming ? ! streamWindow (window) : constants.stereo.frames < 4))
+        return from;
+    const int sample = from;
+    int count = std::min (chunk, to - from);
+    // A gain at its target stays there.
+    const bool gainsHeld = leftGain == constants.leftGainTarget && rightGain == constants.rightGainTarget;
+    uint8_t pitchChanges = 0;
+    for (int i = 0; i < count; ++i)
+        pitchChanges |= input.pitchChanging[sample + i];
+    int n = 0;
+    double lastStreamPosition = window.next;
+    if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
     {
-        StreamWindow window;
-        if (streaming ? ! streamWindow (window) : constants.stereo.frames < 4)
-            break;
-        int count = std::min (chunk, to - sample);
-        // A gain at its target stays there.
-        const bool gainsHeld = leftGain == constants.leftGainTarget && rightGain == constants.rightGainTarget;
-        uint8_t pitchChanges = 0;
-        for (int i = 0; i < count; ++i)
-            pitchChanges |= input.pitchChanging[sample + i];
-        int n = 0;
-        double lastStreamPosition = window.next;
-        if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
-        {
-            if (streaming)
-                count = samplesBelow (window.next, window.limit, increment, count);
-            if (count > 0)
-                n = stepsAtFixedPitch (constants, sample, count, positions, levels);
-            if (streaming)
-            {
-                double at = window.next;
-                for (int k = 0; k < n; ++k, at += increment)
-                {
-                    streamPositions[k] = at - window.bufferStart;
-                    lastStreamPosition = at;
-                }
-            }
-        }
-        else for (double at = window.next; n < count; ++n)
-        {
-            if (streaming && ! (at < window.limit))
-                break;
-            const int now = sample + n;
-            float nextLevel = level;
-            bool nextAttacking = attacking;
-            if (stepEnvelope (nextLevel, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
-                              constants.releaseCoefficient, constants.sustainGain))
-                break;
-            const float glideBefore = glideRatio;
-            const double incrementBefore = increment;
-            pitchSample = now;
-            bool pitchMoves = input.pitchChanging[now] != 0 || pitchFollowsLfo;
-            if (glideTime > 0.0f)
-            {
-                advanceGlide();
-                pitchMoves = true;
-            }
-            if (pitchMoves)
-                updateIncrement();
-            const double next = nextPosition (position, increment, constants);
-            // Written so that a position that is not a number ends the voice too.
-            if (! (next < constants.sampleEnd))
-            {
-                glideRatio = glideBefore;
-                increment = incrementBefore;
-                break;
-            }
-            positions[n] = static_cast<float> (position);
-            streamPositions[n] = at - window.bufferStart;
-            lastStreamPosition = at;
-            level = nextLevel;
-            attacking = nextAttacking;
-            levels[n] = level;
-            if (! gainsHeld)
-            {
-                leftGain = smoothTowards (leftGain, constants.leftGainTarget);
-                rightGain = smoothTowards (rightGain, constants.rightGainTarget);
-                gains[0][n] = leftGain;
-                gains[1][n] = rightGain;
-            }
-            position = next;
-            stepTaken = increment;
-            at += increment;
-        }
-        if (n == 0)
-            break;
-
-        for (int pad = n; pad < n + maxVoiceLanes; ++pad)
-        {
-            positions[pad] = positions[n - 1];
-            streamPositions[pad] = streamPositions[n - 1];
-            levels[pad] = levels[n - 1];
-            gains[0][pad] = gains[1][pad] = 0.0;
-        }
-        const double* const sideGains[2] = { gains[0], gains[1] };
-        const double* const* chunkGains = gainsHeld ? nullptr : sideGains;
+        if (streaming)
+            count = samplesBelow (window.next, window.limit, increment, count);
+        if (count > 0)
+            n = stepsAtFixedPitch (constants, sample, count, positions, levels);
         if (streaming)
         {
-            setStreamPosition (lastStreamPosition);
-            renderChunk (window.frames, streamPositions, window.bufferStart, levels, chunkGains, n, left + sample, right + sample);
+            double at = window.next;
+            for (int k = 0; k < n; ++k, at += increment)
+            {
+                streamPositions[k] = at - window.bufferStart;
+                lastStreamPosition = at;
+            }
         }
-        else
-        {
-            renderChunk (constants.stereo, positions, 0.0, levels, chunkGains, n, left + sample, right + sample);
-        }
-        sample += n;
-        if (n < count)
-            break;
     }
-    return sample;
+    else for (double at = window.next; n < count; ++n)
+    {
+        if (streaming && ! (at < window.limit))
+            break;
+        const int now = sample + n;
+        float nextLevel = level;
+        bool nextAttacking = attacking;
+        if (stepEnvelope (nextLevel, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
+                          constants.releaseCoefficient, constants.sustainGain))
+            break;
+        const float glideBefore = glideRatio;
+        const double incrementBefore = increment;
+        pitchSample = now;
+        bool pitchMoves = input.pitchChanging[now] != 0 || pitchFollowsLfo;
+        if (glideTime > 0.0f)
+        {
+            advanceGlide();
+            pitchMoves = true;
+        }
+        if (pitchMoves)
+            updateIncrement();
+        const double next = nextPosition (position, increment, constants);
+        // Written so that a position that is not a number ends the voice too.
+        if (! (next < constants.sampleEnd))
+        {
+            glideRatio = glideBefore;
+            increment = incrementBefore;
+            break;
+        }
+        positions[n] = static_cast<float> (position);
+        streamPositions[n] = at - window.bufferStart;
+        lastStreamPosition = at;
+        level = nextLevel;
+        attacking = nextAttacking;
+        levels[n] = level;
+        if (! gainsHeld)
+        {
+            leftGain = smoothTowards (leftGain, constants.leftGainTarget);
+            rightGain = smoothTowards (rightGain, constants.rightGainTarget);
+            gains[0][n] = leftGain;
+            gains[1][n] = rightGain;
+        }
+        position = next;
+        stepTaken = increment;
+        at += increment;
+    }
+    if (n == 0)
+        return sample;
+
+    for (int pad = n; pad < n + maxVoiceLanes; ++pad)
+    {
+        positions[pad] = positions[n - 1];
+        streamPositions[pad] = streamPositions[n - 1];
+        levels[pad] = levels[n - 1];
+        gains[0][pad] = gains[1][pad] = 0.0;
+    }
+    const double* const sideGains[2] = { gains[0], gains[1] };
+    const double* const* chunkGains = gainsHeld ? nullptr : sideGains;
+    if (streaming)
+    {
+        setStreamPosition (lastStreamPosition);
+        renderChunk (window.frames, streamPositions, window.bufferStart, levels, chunkGains, n, left + sample, right + sample);
+    }
+    else
+    {
+        renderChunk (constants.stereo, positions, 0.0, levels, chunkGains, n, left + sample, right + sample);
+    }
+    return sample + n;
 }
 
 template <typename Position>
@@ -814,7 +808,7 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
         }
         positions[n] = static_cast<float> (at);
         if (decaysWithPosition)
-            levels[n] = nextLevel += (sustain - nextLevel) * decay;
+            levels[n] = nextLevel = decayStep (nextLevel, decay, sustain);
         at = next;
     }
     if (n > 0)

@@ -196,12 +196,13 @@ private:
     void updateEnvelope (const RunConstants& constants);
     void advancePosition (const RunConstants& constants);
     static double nextPosition (double position, double increment, const RunConstants& constants);
-    // The samples of a run ahead of anything that ends the voice, chunk by chunk with the
+    // The samples of a run ahead of anything that ends the voice, in one chunk with the
     // reads and scaling several samples at a time; returns the first sample not rendered.
     int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
-    // Their envelope and positions while the pitch and gains hold; returns how many samples.
+    // Their envelope and positions while the pitch and gains hold, for count samples from
+    // sample from of the run (where levels stepped ahead are looked up); returns how many.
     int stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels);
-    // The chunk's reads, levels and gains, four or eight samples at a time (voiceLaneWidth),
+    // The chunk's reads, levels and gains, four, eight or sixteen samples at a time (voiceLaneWidth),
     // from its read positions in data (floats in the zone's data, or doubles from
     // bufferStart in a stream buffer).
     template <typename Position>

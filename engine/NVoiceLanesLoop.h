@@ -154,7 +154,9 @@ void renderChunk (const NLaneChunk& chunk)
     else
         renderChunk<Isa> (chunk, chunk.floats);
 }
-// [audio] out[i] += samples[i] * gain[i] * pan[i], width samples at a time.
+// [audio] out[i] += samples[i] * gain[i] * pan[i]: a plain loop, which the compiler takes
+// several samples at a time with the instructions of the file that instantiates it (Isa
+// keeps each file's copy its own).
 template <class Isa>
 void mixScaled (float* __restrict out, const float* __restrict samples, const float* __restrict gain, const float* __restrict pan, int count)
 {

@@ -151,8 +151,8 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     }
     const NPitchInput input = run.pitchInput();
 
-    // Runs of every length from 1 to 140, again and again; a run stepped ahead
-    // starts at the run's first sample, as the engine's runs do.
+    // Runs of every length up to the longest, again and again; a run stepped ahead starts
+    // at the run's first sample, as the engine's runs do.
     constexpr int samples = 6000;
     int played = 0;
     int length = 1;
@@ -171,9 +171,19 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
             stepper.finish();
         }
         float out[3][2][NEngineRun::maxLength] = {};
+        // Stepped ahead, each run is rendered in two calls, so that the second takes the
+        // levels from within the run.
+        const auto renderRunOf = [&] (int v) {
+            NVoice& voice = rig.voice (v);
+            if (! steppedAhead || to - from < 2)
+                return voice.renderRun (input, from, to, out[v][0], out[v][1]);
+            const int split = from + (to - from) / 2;
+            const int end = voice.renderRun (input, from, split, out[v][0], out[v][1]);
+            return end < split ? end : voice.renderRun (input, split, to, out[v][0], out[v][1]);
+        };
         int ends[3];
         for (int v = 0; v < 3; ++v)
-            ends[v] = rig.voice (v).renderRun (input, from, to, out[v][0], out[v][1]);
+            ends[v] = renderRunOf (v);
         ASSERT_EQ (ends[0], ends[1]) << "sample " << played;
         ASSERT_EQ (ends[0], ends[2]) << "sample " << played;
         for (int s = from; s < ends[0]; ++s)
@@ -184,7 +194,7 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
         played += ends[0] - from;
         ended = ends[0] < to || ! rig.voice (0).isActive();
         EXPECT_EQ (rig.voice (0).isActive(), rig.voice (1).isActive());
-        length = length % 140 + 1;
+        length = length % NEngineRun::maxLength + 1;
     }
     // The cases that end do so inside the samples played, the others play them all.
     EXPECT_EQ (ended, ! c.looped || c.releaseAt >= 0) << "after " << played << " samples";
