@@ -110,8 +110,7 @@ EnvelopeChain envelopeChain (bool attacking, bool releasing, bool fastRelease, f
     return { NEnvelopeAhead::Stage::decay, decayCoefficient, sustainGain };
 }
 
-// Four samples at a time, one per lane of NInterpolation.h's kernels.
-using NLanes = NFloat4;
+// The lanes every x86-64 processor takes (SSE2).
 constexpr int laneCount = 4;
 static_assert (maxVoiceLanes >= laneCount);
 
@@ -136,165 +135,6 @@ int startUpLaneWidth()
 }
 
 std::atomic<int> laneWidth { startUpLaneWidth() };
-
-// The four neighbours y-1 .. y2 of one channel, one sample per lane.
-struct NLaneFrames
-{
-    NLanes p, a, b, c;
-};
-
-// The frames index - 1 .. index + 2 of both channels for four samples, turned from one
-// row per sample into one vector per neighbour and channel; 16-bit values are scaled as
-// the frame reads scale them.
-[[gnu::always_inline]] inline void gatherFrames (const int16_t* data, const int32_t* index, NLaneFrames& left, NLaneFrames& right)
-{
-    auto row = [data, index] (int lane) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 2 * (index[lane] - 1))); };
-    const __m128i r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
-    const __m128i t0 = _mm_unpacklo_epi16 (r0, r1), t1 = _mm_unpackhi_epi16 (r0, r1);
-    const __m128i t2 = _mm_unpacklo_epi16 (r2, r3), t3 = _mm_unpackhi_epi16 (r2, r3);
-    // Each holds one neighbour: four left values, then four right values.
-    const __m128i p = _mm_unpacklo_epi32 (t0, t2), a = _mm_unpackhi_epi32 (t0, t2);
-    const __m128i b = _mm_unpacklo_epi32 (t1, t3), c = _mm_unpackhi_epi32 (t1, t3);
-    // Each value doubled into 32 bits and shifted back down: widened with its sign.
-    auto low = [] (__m128i v) -> NLanes { return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f); };
-    auto high = [] (__m128i v) -> NLanes { return _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f); };
-    left = { low (p), low (a), low (b), low (c) };
-    right = { high (p), high (a), high (b), high (c) };
-}
-
-[[gnu::always_inline]] inline void gatherFrames (const float* data, const int32_t* index, NLaneFrames& left, NLaneFrames& right)
-{
-    // Per sample (pL, pR, aL, aR) and (bL, bR, cL, cR), transposed four by four.
-    auto transpose = [] (__m128 r0, __m128 r1, __m128 r2, __m128 r3, NLanes& l0, NLanes& r0Out, NLanes& l1, NLanes& r1Out) {
-        const __m128 t0 = _mm_unpacklo_ps (r0, r1), t1 = _mm_unpackhi_ps (r0, r1);
-        const __m128 t2 = _mm_unpacklo_ps (r2, r3), t3 = _mm_unpackhi_ps (r2, r3);
-        l0 = _mm_movelh_ps (t0, t2);
-        r0Out = _mm_movehl_ps (t2, t0);
-        l1 = _mm_movelh_ps (t1, t3);
-        r1Out = _mm_movehl_ps (t3, t1);
-    };
-    const float* rows[laneCount] = { data + 2 * (index[0] - 1), data + 2 * (index[1] - 1), data + 2 * (index[2] - 1), data + 2 * (index[3] - 1) };
-    transpose (_mm_loadu_ps (rows[0]), _mm_loadu_ps (rows[1]), _mm_loadu_ps (rows[2]), _mm_loadu_ps (rows[3]), left.p, right.p, left.a, right.a);
-    transpose (_mm_loadu_ps (rows[0] + 4), _mm_loadu_ps (rows[1] + 4), _mm_loadu_ps (rows[2] + 4), _mm_loadu_ps (rows[3] + 4), left.b, right.b,
-               left.c, right.c);
-}
-
-// Four samples' frame indices and fractions. A float position gives both exactly in
-// float; a double one (a stream position within its buffer) has its fraction rounded to
-// float as the one-sample read rounds it. A position beyond the 32-bit range gives the
-// lowest index, which the caller leaves out.
-[[gnu::always_inline]] inline void splitPositions (const float* positions, __m128i& index, NLanes& x)
-{
-    const __m128 position = _mm_loadu_ps (positions);
-    index = _mm_cvttps_epi32 (position);
-    x = position - _mm_cvtepi32_ps (index);
-}
-
-[[gnu::always_inline]] inline void splitPositions (const double* positions, __m128i& index, NLanes& x)
-{
-    const __m128d low = _mm_loadu_pd (positions), high = _mm_loadu_pd (positions + 2);
-    const __m128i lowIndex = _mm_cvttpd_epi32 (low), highIndex = _mm_cvttpd_epi32 (high);
-    index = _mm_unpacklo_epi64 (lowIndex, highIndex);
-    x = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (lowIndex))),
-                       _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (highIndex))));
-}
-
-template <int mode>
-[[gnu::always_inline]] inline NLanes laneKernel (NLanes x, const NLaneFrames& f)
-{
-    if constexpr (mode == static_cast<int> (NInterpolationMode::low))
-        return interpolateLinear<NLanes> (x, f.a, f.b);
-    else if constexpr (mode == static_cast<int> (NInterpolationMode::mid))
-        return interpolateHermite<NLanes> (x, f.p, f.a, f.b, f.c);
-    else
-        return interpolateOptimal<NLanes> (x, f.p, f.a, f.b, f.c);
-}
-
-// A side's output from its interpolated values: each times the envelope level in single
-// precision, then times the side's gain in double precision, rounded to single.
-[[gnu::always_inline]] inline NLanes applyLevelAndGain (NLanes value, NLanes level, __m128d gainLow, __m128d gainHigh)
-{
-    const __m128 scaled = value * level;
-    const __m128d low = _mm_mul_pd (_mm_cvtps_pd (scaled), gainLow);
-    const __m128d high = _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)), gainHigh);
-    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-}
-
-// The samples of a chunk from their read positions, envelope levels and gains (null
-// for a gain that holds the whole chunk), four at a time; the positions past count
-// repeat a valid one. A sample whose four neighbours do not all lie inside the data, or
-// that sits on a whole frame, is read by readFrames (position, left, right), as
-// interpolateStereoAt would not take it either.
-template <int mode, typename Value, typename Position, typename FrameReader>
-void renderLanes (const Value* data, uint64_t frames, const Position* positions, const float* levels, const double* const* gains,
-                  const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
-{
-    // frames >= 4 here, so index 1 reads inside the data for the samples left out.
-    const auto limit = static_cast<int32_t> (std::min<uint64_t> (frames - 2, INT32_MAX));
-    const __m128i one = _mm_set1_epi32 (1);
-    const __m128i limitLanes = _mm_set1_epi32 (limit);
-    for (int n = 0; n < count; n += laneCount)
-    {
-        __m128i index;
-        NLanes x;
-        splitPositions (positions + n, index, x);
-        const __m128i inside = _mm_and_si128 (_mm_cmpgt_epi32 (index, _mm_setzero_si128()), _mm_cmplt_epi32 (index, limitLanes));
-        const __m128i taken = _mm_and_si128 (inside, _mm_castps_si128 (_mm_cmpneq_ps (x, _mm_setzero_ps())));
-        const int takenBits = _mm_movemask_ps (_mm_castsi128_ps (taken));
-        if (takenBits != 0xf)
-            index = _mm_or_si128 (_mm_and_si128 (taken, index), _mm_andnot_si128 (taken, one));
-        alignas (16) int32_t indices[laneCount];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (indices), index);
-        NLaneFrames l, r;
-        gatherFrames (data, indices, l, r);
-        NLanes leftValue = laneKernel<mode> (x, l);
-        NLanes rightValue = laneKernel<mode> (x, r);
-        if (takenBits != 0xf)
-        {
-            for (int lane = 0; lane < laneCount; ++lane)
-            {
-                if ((takenBits & (1 << lane)) == 0 && n + lane < count)
-                {
-                    float frameLeft, frameRight;
-                    readFrames (positions[n + lane], frameLeft, frameRight);
-                    leftValue[lane] = frameLeft;
-                    rightValue[lane] = frameRight;
-                }
-            }
-        }
-        const NLanes level = _mm_loadu_ps (levels + n);
-        const auto gainPair = [gains, heldGains, n] (int side, int half) {
-            return gains != nullptr ? _mm_loadu_pd (gains[side] + n + 2 * half) : _mm_set1_pd (heldGains[side]);
-        };
-        const NLanes leftOut = applyLevelAndGain (leftValue, level, gainPair (0, 0), gainPair (0, 1));
-        const NLanes rightOut = applyLevelAndGain (rightValue, level, gainPair (1, 0), gainPair (1, 1));
-        if (n + laneCount <= count)
-        {
-            _mm_storeu_ps (left + n, leftOut);
-            _mm_storeu_ps (right + n, rightOut);
-        }
-        else
-        {
-            for (int lane = 0; n + lane < count; ++lane)
-            {
-                left[n + lane] = leftOut[lane];
-                right[n + lane] = rightOut[lane];
-            }
-        }
-    }
-}
-
-template <typename Value, typename Position, typename FrameReader>
-void renderLanes (int32_t mode, const Value* data, uint64_t frames, const Position* positions, const float* levels, const double* const* gains,
-                  const double* heldGains, int count, float* left, float* right, FrameReader&& readFrames)
-{
-    switch (static_cast<NInterpolationMode> (mode))
-    {
-        case NInterpolationMode::low: renderLanes<0> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
-        case NInterpolationMode::mid: renderLanes<1> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
-        case NInterpolationMode::high: renderLanes<2> (data, frames, positions, levels, gains, heldGains, count, left, right, readFrames); break;
-    }
-}
 
 // How many of count samples from next, a step apart, lie below limit.
 int samplesBelow (double next, double limit, double step, int count)
@@ -325,9 +165,7 @@ void mixScaled (float* out, const float* samples, const float* gain, const float
     {
         case 16: mixScaledAvx512 (out, samples, gain, pan, count); return;
         case 8: mixScaledAvx2 (out, samples, gain, pan, count); return;
-        default:
-            for (int i = 0; i < count; ++i)
-                out[i] += samples[i] * gain[i] * pan[i];
+        default: mixScaledSse2 (out, samples, gain, pan, count); return;
     }
 }
 
@@ -701,26 +539,20 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
         else
             readZoneFrames (at, l, r);
     };
-    if (const int width = laneWidth.load (std::memory_order_relaxed); width > laneCount)
-    {
-        NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .levels = levels, .gains = gains,
-                           .heldGains = heldGains, .count = count, .mode = interpolationMode, .left = left, .right = right,
-                           .readFrames = [] (void* context, double at, float& l, float& r) { (*static_cast<decltype (readFrames)*> (context)) (at, l, r); },
-                           .context = &readFrames };
-        if constexpr (std::is_same_v<Position, float>)
-            lanes.floatPositions = positions;
-        else
-            lanes.doublePositions = positions;
-        if (width == 16)
-            renderLanesAvx512 (lanes);
-        else
-            renderLanesAvx2 (lanes);
-        return;
-    }
-    if (data.int16 != nullptr)
-        renderLanes (interpolationMode, data.int16, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
+    NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .levels = levels, .gains = gains,
+                       .heldGains = heldGains, .count = count, .mode = interpolationMode, .left = left, .right = right,
+                       .readFrames = [] (void* context, double at, float& l, float& r) { (*static_cast<decltype (readFrames)*> (context)) (at, l, r); },
+                       .context = &readFrames };
+    if constexpr (std::is_same_v<Position, float>)
+        lanes.floatPositions = positions;
     else
-        renderLanes (interpolationMode, data.floats, data.frames, positions, levels, gains, heldGains, count, left, right, readFrames);
+        lanes.doublePositions = positions;
+    switch (laneWidth.load (std::memory_order_relaxed))
+    {
+        case 16: renderLanesAvx512 (lanes); break;
+        case 8: renderLanesAvx2 (lanes); break;
+        default: renderLanesSse2 (lanes); break;
+    }
 }
 
 int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels)

@@ -46,10 +46,12 @@ struct NLaneChunk
 // operations, with the lanes of voiceLaneWidth: a voice's samples mixed into an output.
 void mixScaled (float* out, const float* samples, const float* gain, const float* pan, int count);
 
-// [audio] The chunk eight samples at a time with AVX2; only where the processor has it.
-void renderLanesAvx2 (const NLaneChunk& chunk);
-// [audio] The chunk sixteen samples at a time with AVX-512; only where the processor has it.
-void renderLanesAvx512 (const NLaneChunk& chunk);
-// [audio] mixScaled with AVX2 and with AVX-512; only where the processor has them.
+// [audio] The chunk four samples at a time with SSE2, eight with AVX2 and sixteen with
+// AVX-512; the last two only where the processor has them.
+void renderLanesSse2 (const NLaneChunk& chunk);
+void renderLanesAvx2 (const NLaneChunk& chunk);   // [audio]
+void renderLanesAvx512 (const NLaneChunk& chunk);   // [audio]
+// [audio] mixScaled with those lanes.
+void mixScaledSse2 (float* out, const float* samples, const float* gain, const float* pan, int count);
 void mixScaledAvx2 (float* out, const float* samples, const float* gain, const float* pan, int count);
 void mixScaledAvx512 (float* out, const float* samples, const float* gain, const float* pan, int count);

@@ -1,10 +1,11 @@
 #pragma once
 
 // The lane work of a chunk, written once for the instruction sets the processor may have.
-// Included only by the files compiled for one of them (NVoiceLanesAvx2.cpp,
-// NVoiceLanesAvx512.cpp), each with a description of its own registers in its anonymous
-// namespace: every function here is then instantiated for a type of that file alone, and
-// the linker cannot keep one file's form of it for another's processor.
+// Included only by the files compiled for one of them (NVoiceLanesSse2.cpp,
+// NVoiceLanesAvx2.cpp, NVoiceLanesAvx512.cpp), each with a description of its own
+// registers in its anonymous namespace: every function here is then instantiated for a
+// type of that file alone, and the linker cannot keep one file's form of it for another's
+// processor.
 //
 // An instruction set Isa gives:
 //   Lanes, width             a vector of width floats
@@ -19,8 +20,8 @@
 //   applyLevelAndGain (value, level, gains)     gains: width doubles, or null for held
 //   applyLevelAndGain (value, level, held)
 //
-// Each lane takes the steps of the four-lane code in NVoice.cpp in the same order, so the
-// values are that code's, bit for bit.
+// Each lane takes the steps of the one-sample reads in NVoice.cpp in the same order, so the
+// values are theirs, bit for bit, whatever the width.
 
 #include "engine/NInterpolation.h"
 #include "engine/NVoiceLanes.h"
