@@ -1,6 +1,5 @@
 #include "engine/NEnvelopeAhead.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace
@@ -22,10 +21,10 @@ void stepLanes (NEnvelopeAhead* const* chains, int lanes, int length)
     float spare[longestEngineRun];
     for (int lane = 0; lane < width; ++lane)
     {
-        const NEnvelopeAhead& chain = *chains[lane < lanes ? lane : 0];
-        levelOf[lane] = chain.before;
-        coefficientOf[lane] = chain.coefficient;
-        targetOf[lane] = chain.target;
+        const NEnvelopeAhead& ahead = *chains[lane < lanes ? lane : 0];
+        levelOf[lane] = ahead.before;
+        coefficientOf[lane] = ahead.chain.coefficient;
+        targetOf[lane] = ahead.chain.target;
         out[lane] = lane < lanes ? chains[lane]->levels : spare;
     }
     for (int k = 0; k < length; ++k)
@@ -59,22 +58,23 @@ void stepLanes (NEnvelopeAhead* const* chains, int lanes, int length)
 }
 }
 
-const float* NEnvelopeAhead::continuing (Stage wanted, float wantedCoefficient, float wantedTarget, float level, int from, int wantedCount) const
+const float* NEnvelopeAhead::continuing (const Chain& wanted, float level, int from, int wantedCount) const
 {
-    if (wanted == Stage::none || stage != wanted || from < 0 || from + wantedCount > count || ! sameBits (coefficient, wantedCoefficient)
-        || ! sameBits (target, wantedTarget))
+    if (wanted.stage == Stage::none || chain.stage != wanted.stage || from < 0 || from + wantedCount > count
+        || ! sameBits (chain.coefficient, wanted.coefficient) || ! sameBits (chain.target, wanted.target))
         return nullptr;
     return sameBits (from == 0 ? before : levels[from - 1], level) ? levels + from : nullptr;
 }
 
-void NEnvelopeStepper::add (NEnvelopeAhead& chain)
+void NEnvelopeStepper::add (NEnvelopeAhead& ahead)
 {
-    if (chain.stage == NEnvelopeAhead::Stage::none)
+    const NEnvelopeAhead::Stage stage = ahead.chain.stage;
+    if (stage == NEnvelopeAhead::Stage::none)
         return;
-    Batch& batch = chain.stage == NEnvelopeAhead::Stage::decay ? decays : releases;
-    batch.chains[batch.count++] = &chain;
+    Batch& batch = stage == NEnvelopeAhead::Stage::decay ? decays : releases;
+    batch.chains[batch.count++] = &ahead;
     if (batch.count == width)
-        step (batch, chain.stage);
+        step (batch, stage);
 }
 
 void NEnvelopeStepper::finish()
@@ -87,10 +87,9 @@ void NEnvelopeStepper::step (Batch& batch, NEnvelopeAhead::Stage stage)
 {
     if (batch.count == 0)
         return;
-    const int steps = std::clamp (length, 0, longestEngineRun);
     if (stage == NEnvelopeAhead::Stage::decay)
-        stepLanes<NEnvelopeAhead::Stage::decay> (batch.chains, batch.count, steps);
+        stepLanes<NEnvelopeAhead::Stage::decay> (batch.chains, batch.count, length);
     else
-        stepLanes<NEnvelopeAhead::Stage::release> (batch.chains, batch.count, steps);
+        stepLanes<NEnvelopeAhead::Stage::release> (batch.chains, batch.count, length);
     batch.count = 0;
 }

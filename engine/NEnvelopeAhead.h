@@ -2,6 +2,7 @@
 
 #include "engine/NEngineRun.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // [any] One step of a decay towards its target: the operations of every decay step of the
@@ -33,13 +34,19 @@ struct NEnvelopeAhead
         release,   // releaseStep
     };
 
-    // [audio] The levels of samples from..from+count-1 of the run when they continue level
-    // in stage with these values; null otherwise.
-    const float* continuing (Stage wanted, float wantedCoefficient, float wantedTarget, float level, int from, int count) const;
+    // What a chain steps: its stage and values.
+    struct Chain
+    {
+        Stage stage = Stage::none;
+        float coefficient = 0.0f;
+        float target = 0.0f;   // the decay's sustain gain, or the release's floor offset
+    };
 
-    Stage stage = Stage::none;
-    float coefficient = 0.0f;
-    float target = 0.0f;   // the decay's sustain gain, or the release's floor offset
+    // [audio] The levels of samples from..from+count-1 of the run when they continue level
+    // in the chain wanted; null otherwise.
+    const float* continuing (const Chain& wanted, float level, int from, int count) const;
+
+    Chain chain;
     float before = 0.0f;   // the level the first step starts from
     int count = 0;         // levels stepped
     float levels[longestEngineRun] {};
@@ -51,7 +58,7 @@ class NEnvelopeStepper
 {
 public:
     // [audio]
-    explicit NEnvelopeStepper (int runLength) : length (runLength) {}
+    explicit NEnvelopeStepper (int runLength) : length (std::clamp (runLength, 0, longestEngineRun)) {}
     // [audio] Steps what is left, as finish.
     ~NEnvelopeStepper() { finish(); }
 
@@ -60,7 +67,7 @@ public:
 
     // [audio] A chain with its stage, values and before level set; stepped by the time
     // finish returns.
-    void add (NEnvelopeAhead& chain);
+    void add (NEnvelopeAhead& ahead);
     // [audio] Steps the chains still waiting for others of their stage.
     void finish();
 

@@ -88,16 +88,10 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     return false;
 }
 
-// The chain a decay or release steps: its stage and values. None for an attack, a held
-// level, and a release at rate 0, which ends at its first step.
-struct EnvelopeChain
-{
-    NEnvelopeAhead::Stage stage = NEnvelopeAhead::Stage::none;
-    float coefficient = 0.0f;
-    float target = 0.0f;
-};
-
-EnvelopeChain envelopeChain (bool attacking, bool releasing, bool fastRelease, float decayCoefficient, float releaseCoefficient, float sustainGain)
+// The chain a decay or release steps. None for an attack, a held level, and a release at
+// rate 0, which ends at its first step.
+NEnvelopeAhead::Chain envelopeChain (bool attacking, bool releasing, bool fastRelease, float decayCoefficient, float releaseCoefficient,
+                                     float sustainGain)
 {
     if (releasing)
     {
@@ -211,20 +205,15 @@ NVoice::RunConstants NVoice::runConstants() const
 
 NEnvelopeAhead& NVoice::envelopeToStepAhead()
 {
-    NEnvelopeAhead& chain = envelopeAhead;
-    chain.stage = NEnvelopeAhead::Stage::none;
-    chain.count = 0;
+    envelopeAhead.chain = {};
+    envelopeAhead.count = 0;
     if (! active.load (std::memory_order_relaxed) || currentZone == nullptr)
-        return chain;
+        return envelopeAhead;
     const NZone& zone = *currentZone;
-    const EnvelopeChain stepped = envelopeChain (attacking, releasing, stealing || killed, zone.decayCoefficient.load (std::memory_order_relaxed),
-                                                 zone.releaseCoefficient.load (std::memory_order_relaxed),
-                                                 zone.sustainGain.load (std::memory_order_relaxed));
-    chain.stage = stepped.stage;
-    chain.coefficient = stepped.coefficient;
-    chain.target = stepped.target;
-    chain.before = level;
-    return chain;
+    envelopeAhead.chain = envelopeChain (attacking, releasing, stealing || killed, zone.decayCoefficient.load (std::memory_order_relaxed),
+                                         zone.releaseCoefficient.load (std::memory_order_relaxed), zone.sustainGain.load (std::memory_order_relaxed));
+    envelopeAhead.before = level;
+    return envelopeAhead;
 }
 
 bool NVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channelTag)
@@ -569,8 +558,8 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
     int steps = 0;
     const float decay = constants.decayCoefficient;
     const float sustain = constants.sustainGain;
-    const EnvelopeChain chain = envelopeChain (attacking, releasing, fastRelease, decay, constants.releaseCoefficient, sustain);
-    const float* ahead = envelopeAhead.continuing (chain.stage, chain.coefficient, chain.target, level, from, count);
+    const NEnvelopeAhead::Chain chain = envelopeChain (attacking, releasing, fastRelease, decay, constants.releaseCoefficient, sustain);
+    const float* ahead = envelopeAhead.continuing (chain, level, from, count);
     bool decaysWithPosition = false;
     if (ahead != nullptr)
     {

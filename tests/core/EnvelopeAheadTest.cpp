@@ -25,9 +25,7 @@ using Stage = NEnvelopeAhead::Stage;
 NEnvelopeAhead chainOf (Stage stage, float coefficient, float target, float before)
 {
     NEnvelopeAhead chain;
-    chain.stage = stage;
-    chain.coefficient = coefficient;
-    chain.target = target;
+    chain.chain = { stage, coefficient, target };
     chain.before = before;
     return chain;
 }
@@ -89,7 +87,7 @@ TEST_P (EnvelopeAheadContinuing, TakesOnlyLevelsThatContinueTheLevelWithTheSameS
     ASSERT_EQ (chain.count, 256);
 
     const float level = (c.from == 0 ? chain.before : chain.levels[c.from - 1]) + c.levelOffset;
-    const float* taken = chain.continuing (c.stage, c.coefficient, c.target, level, c.from, c.count);
+    const float* taken = chain.continuing ({ c.stage, c.coefficient, c.target }, level, c.from, c.count);
     EXPECT_EQ (taken, c.taken ? chain.levels + c.from : nullptr);
 }
 
@@ -122,7 +120,7 @@ TEST (EnvelopeAhead, ChainsSteppedTogetherStepAsEachAlone)
         // Each chain steps as the voice's own envelope: level += (target - level) * coefficient,
         // or level -= (level + target) * coefficient.
         const NEnvelopeAhead& first = together[0];
-        EXPECT_EQ (bits (first.levels[0]), bits (first.before + (first.target - first.before) * first.coefficient));
+        EXPECT_EQ (bits (first.levels[0]), bits (first.before + (first.chain.target - first.before) * first.chain.coefficient));
     }
 }
 
@@ -133,7 +131,7 @@ TEST (EnvelopeAhead, ANoneStageIsNotStepped)
     stepper.add (chain);
     stepper.finish();
     EXPECT_EQ (chain.count, 0);
-    EXPECT_EQ (chain.continuing (Stage::none, 0.0f, 0.0f, 0.0f, 0, 1), nullptr);
+    EXPECT_EQ (chain.continuing ({}, 0.0f, 0, 1), nullptr);
 }
 
 namespace
