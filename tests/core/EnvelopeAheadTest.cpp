@@ -203,12 +203,20 @@ TEST (EnvelopeAhead, LevelsThatNoLongerFitTheVoiceAreNotTaken)
     // the run steps its own envelope and plays as its twin.
     DecayingPair released;
     released.renderRun (200, [] (NEnvelopeAhead&) {});
-    released.renderRun (200, [&released] (NEnvelopeAhead&) {
+    released.renderRun (200, [&released] (NEnvelopeAhead& chain) {
+        EXPECT_EQ (chain.chain.stage, Stage::decay);
         released.rig.voice (0).release();
         released.rig.voice (1).release();
     });
     DecayingPair moved;
-    moved.renderRun (200, [] (NEnvelopeAhead& chain) { chain.before += 0.01f; });
+    moved.renderRun (200, [] (NEnvelopeAhead&) {});
+    moved.renderRun (200, [] (NEnvelopeAhead& chain) {
+        EXPECT_EQ (chain.chain.stage, Stage::decay);
+        // Stepped again from another level than the voice's.
+        chain.before += 0.01f;
+        NEnvelopeStepper again (200);
+        again.add (chain);
+    });
     for (const DecayingPair* pair : { &released, &moved })
     {
         ASSERT_EQ (pair->ends[0], pair->ends[1]);
