@@ -367,6 +367,8 @@ private:
     void stepEnvelopesAhead (int from, int to);
     // Renders the voice at place i of runOrder and mixes it at once.
     void renderAndMixVoice (int i);
+    // The same for the voices at places from..to-1, their envelopes stepped ahead together.
+    void renderAndMixVoices (int from, int to);
     // The voices of voicesRun one after the other, from the front on thread 0 (mixed at
     // once), from the back on thread 1 (kept for the mix), until the two meet.
     void renderSharedVoices (int thread);

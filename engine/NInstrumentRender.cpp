@@ -167,12 +167,7 @@ void NInstrument::mixVoices (float* const* outputs, int pairCount, uint32_t firs
     else
     {
         for (int i = 0; i < count; i += NEnvelopeStepper::width)
-        {
-            const int end = std::min (count, i + NEnvelopeStepper::width);
-            stepEnvelopesAhead (i, end);
-            for (int k = i; k < end; ++k)
-                renderAndMixVoice (k);
-        }
+            renderAndMixVoices (i, std::min (count, i + NEnvelopeStepper::width));
     }
     for (int i = 0; i < count; ++i)
         if (runSounding[static_cast<size_t> (i)] == 0)
@@ -185,6 +180,13 @@ void NInstrument::renderAndMixVoice (int i)
     runSounding[slot] = renderVoiceRun (*voices[runOrder[slot]], run.voice) ? 1 : 0;
     mixVoiceRun (run.voice, 0, voicesRun.length);
     noteMixedPairs (run.voice);
+}
+
+void NInstrument::renderAndMixVoices (int from, int to)
+{
+    stepEnvelopesAhead (from, to);
+    for (int i = from; i < to; ++i)
+        renderAndMixVoice (i);
 }
 
 void NInstrument::mixSharedVoices()
@@ -224,9 +226,7 @@ void NInstrument::renderSharedVoices (int thread)
             continue;
         if (thread == 0)
         {
-            stepEnvelopesAhead (front, front + taking);
-            for (int i = front; i < front + taking; ++i)
-                renderAndMixVoice (i);
+            renderAndMixVoices (front, front + taking);
         }
         else
         {
