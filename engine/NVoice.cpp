@@ -19,8 +19,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include <emmintrin.h>
-
 namespace
 {
 // Attack and release aim beyond their end points so that the exponential curve crosses
