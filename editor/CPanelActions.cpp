@@ -84,10 +84,12 @@ void CPanelActions::changeEngine (const juce::Component& control, Change&& chang
     const auto number = controlNumbers::numberOf (control.getProperties());
     if (! number)
         return;
-    processor.withInstrumentKept ([&] (NInstrument& engine)
+    const bool changed = processor.withInstrumentKept ([&] (NInstrument& engine)
     {
         change (engine, controlNumbers::targetGroups (engine, control.getProperties()), *number);
     });
+    if (changed)
+        processor.panelChangedInstrument();
 }
 
 void CPanelActions::sliderValueChanged (juce::Slider* slider)
@@ -312,14 +314,16 @@ void CPanelActions::showGroupMenu()
 
 void CPanelActions::selectGroup (int index)
 {
-    processor.withInstrumentKept ([index] (NInstrument& engine) { selectGroupOf (engine, index); });
+    if (processor.withInstrumentKept ([index] (NInstrument& engine) { selectGroupOf (engine, index); }))
+        processor.panelChangedInstrument();
 }
 
 void CPanelActions::stepGroup (int step)
 {
     // The current group is read under the same guard as the change: a load may replace
     // the groups in between otherwise.
-    processor.withInstrumentKept ([step] (NInstrument& engine) { selectGroupOf (engine, engine.currentGroupIndex() + step); });
+    if (processor.withInstrumentKept ([step] (NInstrument& engine) { selectGroupOf (engine, engine.currentGroupIndex() + step); }))
+        processor.panelChangedInstrument();
 }
 
 void CPanelActions::chooseInstrumentFile()

@@ -6,6 +6,10 @@
 #include "processor/CModuleLocation.h"
 #include "processor/CNSPParameter.h"
 #include "processor/CPluginSettings.h"
+#include "processor/CVst3ProgramListNotice.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -50,6 +54,7 @@ CNSP::CNSP()
     engine.setDelegate (this);
     scanInstrumentsFolder (folder);
     CNSPParameter::addAll (*this, engine);
+    constructed = true;
 }
 
 CNSP::~CNSP()
@@ -214,6 +219,38 @@ std::string CNSP::sampleFileMissing (const std::string& path)
 void CNSP::valuesChanged()
 {
     panelRefreshRequested.store (true);
+}
+
+void CNSP::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    vst3ComponentHandler.store (handler);
+}
+
+void CNSP::tellHostProgramsChanged()
+{
+    notifyVst3ProgramListChanged (vst3ComponentHandler.load());
+}
+
+void CNSP::reportSettingsToHost()
+{
+    // Read while no load replaces the fields, told to the host after: the host may call
+    // back into the processor while it takes the values.
+    std::vector<std::pair<CNSPParameter*, float>> values;
+    const bool held = withInstrumentKept ([this, &values] (NInstrument&) {
+        for (auto* parameter : getParameters())
+            if (auto* bound = dynamic_cast<CNSPParameter*> (parameter))
+                values.emplace_back (bound, bound->fieldAsHostValue());
+    });
+    if (! held)
+        return;
+    for (const auto& [parameter, value] : values)
+        parameter->reportHostValue (value);
+}
+
+void CNSP::panelChangedInstrument()
+{
+    reportSettingsToHost();
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -31,6 +31,7 @@ class CNSPGUI;
 // editor has opened, a host thread beside the plug-in's own message thread; every
 // operation below that a host calls is safe from either.
 class CNSP : public juce::AudioProcessor,
+             public juce::VST3ClientExtensions,
              public NSEDelegate
 {
 public:
@@ -88,6 +89,11 @@ public:
     std::string sampleFileMissing (const std::string& path) override;
     void valuesChanged() override;   // [any]
 
+    // juce::VST3ClientExtensions
+    // [message] The VST3 host's handler, which hears of program list changes; null when
+    // the host drops it.
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+
     // Instruments
 
     // [message; allocates, locks, reads disk] Waits at most a second for a running load
@@ -104,6 +110,16 @@ public:
     // settings file, saving it. Finding none leaves the program list empty and the stored
     // folder as it was.
     void scanInstrumentsFolder (const juce::String& searchPath);
+
+    // [message; allocates, locks] The panel changed the instrument's settings, groups or
+    // notes' targets: the host hears the parameters' values again and that its session
+    // holds a changed state.
+    void panelChangedInstrument();
+
+    // [message; allocates, locks] Tells the host the values the engine's settings fields
+    // hold, through the parameters bound to them, without changing what plays. Nothing
+    // while a load or restore holds the instrument: it reports when it ends.
+    void reportSettingsToHost();
 
     // [any; locks] The programs of the last scan.
     std::shared_ptr<const CInstrumentList> instrumentList() const;
@@ -231,12 +247,16 @@ private:
     // Whether a load may ask the user for a sample that no search finds.
     enum class SampleQuestions { whileEditorShows, never };
 
+    // Whether a load changes what the host's session holds (the user chose an instrument or
+    // located samples), or brings back what it holds (a restore, the constructor's first load).
+    enum class SessionChange { changed, unchanged };
+
     // [message; allocates, locks, reads disk] Request lock held. Reads the header of path
     // and waits at most a second for a running job, then queues the read of path, then
     // state applied.
-    void startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
+    void startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions, SessionChange change);
     // [loader; allocates, locks, reads disk]
-    void runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions);
+    void runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions, SessionChange change);
     // [loader; allocates, locks]
     void runStateJob (const juce::MemoryBlock& state);
     // [loader; locks] Instrument and audio not held: gives the engine the rate of the host's
@@ -251,8 +271,11 @@ private:
     // [message; allocates, locks, reads disk] Reads the loaded instrument again, keeping its
     // current settings.
     void reloadInstrument();
-    // [message; allocates, locks] After every load: reports it when an editor is open.
-    void onLoadFinished (bool succeeded, const juce::String& path);
+    // [message; allocates, locks] After every load: reports the parameters' values to the
+    // host, and the load to an open editor.
+    void onLoadFinished (bool succeeded, const juce::String& path, SessionChange change);
+    // [message; allocates] The program list of a new scan, to a VST3 host.
+    void tellHostProgramsChanged();
 
     void setLoadedPath (const juce::String& path);
     // [any; allocates, locks] Waits for a running block. The records part of the session
@@ -274,6 +297,8 @@ private:
     std::atomic<int> missingCount { 0 };
     bool askForSamples = false;      // [loader] the running job may ask the user
     bool waitCursorShown = false;   // [message]
+    bool constructed = false;       // [message] the constructor's own scan and load are done
+    std::atomic<Steinberg::FUnknown*> vst3ComponentHandler { nullptr };
     NoteMessageFifo noteFifo;
     juce::MidiKeyboardState onScreenKeyboardState;
 

@@ -114,8 +114,10 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
     if (juce::isPositiveAndBelow (index, list->files.size()) && path.isEmpty())
         path = list->files[index];
 
+    // A restore brings back what the session holds, and so does the constructor's first load.
+    const auto change = applyIfSame || ! constructed ? SessionChange::unchanged : SessionChange::changed;
     if (path.isNotEmpty() && path != getRequestedPath())
-        startLoad (path, state, SampleQuestions::whileEditorShows);
+        startLoad (path, state, SampleQuestions::whileEditorShows, change);
     else if (applyIfSame && state.getSize() > 0)
     {
         setPendingSession (path, state);
@@ -123,7 +125,7 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
     }
 }
 
-void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions)
+void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions, SessionChange change)
 {
     std::string unusedVendor;
     loadingColour.store (readInstrumentInfo (utf8 (path), unusedVendor, true));
@@ -138,7 +140,7 @@ void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, 
     callEditor ([colour = juce::Colour (loadingColour.load())] (CNSPGUI& editor) { editor.loadStarted (colour); });
 
     loaderPool.removeAllJobs (false, runningJobWaitMs);
-    loaderPool.addJob ([this, path, state, questions] { runLoadJob (path, state, questions); });
+    loaderPool.addJob ([this, path, state, questions, change] { runLoadJob (path, state, questions, change); });
 }
 
 void CNSP::reloadInstrument()
@@ -148,10 +150,10 @@ void CNSP::reloadInstrument()
     if (path.isEmpty() || ! records)
         return;   // nothing loaded, or a load is replacing it anyway
     const juce::ScopedLock request (requestLock);
-    startLoad (path, *records, SampleQuestions::never);
+    startLoad (path, *records, SampleQuestions::never, SessionChange::changed);
 }
 
-void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions)
+void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions, SessionChange change)
 {
     // The cursor is shown over the editor's window, and only a window on screen needs it.
     const bool editorShows = editorVisible.load();
@@ -191,7 +193,7 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
 
     // Posted, not awaited: the report needs nothing from this thread, and a message thread
     // that is busy or gone then cannot hold up the next job.
-    messageThread.post ([this, succeeded, path] { onLoadFinished (succeeded, path); });
+    messageThread.post ([this, succeeded, path, change] { onLoadFinished (succeeded, path, change); });
 }
 
 void CNSP::showWaitCursor (bool shown)
@@ -208,6 +210,8 @@ void CNSP::runStateJob (const juce::MemoryBlock& state)
         applySessionState (state);
     }
     takeOverSampleRate();
+    // The restored fields, to the host's parameters; the host's session already holds them.
+    messageThread.post ([this] { reportSettingsToHost(); });
 }
 
 void CNSP::takeOverSampleRate()
@@ -221,13 +225,20 @@ void CNSP::takeOverSampleRate()
     engine.setSampleRate (hostSampleRate.load());
 }
 
-void CNSP::onLoadFinished (bool succeeded, const juce::String& path)
+void CNSP::onLoadFinished (bool succeeded, const juce::String& path, SessionChange change)
 {
     {
         // Kept for the editor to show once it is on screen, now or when it next opens: a
         // box opened with no editor would have no one to answer it, or no screen at all.
         const juce::ScopedLock guard (textLock);
         loadFailureReport = succeeded ? juce::String() : loadFailedText + path;
+    }
+    if (succeeded)
+    {
+        // Whether or not an editor is open: the host shows and saves the parameters.
+        reportSettingsToHost();
+        if (change == SessionChange::changed)
+            updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
     }
 
     // Only here, on the message thread, may the editor pointer be read.
@@ -288,6 +299,7 @@ void CNSP::scanInstrumentsFolder (const juce::String& searchPath)
         instruments = std::move (list);
     }
 
+    tellHostProgramsChanged();
     if (foundAny)
     {
         loadInstrument (0, {}, {}, false);

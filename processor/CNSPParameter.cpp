@@ -5,11 +5,33 @@
 #include "instrument/NSettingsField.h"
 #include "processor/CNSP.h"
 
-CNSPParameter::CNSPParameter (NInstrument& instrument, int number, const juce::String& parameterName, const juce::String& unitLabel,
-                              float minimum, float maximum, float defaultValue, float* field, float scale)
-    : juce::AudioParameterFloat (juce::ParameterID { juce::String (number), 1 }, parameterName,
-                                 juce::NormalisableRange<float> (minimum, maximum), defaultValue,
-                                 juce::AudioParameterFloatAttributes().withLabel (unitLabel)),
+#include <cmath>
+
+namespace
+{
+// Host values this close to the field's are the field's own value coming back from the
+// host (reported, then echoed through a host's float conversions): a millionth of the
+// range, finer than any host control or automation resolves. Taking them would move the
+// field by a rounding step and change what plays.
+constexpr float ownValueTolerance = 1.0e-6f;
+
+struct ParameterInfo
+{
+    int number;
+    const char* lv2Name;   // a Turtle name, stable: LV2 hosts store it with their sessions
+    const char* name;
+    const char* label;
+    float minimum, maximum, defaultValue;
+    float NInstrumentSettings::*field;
+    float fieldScale;   // from the parameter's unit to the field's
+};
+} // namespace
+
+CNSPParameter::CNSPParameter (NInstrument& instrument, const juce::String& id, int number, const juce::String& parameterName,
+                              const juce::String& unitLabel, float minimum, float maximum, float defaultValue, float* field,
+                              float scale)
+    : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, parameterName, juce::NormalisableRange<float> (minimum, maximum),
+                                 defaultValue, juce::AudioParameterFloatAttributes().withLabel (unitLabel)),
       engine (instrument),
       target (field),
       fieldScale (scale)
@@ -19,25 +41,48 @@ CNSPParameter::CNSPParameter (NInstrument& instrument, int number, const juce::S
 
 CNSPParameter::~CNSPParameter() = default;
 
+float CNSPParameter::fieldAsHostValue() const
+{
+    return convertTo0to1 (loadField (*target) / fieldScale);
+}
+
 void CNSPParameter::valueChanged (float newValue)
 {
+    if (std::abs (convertTo0to1 (newValue) - fieldAsHostValue()) < ownValueTolerance)
+        return;
     storeField (*target, newValue * fieldScale);
     // Ends in valuesChanged, which asks an open editor to read the fields again.
     engine.updateSettings();
 }
 
+void CNSPParameter::reportHostValue (float hostValue)
+{
+    if (std::abs (hostValue - convertTo0to1 (get())) >= ownValueTolerance)
+        setValueNotifyingHost (hostValue);   // valueChanged sees the field's own value
+}
+
 void CNSPParameter::addAll (CNSP& processor, NInstrument& engine)
 {
     using namespace controlNumbers::slider;
-    auto& s = engine.settings;
+    using S = NInstrumentSettings;
+    // The host shows glide in seconds; the engine and the panel keep milliseconds in the field.
+    static constexpr ParameterInfo parameters[] = {
+        { volume, "gain", "Gain", "dB", -60.0f, 6.0f, 0.0f, &S::volume, 1.0f },
+        { pan, "pan", "Pan", "", -1.0f, 1.0f, 0.0f, &S::pan, 1.0f },
+        { reverbAmount, "reverb", "Reverb", "", 0.0f, 1.0f, 0.0f, &S::reverbAmount, 1.0f },
+        { glideTime, "glideTime", "Glide Time", "s", 0.0f, 1.0f, 0.0f, &S::glideTime, 1000.0f },
+        { filterCutoff, "filterCutoff", "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &S::filterCutoff, 1.0f },
+        { lfoRate, "lfoRate", "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &S::lfoRate, 1.0f },
+        { lfoDepth, "lfoDepth", "LFO Depth", "", 0.0f, 1.0f, 1.0f, &S::lfoDepth, 1.0f },
+    };
+    // VST3 hosts store the decimal numbers; LV2 turns an ID into a name of its manifest,
+    // where numbers are no names and collapse into one.
+    const bool lv2 = processor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+
     auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("instrument", "Instrument Parameters", "-");
-    group->addChild (std::make_unique<CNSPParameter> (engine, volume, "Gain", "dB", -60.0f, 6.0f, 0.0f, &s.volume));
-    group->addChild (std::make_unique<CNSPParameter> (engine, pan, "Pan", "", -1.0f, 1.0f, 0.0f, &s.pan));
-    group->addChild (std::make_unique<CNSPParameter> (engine, reverbAmount, "Reverb", "", 0.0f, 1.0f, 0.0f, &s.reverbAmount));
-    // The host shows seconds; the engine and the panel keep milliseconds in the field.
-    group->addChild (std::make_unique<CNSPParameter> (engine, glideTime, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &s.glideTime, 1000.0f));
-    group->addChild (std::make_unique<CNSPParameter> (engine, filterCutoff, "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &s.filterCutoff));
-    group->addChild (std::make_unique<CNSPParameter> (engine, lfoRate, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &s.lfoRate));
-    group->addChild (std::make_unique<CNSPParameter> (engine, lfoDepth, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &s.lfoDepth));
+    for (const auto& p : parameters)
+        group->addChild (std::make_unique<CNSPParameter> (engine, lv2 ? juce::String (p.lv2Name) : juce::String (p.number), p.number,
+                                                          p.name, p.label, p.minimum, p.maximum, p.defaultValue,
+                                                          &(engine.settings.*p.field), p.fieldScale));
     processor.addParameterGroup (std::move (group));
 }

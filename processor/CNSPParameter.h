@@ -7,7 +7,9 @@ class NInstrument;
 
 // A host parameter bound to one float field of the engine's instrument settings. A change
 // from the host is written into the field and the engine recomputes what depends on it;
-// the panel edits the same fields directly. The parameter's ID is its control number.
+// the panel edits the same fields directly, and the processor then reports the fields to
+// the host through reportField. The parameter's ID is its control number; in an LV2 host,
+// whose parameter addresses must be names, its name in the LV2 manifest.
 class CNSPParameter final : public juce::AudioParameterFloat
 {
 public:
@@ -15,13 +17,21 @@ public:
     // panel's knob of the same number (0.2 for glide time and filter cutoff), which changes
     // only the mapping of the host's normalised value, not the default. fieldScale converts
     // the parameter's unit to the field's.
-    CNSPParameter (NInstrument& engine, int number, const juce::String& parameterName, const juce::String& unitLabel, float minimum,
-                   float maximum, float defaultValue, float* target, float fieldScale = 1.0f);
+    CNSPParameter (NInstrument& engine, const juce::String& id, int number, const juce::String& parameterName,
+                   const juce::String& unitLabel, float minimum, float maximum, float defaultValue, float* target,
+                   float fieldScale = 1.0f);
     ~CNSPParameter() override;   // [message]
 
     // [message; allocates] Once, at the end of the processor's constructor: the seven
     // parameters of its engine in their host order, as the group "instrument".
     static void addAll (CNSP& processor, NInstrument& engine);
+
+    // [any] The field's value as the host sees it, 0 to 1: a field beyond the range shows
+    // as the nearest end.
+    float fieldAsHostValue() const;
+    // [message] Tells the host hostValue, the field's value taken by fieldAsHostValue, when
+    // the host's value differs, without writing the field: what plays stays as it is.
+    void reportHostValue (float hostValue);
 
 private:
     // [any] The audio thread calls it for host automation, the message thread for the

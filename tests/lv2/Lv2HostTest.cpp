@@ -1,17 +1,22 @@
 // The built LV2 bundle in a small host on lilv, as LV2 hosts load it: instantiated with the
-// features it requires, fed MIDI as an atom sequence, its audio read from its output ports,
-// and its state saved and restored through the LV2 state interface.
+// features it requires, fed MIDI and parameter changes as an atom sequence, its audio read
+// from its output ports, the parameter values it reports read from its atom output, and its
+// state saved and restored through the LV2 state interface.
+#include "instrument/NInstrumentSettings.h"
 #include "instrument/NInstrumentWriter.h"
+#include "instrument/NSessionState.h"
 
 #include "InstrumentDocuments.h"
 #include "TempFolder.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -20,9 +25,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +108,50 @@ struct MidiEvent
     uint32_t frame;
     std::vector<uint8_t> bytes;
 };
+
+// The host parameters as an LV2 host addresses them, with the settings field each drives
+// and the field's value for a value of the parameter.
+struct Lv2Parameter
+{
+    const char* name;    // after the plug-in's URI and ":"
+    const char* label;   // what hosts show
+    float NInstrumentSettings::*field;
+    float fieldScale;
+};
+const Lv2Parameter lv2Parameters[] = {
+    { "gain", "Gain", &NInstrumentSettings::volume, 1.0f },
+    { "pan", "Pan", &NInstrumentSettings::pan, 1.0f },
+    { "reverb", "Reverb", &NInstrumentSettings::reverbAmount, 1.0f },
+    { "glideTime", "Glide Time", &NInstrumentSettings::glideTime, 1000.0f },
+    { "filterCutoff", "Filter Cutoff Frequency", &NInstrumentSettings::filterCutoff, 1.0f },
+    { "lfoRate", "LFO Rate", &NInstrumentSettings::lfoRate, 1.0f },
+    { "lfoDepth", "LFO Depth", &NInstrumentSettings::lfoDepth, 1.0f },
+};
+
+std::string parameterUri (const Lv2Parameter& p)
+{
+    return std::string (NSP_LV2_URI) + ":" + p.name;
+}
+
+// The bytes of a text written by JUCE's MemoryBlock::toBase64Encoding: the byte count, a
+// dot, then six bits a character, least significant bit first.
+std::vector<uint8_t> decodeFrameworkBase64 (const std::string& text)
+{
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    std::vector<uint8_t> bytes (std::stoul (text.substr (0, dot)), 0);
+    size_t bit = 0;
+    for (size_t i = dot + 1; i < text.size(); ++i)
+    {
+        const auto value = alphabet.find (text[i]);
+        for (int b = 0; b < 6 && value != std::string::npos; ++b, ++bit)
+            if ((value >> b) & 1u && bit / 8 < bytes.size())
+                bytes[bit / 8] |= static_cast<uint8_t> (1u << (bit % 8));
+    }
+    return bytes;
+}
 
 // The built bundle loaded into a lilv world, with the features its instances need.
 class Lv2Host
@@ -204,6 +256,57 @@ public:
 
     bool valid() const { return instance != nullptr && outputs.size() == 32; }
 
+    // A parameter change the next block's input carries, as an LV2 host sends it.
+    void setParameter (const std::string& uri, float value)
+    {
+        pendingSets.emplace_back (uri, value);
+    }
+
+    // The parameter values the last block's atom output reported, by URI.
+    std::map<std::string, float> reportedParameters() const
+    {
+        std::map<std::string, float> reported;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+        const LV2_URID set = host.urids.map (LV2_PATCH__Set), property = host.urids.map (LV2_PATCH__property),
+                       value = host.urids.map (LV2_PATCH__value), floatType = host.urids.map (LV2_ATOM__Float);
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != set)
+                continue;
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* number = nullptr;
+            lv2_atom_object_get (object, property, &key, value, &number, 0);
+            if (key != nullptr && number != nullptr && number->type == floatType)
+                reported[host.urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (key)->body)]
+                    = reinterpret_cast<const LV2_Atom_Float*> (number)->body;
+        }
+        return reported;
+    }
+
+    // The instrument settings of the session state the plug-in saves now, through the LV2
+    // state interface, as a host saves its session.
+    std::optional<NInstrumentSettings> savedSettings()
+    {
+        const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (state == nullptr)
+            return std::nullopt;
+        std::string text;
+        auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+            static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+            return LV2_STATE_SUCCESS;
+        };
+        state->save (lilv_instance_get_handle (instance), store, &text, LV2_STATE_IS_POD, host.features.data());
+        const auto block = decodeFrameworkBase64 (text);
+        const auto session = splitSessionState (block.data(), block.size());
+        if (! session)
+            return std::nullopt;
+        const auto records = parseSessionRecords (session->records.data(), session->records.size());
+        if (! records)
+            return std::nullopt;
+        return records->settings;
+    }
+
     // One block with these events; the outputs hold its audio afterwards.
     void run (const std::vector<MidiEvent>& events = {})
     {
@@ -223,6 +326,7 @@ public:
             std::copy (e.bytes.begin(), e.bytes.end(), raw.begin() + sizeof (LV2_Atom_Event));
             lv2_atom_sequence_append_event (sequence, atomCapacity, event);
         }
+        appendPendingSets (*sequence);
         if (! atomOut.empty())
         {
             auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
@@ -262,8 +366,37 @@ public:
     std::vector<std::vector<float>> outputs;
 
 private:
+    // The parameter changes asked for since the last block, as patch:Set objects at frame 0.
+    void appendPendingSets (LV2_Atom_Sequence& sequence)
+    {
+        for (const auto& [uri, value] : pendingSets)
+        {
+            std::vector<uint64_t> raw (256 / sizeof (uint64_t), 0);
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &host.urids.mapFeature);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (raw.data()), raw.size() * sizeof (uint64_t));
+            LV2_Atom_Forge_Frame frame;
+            lv2_atom_forge_object (&forge, &frame, 0, host.urids.map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, host.urids.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, host.urids.map (uri.c_str()));
+            lv2_atom_forge_key (&forge, host.urids.map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &frame);
+
+            const auto* object = reinterpret_cast<const LV2_Atom*> (raw.data());
+            std::vector<uint64_t> eventWords ((sizeof (LV2_Atom_Event) + object->size + 7) / 8 + 1, 0);
+            auto* event = reinterpret_cast<LV2_Atom_Event*> (eventWords.data());
+            event->time.frames = 0;
+            event->body = *object;
+            std::memcpy (&event->body + 1, object + 1, object->size);
+            lv2_atom_sequence_append_event (&sequence, atomCapacity, event);
+        }
+        pendingSets.clear();
+    }
+
     std::vector<float> controls;
     std::vector<uint64_t> midiIn, atomOut;   // 64-bit words: atoms are 8-byte aligned
+    std::vector<std::pair<std::string, float>> pendingSets;
 };
 
 // The block the tests measure: key 60 at frame 100 (pair 1) and key 70 at frame 300 (pair 2).
@@ -343,4 +476,86 @@ TEST_F (Lv2Hosted, stateSavedThroughTheStateInterfaceRestoresTheInstrumentAndIts
             for (uint32_t f = 0; f < blockFrames; ++f)
                 ASSERT_NEAR (restored.outputs[2 * pair + side][f], original[2 * pair + side][f], 1.0e-6f)
                     << "pair " << pair + 1 << ", frame " << f;
+}
+
+TEST_F (Lv2Hosted, lilvListsSevenParametersWithDistinctUrisNamedAfterThem)
+{
+    LilvNode* subject = lilv_new_uri (host.world, NSP_LV2_URI);
+    lilv_world_load_resource (host.world, subject);   // the plug-in's own description, dsp.ttl
+    LilvNode* writable = lilv_new_uri (host.world, LV2_PATCH__writable);
+    LilvNode* label = lilv_new_uri (host.world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNodes* parameters = lilv_world_find_nodes (host.world, subject, writable, nullptr);
+    std::map<std::string, std::string> labels;
+    LILV_FOREACH (nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get (parameters, i);
+        LilvNode* name = lilv_world_get (host.world, parameter, label, nullptr);
+        labels[lilv_node_as_uri (parameter)] = name != nullptr ? lilv_node_as_string (name) : "";
+        lilv_node_free (name);
+    }
+    lilv_nodes_free (parameters);
+    lilv_node_free (label);
+    lilv_node_free (writable);
+    lilv_node_free (subject);
+
+    ASSERT_EQ (labels.size(), std::size (lv2Parameters));
+    for (const auto& p : lv2Parameters)
+        EXPECT_EQ (labels[parameterUri (p)], p.label) << parameterUri (p);
+}
+
+// Parameters whose URIs collided all drove one field, whatever the host set.
+TEST_F (Lv2Hosted, eachParameterTheHostSetsReachesItsOwnField)
+{
+    Lv2Instance plugin (host);
+    ASSERT_TRUE (plugin.valid());
+    ASSERT_TRUE (plugin.waitForInstrument());
+
+    // Values inside every range, each parameter's its own, none a default.
+    const float values[] = { -20.0f, -0.5f, 0.25f, 0.3f, 0.4f, 3.5f, 0.6f };
+    for (size_t i = 0; i < std::size (lv2Parameters); ++i)
+        plugin.setParameter (parameterUri (lv2Parameters[i]), values[i]);
+    plugin.run();
+
+    const auto settings = plugin.savedSettings();
+    ASSERT_TRUE (settings.has_value());
+    for (size_t i = 0; i < std::size (lv2Parameters); ++i)
+        EXPECT_NEAR ((*settings).*(lv2Parameters[i].field), values[i] * lv2Parameters[i].fieldScale, 1.0e-3f)
+            << lv2Parameters[i].name;
+}
+
+// A restored session played its own settings while the host showed the defaults.
+TEST_F (Lv2Hosted, aRestoredSessionReportsItsSettingsToTheHost)
+{
+    LilvState* state = nullptr;
+    {
+        Lv2Instance plugin (host);
+        ASSERT_TRUE (plugin.valid());
+        ASSERT_TRUE (plugin.waitForInstrument());
+        plugin.setParameter (std::string (NSP_LV2_URI) + ":gain", -20.0f);
+        plugin.setParameter (std::string (NSP_LV2_URI) + ":reverb", 0.36f);
+        plugin.run();
+        state = lilv_state_new_from_instance (host.plugin, plugin.instance, &host.urids.mapFeature, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr,
+                                              static_cast<uint32_t> (LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE), host.features.data());
+    }
+    ASSERT_NE (state, nullptr);
+
+    Lv2Instance restored (host);
+    ASSERT_TRUE (restored.valid());
+    ASSERT_TRUE (restored.waitForInstrument());
+    lilv_state_restore (state, restored.instance, nullptr, nullptr, 0, host.features.data());
+    lilv_state_free (state);
+
+    // The restore loads on the plug-in's own thread and reports from its message thread.
+    std::map<std::string, float> reported;
+    for (int attempt = 0; attempt < 500 && reported.size() < 2; ++attempt)
+    {
+        restored.run();
+        for (const auto& [uri, value] : restored.reportedParameters())
+            if (uri == std::string (NSP_LV2_URI) + ":gain" || uri == std::string (NSP_LV2_URI) + ":reverb")
+                reported[uri] = value;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    EXPECT_NEAR (reported[std::string (NSP_LV2_URI) + ":gain"], -20.0f, 1.0e-3f);
+    EXPECT_NEAR (reported[std::string (NSP_LV2_URI) + ":reverb"], 0.36f, 1.0e-4f);
 }
