@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth lilv-utils liblilv-dev lv2-dev dpkg-dev libx11-dev libxtst-dev
+  xvfb xauth lilv-utils liblilv-dev lv2-dev sordi dpkg-dev libx11-dev libxtst-dev
   libjack-jackd2-dev jackd2
   fluid-soundfont-gm
   ardour
