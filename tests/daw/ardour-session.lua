@@ -16,11 +16,19 @@ local silent = -80        -- dBFS: nothing
 local loadTimeout = 15    -- seconds for the plug-in to load its instrument and sound
 local quietWindow = 3     -- seconds a note must stay silent
 
+-- The argument "parameters" adds the host parameter checks: the new session sets three
+-- parameters through the host and notes their values and the note's level in FOLDER; every
+-- later phase must read the same values from the plug-in and hear the same level.
 local notes = {}
+local withParameters = false
 for i = 5, #arg do
-	local note, expect = string.match (arg[i], "^(%d+):(%a+)$")
-	assert (note and (expect == "sound" or expect == "silence"), "bad note argument " .. arg[i])
-	notes[#notes + 1] = { note = tonumber (note), expect = expect }
+	if arg[i] == "parameters" then
+		withParameters = true
+	else
+		local note, expect = string.match (arg[i], "^(%d+):(%a+)$")
+		assert (note and (expect == "sound" or expect == "silence"), "bad note argument " .. arg[i])
+		notes[#notes + 1] = { note = tonumber (note), expect = expect }
+	end
 end
 
 local failures = 0
@@ -128,6 +136,78 @@ local function playNotes (track, stage)
 	end
 end
 
+-- The three parameters the host sets, as the host's 0-to-1 values, and the key measured.
+local hostSettings = { { label = "Reverb", value = 0.36 }, { label = "Gain", value = 0.5 }, { label = "LFO Rate", value = 0.3 } }
+local measuredKey = 60
+local parametersFile = folder .. "/parameters.txt"
+local levelTolerance = 0.5   -- dB between two plays of one note with the same settings
+
+local function parameterIndex (insert, label)
+	local plugin = insert:plugin (0)
+	for j = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_input (j) and plugin:parameter_label (j) == label then return j end
+	end
+	return nil
+end
+
+-- The loudest level of one strike of the measured key, after the plug-in fell silent.
+local function levelOfOneNote (track)
+	fallSilent (track)
+	send (track, 0x90, measuredKey, 100)
+	local loudest = watch (track, 1.0)
+	send (track, 0x80, measuredKey, 0)
+	fallSilent (track)
+	return loudest
+end
+
+local function setHostParameters (track, stage)
+	local insert = track:the_instrument ():to_insert ()
+	for _, p in ipairs (hostSettings) do
+		local index = parameterIndex (insert, p.label)
+		if check (index ~= nil, stage .. ": the host lists parameter " .. p.label) then
+			ARDOUR.LuaAPI.set_processor_param (track:the_instrument (), index, p.value)
+		end
+	end
+	pause (0.5)
+	local file = io.open (parametersFile, "w")
+	for _, p in ipairs (hostSettings) do
+		local index = parameterIndex (insert, p.label)
+		local value = index and ARDOUR.LuaAPI.get_processor_param (track:the_instrument (), index, true) or -1
+		file:write (string.format ("%s=%.6f\n", p.label, value))
+	end
+	local level = levelOfOneNote (track)
+	file:write (string.format ("level=%.3f\n", level))
+	file:close ()
+	check (level > audible, stage .. ": the note sounds with the host's settings", dB (level))
+end
+
+-- The values and level the new session noted, against what this phase reads and hears.
+-- The values are read after the note sounds: the plug-in loads its instrument, and
+-- reports the session's settings to the host, on threads of its own.
+local function compareHostParameters (track, stage)
+	local noted = {}
+	for line in io.lines (parametersFile) do
+		local key, value = string.match (line, "^(.-)=(.*)$")
+		noted[key] = tonumber (value)
+	end
+	local insert = track:the_instrument ():to_insert ()
+	for _, p in ipairs (hostSettings) do
+		local index = parameterIndex (insert, p.label)
+		local value = -1
+		local deadline = now () + 5
+		repeat
+			value = index and ARDOUR.LuaAPI.get_processor_param (track:the_instrument (), index, true) or -1
+			if math.abs (value - noted[p.label]) < 1e-4 then break end
+			pause (0.1)
+		until now () > deadline
+		check (math.abs (value - noted[p.label]) < 1e-4, stage .. ": the host shows " .. p.label .. " as saved",
+			string.format ("%.4f, saved %.4f", value, noted[p.label]))
+	end
+	local level = levelOfOneNote (track)
+	check (math.abs (level - noted.level) < levelTolerance, stage .. ": the note plays at the saved level",
+		string.format ("%s, saved %s", dB (level), dB (noted.level)))
+end
+
 local function instrumentOf (track, stage)
 	local instrument = track:the_instrument ()
 	if not check (not instrument:isnil (), stage .. ": track has an instrument") then return false end
@@ -152,6 +232,7 @@ local function loadAndPlay (stage)
 	local track = trackOfSession (stage)
 	if track and instrumentOf (track, stage) then
 		playNotes (track, stage)
+		if withParameters then compareHostParameters (track, stage) end
 	end
 	close_session ()
 end
@@ -176,6 +257,7 @@ local function newSession ()
 	local track = tracks:front ()
 	if instrumentOf (track, "new session") then
 		playNotes (track, "new session")
+		if withParameters then setHostParameters (track, "new session") end
 	end
 	track = nil
 	tracks = nil

@@ -47,6 +47,7 @@ done
 # sample is missing, and every key of an instrument that did not load, stays silent.
 notes_for() {
   case "$1" in
+    good) echo "60:sound parameters" ;;   # and the host's parameters, saved and shown again
     missing-samples) echo "60:sound 64:silence" ;;
     cut-off) echo "60:silence" ;;
     *) echo "60:sound" ;;
