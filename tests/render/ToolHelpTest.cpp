@@ -1,7 +1,8 @@
-// nsp-tool and nsp-render asked for help: the usage on standard output and status 0, naming
+// Every program we build asked for help: the usage on standard output and status 0, naming
 // every command and option the README shows for the program (in its code spans and
-// blocks, so an option documented later is required of the help too); an unknown option
-// still fails with its name on standard error.
+// blocks, so an option documented later is required of the help too); an option it does
+// not know fails with status 2, its name and the usage on standard error. Neither is ever
+// taken for a file name: nothing is written in the working folder.
 #include "RenderToolFixtures.h"
 #include "TempFolder.h"
 
@@ -33,15 +34,22 @@ std::string readText (const std::filesystem::path& path)
     return text.str();
 }
 
-// Runs program with arguments, its standard output and error kept apart.
+// Runs program with arguments in an empty working folder of folder's, its standard output
+// and error kept apart; what the program left in the working folder fails the test.
 Streams run (const std::string& program, const std::vector<std::string>& arguments, const TempFolder& folder)
 {
+    const auto working = folder.file ("working");
+    std::filesystem::remove_all (working);
+    std::filesystem::create_directory (working);
     const auto errors = folder.file ("stderr.txt");
-    const ProgramRun run = runCommandLine (commandLine (program, arguments) + " 2>" + quoted (errors.string()));
+    const ProgramRun run = runCommandLine ("cd " + quoted (working.string()) + " && " + commandLine (program, arguments) + " 2>"
+                                           + quoted (errors.string()));
     Streams streams;
     streams.out = run.output;
     streams.status = run.status;
     streams.err = readText (errors);
+    for (const auto& left : std::filesystem::directory_iterator (working))
+        ADD_FAILURE() << program << " wrote " << left.path().filename() << " in the working folder";
     return streams;
 }
 
@@ -132,6 +140,10 @@ const Program programs[] {
     { "nsp-tool", NSP_TOOL_EXECUTABLE, { "info", "import-sf2", "import-sfz", "--preset", "--voices", "--memory" } },
     { "nsp-render", NSP_RENDER_EXECUTABLE,
       { "--plugin", "--rate", "--block", "--format", "--pairs", "--realtime", "--block-times" } },
+    { "nsp-make-demo", NSP_MAKE_DEMO_EXECUTABLE, {} },
+#ifdef NSP_PLUGIN_INFO_EXECUTABLE
+    { "nsp-plugin-info", NSP_PLUGIN_INFO_EXECUTABLE, {} },
+#endif
 };
 
 TEST (ToolHelp, namesEveryDocumentedCommandAndOptionOnStandardOutput)
@@ -161,20 +173,59 @@ TEST (ToolHelp, namesEveryDocumentedCommandAndOptionOnStandardOutput)
     }
 }
 
-TEST (ToolHelp, unknownOptionsFailNamingTheOption)
+TEST (ToolHelp, unknownOptionsFailNamingTheOptionWithTheUsage)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.valid());
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* option;
+    };
+    // Alone, before and among file names, with one dash or two; "--help" misspelt is what
+    // once wrote a demo into a folder named after it.
+    const Case cases[] { { { "--helpp" }, "--helpp" },
+                         { { "--helpp", "a.nse", "b.mid", "c.wav" }, "--helpp" },
+                         { { "-x" }, "-x" },
+                         { { "a.nse", "b.mid", "-q", "c.wav" }, "-q" } };
     for (const Program& program : programs)
     {
-        for (const std::vector<std::string>& arguments : { std::vector<std::string> { "--helpp" }, { "--helpp", "a.nse", "b.mid", "c.wav" } })
+        for (const Case& c : cases)
         {
-            const Streams streams = run (program.path, arguments, folder);
-            SCOPED_TRACE (std::string (program.name) + " with " + std::to_string (arguments.size()) + " arguments");
+            const Streams streams = run (program.path, c.arguments, folder);
+            SCOPED_TRACE (std::string (program.name) + " " + c.arguments.front() + " with " + std::to_string (c.arguments.size()) + " arguments");
             EXPECT_EQ (streams.status, 2) << streams.err;
             EXPECT_EQ (streams.out, "");
-            EXPECT_NE (streams.err.find ("unknown option --helpp"), std::string::npos) << streams.err;
+            EXPECT_TRUE (streams.err.starts_with (std::string (program.name) + ": unknown option " + c.option + "\n")) << streams.err;
+            EXPECT_NE (streams.err.find (std::string ("usage: ") + program.name), std::string::npos) << streams.err;
         }
+    }
+}
+
+// Each of nsp-tool's commands knows its own options: one the other command takes, or one
+// given to a command that takes none, is still unknown; its values may start with "-".
+TEST (ToolHelp, nspToolRefusesTheOptionsOfAnotherCommand)
+{
+    TempFolder folder;
+    ASSERT_TRUE (folder.valid());
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* error;
+    };
+    const Case cases[] {
+        { { "import-sfz", "--preset", "0:0", "a.sfz", "b.nse" }, 2, "nsp-tool: unknown option --preset\n" },
+        { { "info", "--memory" }, 2, "nsp-tool: unknown option --memory\n" },
+        { { "import-sf2", "a.sf2", "b.nse", "--voices", "-3" }, 1, "nsp-tool: --voices wants a number from 1 to 4096, not -3\n" },
+        { { "import-sf2", "a.sf2", "b.nse", "--preset" }, 1, "nsp-tool: --preset needs a value\n" },
+    };
+    for (const Case& c : cases)
+    {
+        const Streams streams = run (NSP_TOOL_EXECUTABLE, c.arguments, folder);
+        SCOPED_TRACE (c.error);
+        EXPECT_EQ (streams.status, c.status);
+        EXPECT_TRUE (streams.err.starts_with (c.error)) << streams.err;
     }
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "instrument/NInstrumentFileFormat.h"
 #include "instrument/NInstrumentFileInput.h"
 #include "platform/NFile.h"
+#include "tools/common/NCommandLine.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,9 +98,23 @@ std::optional<int> wholeNumber (const std::string& text, int limit)
     return value <= limit ? std::optional (value) : std::nullopt;
 }
 
-// Splits an importer's arguments into paths and options: --voices N and --memory, which
-// every importer knows, and those extra takes (given the index, it moves it past what it
-// takes and returns "" or what is wrong; none when args[i] is not its option). None when
+// The options each command knows; what else starts with "-" is refused before any is read.
+const NKnownOptions sf2Options { .flags = { "--memory" }, .valued = { "--voices", "--preset" } };
+const NKnownOptions sfzOptions { .flags = { "--memory" }, .valued = { "--voices" } };
+const NKnownOptions noOptions {};
+
+// Sets the instrument's voices from --voices' value; what is wrong with it, if anything.
+std::optional<std::string> takeVoiceCount (const std::string& value, importer::InstrumentOptions& options)
+{
+    options.voiceCount = wholeNumber (value, 4096);
+    if (! options.voiceCount || *options.voiceCount == 0)
+        return "--voices wants a number from 1 to 4096, not " + value;
+    return std::nullopt;
+}
+
+// Splits an importer's arguments, whose options are known ones (see above), into paths and
+// options: --voices N and --memory, which every importer knows, and the valued ones extra
+// takes (given the option and its value, it returns what is wrong, if anything). None when
 // all is well, else the reason.
 template <typename Extra>
 std::optional<std::string> importArguments (const std::vector<std::string>& args, importer::InstrumentOptions& options,
@@ -107,23 +122,19 @@ std::optional<std::string> importArguments (const std::vector<std::string>& args
 {
     for (size_t i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--voices" && i + 1 < args.size())
-        {
-            options.voiceCount = wholeNumber (args[++i], 4096);
-            if (! options.voiceCount || *options.voiceCount == 0)
-                return "--voices wants a number from 1 to 4096, not " + args[i];
-        }
-        else if (args[i] == "--memory")
+        const std::string& argument = args[i];
+        if (argument == "--memory")
             options.streaming = false;
-        else if (const std::optional<std::string> taken = extra (i))
-        {
-            if (! taken->empty())
-                return taken;
-        }
-        else if (args[i].starts_with ("--"))
-            return "unknown option " + args[i] + "\n" + usage;
+        else if (! argument.starts_with ("-"))
+            paths.push_back (argument);
+        else if (i + 1 == args.size())
+            return argument + " needs a value";
         else
-            paths.push_back (args[i]);
+        {
+            const std::string& value = args[++i];
+            if (auto wrong = argument == "--voices" ? takeVoiceCount (value, options) : extra (argument, value))
+                return wrong;
+        }
     }
     return std::nullopt;
 }
@@ -141,17 +152,14 @@ int importSf2 (const std::vector<std::string>& args)
 {
     sf2::ImportOptions options;
     std::vector<std::string> paths;
-    const auto preset = [&] (size_t& i) -> std::optional<std::string> {
-        if (args[i] != "--preset" || i + 1 >= args.size())
-            return std::nullopt;
-        const std::string& value = args[++i];
+    const auto preset = [&options] (const std::string&, const std::string& value) -> std::optional<std::string> {
         const size_t colon = value.find (':');
         const auto bank = wholeNumber (value.substr (0, colon), 16383);
         const auto program = colon == std::string::npos ? std::nullopt : wholeNumber (value.substr (colon + 1), 127);
         if (! bank || ! program)
             return "--preset wants BANK:PROGRAM, such as 0:0, not " + value;
         options.preset = std::pair (*bank, *program);
-        return "";
+        return std::nullopt;
     };
     if (const auto error = importArguments (args, options, paths, preset))
         return fail (*error);
@@ -164,7 +172,8 @@ int importSfz (const std::vector<std::string>& args)
 {
     sfz::ImportOptions options;
     std::vector<std::string> paths;
-    if (const auto error = importArguments (args, options, paths, [] (size_t&) { return std::optional<std::string>(); }))
+    const auto noExtra = [] (const std::string&, const std::string&) { return std::optional<std::string>(); };
+    if (const auto error = importArguments (args, options, paths, noExtra))
         return fail (*error);
     if (paths.size() != 2)
         return fail (std::string ("import-sfz wants an SFZ file and an instrument file\n") + usage);
@@ -175,20 +184,18 @@ int importSfz (const std::vector<std::string>& args)
 int main (int argc, char** argv)
 {
     const std::vector<std::string> args (argv + 1, argv + argc);
-    // Asked for anywhere, even after a command, help is all that is done.
-    if (std::ranges::any_of (args, [] (const std::string& a) { return a == "--help" || a == "-h"; }))
-    {
-        std::cout << usage << help;
-        return 0;
-    }
-    if (args.size() == 2 && args[0] == "info")
+    const std::string command = args.empty() ? std::string() : args[0];
+    const NKnownOptions& known = command == "import-sf2" ? sf2Options : command == "import-sfz" ? sfzOptions : noOptions;
+    if (const auto status = answerHelpOrUnknownOption ({ "nsp-tool", usage, help }, known, args, std::cout, std::cerr))
+        return *status;
+    if (args.size() == 2 && command == "info")
         return info (args[1]);
-    if (! args.empty() && args[0] == "import-sf2")
+    if (command == "import-sf2")
         return importSf2 ({ args.begin() + 1, args.end() });
-    if (! args.empty() && args[0] == "import-sfz")
+    if (command == "import-sfz")
         return importSfz ({ args.begin() + 1, args.end() });
-    if (! args.empty() && args[0] != "info")
-        std::cerr << "nsp-tool: unknown " << (args[0].starts_with ("-") ? "option " : "command ") << args[0] << "\n";
+    if (! args.empty() && command != "info")
+        std::cerr << "nsp-tool: unknown command " << command << "\n";
     std::cerr << usage;
     return 2;
 }

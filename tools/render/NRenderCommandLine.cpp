@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
-#include <string_view>
 
 namespace
 {
@@ -59,12 +57,7 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h")
-        {
-            command.help = true;
-            return command;
-        }
-        if (argument.size() < 2 || argument.compare (0, 2, "--") != 0)
+        if (! argument.starts_with ("-"))
         {
             files.push_back (argument);
             continue;
@@ -75,8 +68,7 @@ std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>
             continue;
         }
         // An unknown option is named as such, never taken for one that lacks its value.
-        constexpr std::string_view valued[] { "--plugin", "--rate", "--block", "--format", "--pairs", "--block-times", "--threads" };
-        if (std::find (std::begin (valued), std::end (valued), argument) == std::end (valued))
+        if (std::ranges::find (renderOptions.valued, argument) == renderOptions.valued.end())
         {
             error = "unknown option " + argument;
             return std::nullopt;

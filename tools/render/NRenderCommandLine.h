@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/common/NCommandLine.h"
 #include "tools/common/NWavWriter.h"
 
 #include <cstdint>
@@ -27,9 +28,12 @@ struct NRenderCommand
     // The threads an offline engine render shares the voices among, 1 or 2; 0 for the
     // default, 2 on a machine with two cores or more.
     uint32_t threads = 0;
-    // --help or -h: the usage is printed and nothing rendered; the rest is not read.
-    bool help = false;
 };
+
+// Every option nsp-render knows, those followed by a value apart.
+inline const NKnownOptions renderOptions { .flags = { "--realtime" },
+                                           .valued = { "--plugin", "--rate", "--block", "--format", "--pairs", "--block-times",
+                                                       "--threads" } };
 
 inline constexpr const char* renderUsage =
     "usage: nsp-render [--plugin PATH/NSPWin.vst3] INSTRUMENT.nse SONG.mid OUT.wav\n"
@@ -59,6 +63,6 @@ inline constexpr int outputPairCount = 16;
 
 // Any thread; allocates. None, with the reason in error, for unknown options, missing or
 // surplus file names, values out of range (rate 8000..768000 Hz, block 1..65536 frames,
-// pairs 1..16, each once, threads 1..2), --realtime with --plugin and --threads with either. --help or -h ends the reading: the
-// command has help set and is otherwise unchecked.
+// pairs 1..16, each once, threads 1..2), --realtime with --plugin and --threads with either.
+// Help is asked for and answered before (answerHelpOrUnknownOption).
 std::optional<NRenderCommand> parseRenderCommand (const std::vector<std::string>& arguments, std::string& error);

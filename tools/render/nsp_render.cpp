@@ -140,17 +140,15 @@ int renderThreadsFor (const NRenderCommand& command)
 
 int main (int argc, char** argv)
 {
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
+    if (const auto status = answerHelpOrUnknownOption ({ "nsp-render", renderUsage, {} }, renderOptions, arguments, std::cout, std::cerr))
+        return *status;
     std::string error;
-    const auto command = parseRenderCommand (std::vector<std::string> (argv + 1, argv + argc), error);
+    const auto command = parseRenderCommand (arguments, error);
     if (! command)
     {
         std::cerr << "nsp-render: " << error << "\n" << renderUsage;
         return 2;
-    }
-    if (command->help)
-    {
-        std::cout << renderUsage;
-        return 0;
     }
 
     std::vector<uint8_t> midiBytes;
