@@ -14,6 +14,7 @@ CNSPGUI::CNSPGUI (CNSP& p)
       missingSamplesBar (std::make_unique<CMissingSamplesBar> ([this] { processor.locateMissingSamples(); }))
 {
     setSize (windowWidth, windowHeight);
+    processor.getUserInterface().openOver (this);
 
     playerPanel = std::make_unique<CPlayerGUI> (processor.keyboardState(), *actions);
     // A layout that cannot be read keeps the panel's size: the window's, not none at all.

@@ -10,15 +10,17 @@ bool hasScreen()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-// A box with an "OK" button (return value 1, Return key), not yet shown; none without a
-// screen. Built here rather than by JUCE's asynchronous message box, which creates its window
-// through callFunctionOnMessageThread: that call never returns on a host thread that calls
-// the plug-in before the host has made it the plug-in's message thread.
-std::unique_ptr<juce::AlertWindow> makeBox (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
+// A box with an "OK" button (return value 1, Return key), not yet shown, centred over window
+// (on the screen without one); none without a screen. Built here rather than by JUCE's
+// asynchronous message box, which creates its window through callFunctionOnMessageThread:
+// that call never returns on a host thread that calls the plug-in before the host has made
+// it the plug-in's message thread.
+std::unique_ptr<juce::AlertWindow> makeBox (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
+                                            juce::Component* window)
 {
     if (! hasScreen())
         return nullptr;
-    auto box = std::make_unique<juce::AlertWindow> (title, text, icon);
+    auto box = std::make_unique<juce::AlertWindow> (title, text, icon, window);
     box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     return box;
 }
@@ -43,9 +45,14 @@ public:
             juce::MouseCursor::hideWaitCursor();
     }
 
+    void openOver (juce::Component* window) override
+    {
+        pluginWindow = window;
+    }
+
     void showMessage (const juce::String& title, const juce::String& text) override
     {
-        showBox (makeBox (title, text, juce::MessageBoxIconType::NoIcon));
+        showBox (makeBox (title, text, juce::MessageBoxIconType::NoIcon, windowOnScreen()));
     }
 
     void chooseFolder (const juce::String& title, const juce::File& start,
@@ -73,7 +80,7 @@ public:
     void showInfoBox (const juce::String& title, const juce::String& text, juce::Colour background,
                       juce::Colour textColour) override
     {
-        auto box = makeBox (title, text, juce::MessageBoxIconType::NoIcon);
+        auto box = makeBox (title, text, juce::MessageBoxIconType::NoIcon, windowOnScreen());
         if (box == nullptr)
             return;
         box->setColour (juce::AlertWindow::backgroundColourId, background);
@@ -84,7 +91,7 @@ public:
 
     void showLayoutError (const juce::String& title, const juce::String& message) override
     {
-        showBox (makeBox (title, message, juce::MessageBoxIconType::WarningIcon));
+        showBox (makeBox (title, message, juce::MessageBoxIconType::WarningIcon, windowOnScreen()));
     }
 
     void openWebAddress (const juce::String& address) override
@@ -94,6 +101,11 @@ public:
 
 private:
     using Answer = std::function<void (const juce::File&)>;
+
+    juce::Component* windowOnScreen() const
+    {
+        return pluginWindow != nullptr && pluginWindow->isShowing() ? pluginWindow.getComponent() : nullptr;
+    }
 
     // A chooser still open is replaced. Destroying it drops its callback, so its answer is
     // given here as a cancel: a loader thread may be waiting for it.
@@ -117,8 +129,16 @@ private:
                                   if (*pending)
                                       std::exchange (*pending, nullptr) (done.getResult());
                               });
+        // JUCE's own chooser (used where neither zenity nor kdialog is installed) centres
+        // itself on the screen; it is the modal window just opened. Given the plug-in's
+        // window as its parent instead, it would be drawn inside that window, too small
+        // to use at the window's size.
+        auto* opened = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+        if (auto* window = windowOnScreen(); opened != nullptr && window != nullptr)
+            opened->centreWithDefaultSize (window);
     }
 
+    juce::Component::SafePointer<juce::Component> pluginWindow;
     std::unique_ptr<juce::FileChooser> chooser;
     std::shared_ptr<Answer> pendingAnswer;   // the open chooser's, until it is given
 };

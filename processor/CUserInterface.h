@@ -19,6 +19,10 @@ public:
 
     virtual void showWaitCursor (bool shown) = 0;   // [message]
 
+    // [message] The plug-in's window, which the boxes and choosers open over while it is on
+    // screen (they open centred on the screen otherwise); it may be deleted at any time.
+    virtual void openOver (juce::Component* window) = 0;
+
     // [message; allocates] A message box without icon with a single "OK" button.
     virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
 

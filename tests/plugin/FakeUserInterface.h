@@ -56,6 +56,11 @@ public:
         ++(shown ? record->waitCursorShows : record->waitCursorHides);
     }
 
+    void openOver (juce::Component*) override
+    {
+        noteThread();
+    }
+
     void showMessage (const juce::String& title, const juce::String& text) override
     {
         noteThread();

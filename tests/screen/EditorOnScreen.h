@@ -79,9 +79,9 @@ protected:
         instance.reset();
     }
 
-    // Loads the plug-in, opens its editor in a window at editorOrigin and waits until the
-    // window shows a panel of the expected size (the load, if any, runs meanwhile).
-    void openEditor (juce::Rectangle<int> expectedSize)
+    // Loads the plug-in, opens its editor in a window at origin and waits until the window
+    // shows a panel of the expected size (the load, if any, runs meanwhile).
+    void openEditor (juce::Rectangle<int> expectedSize, juce::Point<int> origin = editorOrigin)
     {
         auto loaded = nsp::loadVst3Bundle (installed.bundle, sampleRate, blockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
@@ -90,7 +90,7 @@ protected:
         screen.moveTo ({ 0, 0 });   // no key or button shows the pointer over it
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (editorOrigin);
+        editor->setTopLeftPosition (origin);
         editor->addToDesktop (0);
         editor->setVisible (true);
         EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds() == expectedSize; }))

@@ -2,7 +2,7 @@
 // a broken panel layout, a damaged panel picture, an instrument file cut off. Each is the
 // first instrument the plug-in loads while it is created; its editor must open and close in
 // time, and what went wrong must reach the user through that editor, never before it.
-#include "EditorOnScreen.h"
+#include "FaultInstruments.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -50,35 +50,6 @@ private:
 };
 
 const juce::Colour missingBarColour { 0xff602020 };
-
-// Two groups over the keyboard: the lower half plays a sample that is there, the upper half
-// one the library lost.
-void writeMissingSamples (const fs::path& folder)
-{
-    writeInstrument (folder / "missing.nse", { .groups = { { .sample = "tone.wav", .keyLow = 0, .keyHigh = 61 },
-                                                           { .sample = "Lost/gone.wav", .keyLow = 62, .keyHigh = 127 } },
-                                               .layout = "<player/>" },
-                     false);
-    writeTone (folder / "tone.wav");
-}
-
-void writeWithLayout (const fs::path& folder, const std::string& layout, const juce::MemoryBlock& picture = {})
-{
-    writeInstrumentWithLayout (folder / "fault.nse", layout, picture);
-}
-
-// The file ends after its header, where its groups begin: the count of groups is there, the
-// groups are not. (The same instrument without groups tells where that is.)
-void writeCutOff (const fs::path& folder)
-{
-    const fs::path headerOnly = folder.parent_path() / "header-only.nse";
-    writeInstrument (headerOnly, { .groups = {} });
-    const auto cut = writeInstrument (folder / "cut.nse", {});
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (juce::File (cut).loadFileAsData (bytes));
-    ASSERT_TRUE (juce::File (cut).replaceWithData (bytes.getData(), fs::file_size (headerOnly)));
-    fs::remove (headerOnly);
-}
 
 juce::MemoryBlock damagedPicture()
 {
