@@ -31,7 +31,7 @@ public:
     static constexpr int overlayDelayMs = 1000;
 
     static constexpr const char* noInstrumentsText = "Cannot find any instruments.";
-    static constexpr const char* chooseFolderText = "Choose folder...";
+    static constexpr const char* chooseFolderText = CPlayerGUI::chooseFolderText;
 
     // Message thread. Builds the panel when an instrument is loaded, and asks for the last
     // requested instrument again when its load failed.

@@ -3,6 +3,7 @@
 #include "editor/CBuiltInPictures.h"
 #include "editor/CControlNumbers.h"
 #include "editor/CKnob.h"
+#include "editor/CLayoutFallback.h"
 #include "editor/CLayoutKeys.h"
 #include "editor/CLayoutLimits.h"
 #include "editor/CLayoutReader.h"
@@ -63,6 +64,7 @@ CPlayerGUI::CPlayerGUI (juce::MidiKeyboardState& state, CPanelActions& listener)
     : keyboardState (state), actions (listener)
 {
     setOpaque (true);
+    chooseFolderButton.onClick = [this] { actions.chooseInstrumentsFolder(); };
 }
 
 CPlayerGUI::~CPlayerGUI()
@@ -93,12 +95,11 @@ void CPlayerGUI::loadLayout (const NInstrument& engine, CLayoutErrorReporter& re
     background = image.empty() ? CBuiltInPictures::panelBackground()
                                : CPictureDecoder::decode (image.data(), image.size(), layoutLimits::maximumPicturePixels);
 
-    const auto layout = CLayoutReader::readBytes (engine.layoutXml, reporter);
-    if (! layout)
-    {
-        repaint();
-        return;
-    }
+    // A layout that cannot be read must not strand the user on this instrument.
+    auto layout = CLayoutReader::readBytes (engine.layoutXml, reporter);
+    showsFallback = ! layout.has_value();
+    if (showsFallback)
+        layout = CLayoutFallback::layout();
 
     setSize (layout->width, layout->height);
     website = layout->website;
@@ -112,6 +113,11 @@ void CPlayerGUI::loadLayout (const NInstrument& engine, CLayoutErrorReporter& re
         applyAttributes (*control, description);
         addAndMakeVisible (control);
         controls.add (control);
+    }
+    if (showsFallback)
+    {
+        chooseFolderButton.setBounds (CLayoutFallback::chooseFolderBounds());
+        addAndMakeVisible (chooseFolderButton);
     }
 
     if (instrumentColour.getAlpha() != 0)
@@ -255,6 +261,11 @@ void CPlayerGUI::paint (juce::Graphics& g)
     g.fillAll (instrumentColour);
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (showsFallback)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (getLocalBounds().withHeight (CLayoutFallback::stripHeight));
+    }
 }
 
 void CPlayerGUI::refreshSlider (const NInstrument& engine, juce::Slider& slider)

@@ -32,8 +32,8 @@ public:
 
     // Message thread, instrument kept from loads; allocates. Rebuilds the panel from the
     // engine's instrument: its background picture, then the controls of its layout. A
-    // layout that cannot be read is reported to reporter and leaves the panel without
-    // controls.
+    // layout that cannot be read is reported to reporter, and the panel shows the fallback
+    // layout's instrument controls and its own "Choose folder..." button instead.
     void loadLayout (const NInstrument& engine, CLayoutErrorReporter& reporter);
 
     // Message thread, instrument kept from loads. Every control brought to the engine's
@@ -53,6 +53,12 @@ public:
     void paint (juce::Graphics& g) override;
 
     const juce::String& getWebsite() const noexcept { return website; }
+
+    // Whether the instrument's layout could not be read, so the fallback layout shows.
+    bool showsFallbackLayout() const noexcept { return showsFallback; }
+    // The button that picks another instruments folder, on the fallback layout only.
+    juce::Button& getChooseFolderButton() noexcept { return chooseFolderButton; }
+    static constexpr const char* chooseFolderText = "Choose folder...";
 
     // The controls by kind, and all of them in creation order.
     const juce::OwnedArray<CPlayerKeyboard>& getKeyboards() const noexcept { return keyboards; }
@@ -92,6 +98,8 @@ private:
     juce::Image background;
     juce::Colour instrumentColour;
     juce::String website;
+    bool showsFallback = false;
+    juce::TextButton chooseFolderButton { chooseFolderText };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPlayerGUI)
 };

@@ -361,14 +361,14 @@ TEST_F (PlayerPanel, controlsTakeTheirBoundsPropertiesTextsAndPictures)
     EXPECT_EQ (keyboard.getMidiChannel(), 3);
 }
 
-TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedAndLeavesNoControls)
+TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedOnceTheWindowIsOnScreen)
 {
     showLayout ("<knob/>");
-    ASSERT_EQ (panel().getControls().size(), 1);
+    ASSERT_EQ (panel().getSliders().size(), 1);
 
     engineOf (*processor).layoutXml = "<layout/>";
     editor->reloadPanel();
-    EXPECT_EQ (panel().getControls().size(), 0);
+    EXPECT_TRUE (panel().getSliders().isEmpty());
     tick();
     EXPECT_TRUE (ui->layoutErrorTitles.empty()) << "no box before the window is on screen";
 
@@ -379,6 +379,96 @@ TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedAndLeavesNoControls)
     EXPECT_TRUE (ui->everyCallOnMessageThread);
     tick();
     EXPECT_EQ (ui->layoutErrorTitles.size(), 1u) << "shown once";
+}
+
+TEST_F (PlayerPanel, aLayoutThatCannotBeReadStillOffersTheInstrumentMenuAndChooseFolder)
+{
+    const std::string defaultText (defaultLayoutXml);
+    const struct
+    {
+        const char* name;
+        std::string layout;
+        const char* boxTitle;
+    } cases[] {
+        { "empty", "", "Layout XML Format Error" },
+        { "not XML", "<player><knob", "Layout XML Format Error" },
+        { "cut off", defaultText.substr (0, defaultText.size() / 2), "Layout XML Format Error" },
+        { "no player", "<layout/>", "Nelvaro Sampler Player" },
+    };
+    controlTest::showOnDesktop (*editor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ui->layoutErrorTitles.clear();
+        ui->menus.clear();
+        ui->chooserTitles.clear();
+        engineOf (*processor).name = "Broken Layout";
+        engineOf (*processor).layoutXml = c.layout;
+        editor->reloadPanel();
+        tick();
+        EXPECT_EQ (ui->layoutErrorTitles, std::vector<juce::String> { c.boxTitle }) << "the error is still reported";
+
+        EXPECT_TRUE (panel().showsFallbackLayout());
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 600, 250));
+        ASSERT_EQ (panel().getLabels().size(), 1);
+        EXPECT_EQ (panel().getLabels()[0]->getText(), "Broken Layout");
+        ASSERT_EQ (panel().getButtons().size(), 1);
+        auto& menuButton = *panel().getButtons()[0];
+        EXPECT_EQ (menuButton.getButtonText(), "Instruments...");
+        EXPECT_TRUE (menuButton.isShowing());
+
+        menuButton.triggerClick();
+        tick();
+        EXPECT_EQ (ui->menus.size(), 1u) << "the instrument menu opens";
+
+        auto& chooseFolder = panel().getChooseFolderButton();
+        EXPECT_EQ (chooseFolder.getButtonText(), "Choose folder...");
+        EXPECT_TRUE (chooseFolder.isShowing());
+        chooseFolder.triggerClick();
+        tick();
+        EXPECT_EQ (ui->chooserTitles, std::vector<juce::String> { "Locate instrument folder" });
+        if (ui->pendingAnswer != nullptr)
+            ui->answer ({});
+    }
+
+    showLayout ("<knob/>");
+    EXPECT_FALSE (panel().showsFallbackLayout());
+    EXPECT_FALSE (panel().getChooseFolderButton().isShowing()) << "a layout that reads has no fallback";
+    EXPECT_TRUE (panel().getButtons().isEmpty());
+}
+
+TEST_F (PlayerPanel, theFallbacksChosenFolderAndInstrumentMenuLoadAnotherInstrument)
+{
+    const auto first = writeInstrument (home.path ("Other/a.nse"), {});
+    const auto second = writeInstrument (home.path ("Other/b.nse"), {});
+    controlTest::showOnDesktop (*editor);
+    auto showBrokenLayout = [this]
+    {
+        engineOf (*processor).layoutXml = "";
+        editor->reloadPanel();
+        tick();
+        ASSERT_TRUE (panel().showsFallbackLayout());
+    };
+
+    showBrokenLayout();
+    panel().getChooseFolderButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ui->pendingAnswer != nullptr; }));
+    ui->answer (juce::File (home.path ("Other").string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), first) << "the chosen folder's first instrument";
+
+    showBrokenLayout();
+    panel().getButtons()[0]->triggerClick();
+    tick();
+    ASSERT_EQ (ui->menus.size(), 1u);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator i (ui->menus.back()); i.next();)
+        items.add (i.getItem().text);
+    EXPECT_EQ (items.size(), 2);
+    EXPECT_EQ (items, processor->instrumentList()->names) << "the folder's instruments";
+    ui->answerMenu (2);
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->getLoadedPath().toStdString(), second);
 }
 
 TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)

@@ -143,11 +143,17 @@ protected:
     {
         juce::Image shot;
         pumpUntil ([&] { return shows (shot = screen.capture (editor->getScreenBounds())); }, timeoutMs);
+        keep (shot, name);
+        return shot;
+    }
+
+    // Keeps shot as name.png among the screenshots.
+    static void keep (const juce::Image& shot, const juce::String& name)
+    {
         const juce::File file = screenshot (name);
         file.deleteFile();
         juce::FileOutputStream out (file);
         EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (shot, out)) << file.getFullPathName();
-        return shot;
     }
 
     juce::Image shoot (const juce::String& name)
@@ -194,12 +200,34 @@ protected:
 
     void click (juce::Point<int> panelPoint)
     {
-        screen.moveTo (onScreen (panelPoint));
+        clickOnScreen (onScreen (panelPoint));
+    }
+
+    void clickOnScreen (juce::Point<int> screenPoint)
+    {
+        screen.moveTo (screenPoint);
         pump (50);
         screen.press();
         pump (50);
         screen.release();
         pump (200);
+    }
+
+    // Opens a menu with a click at panelPoint and picks its item at index, the menu's
+    // window (JUCE titles it "menu") sharing its height among count items within its
+    // border; false when no menu opens.
+    bool pickFromMenu (juce::Point<int> panelPoint, int index, int count, const juce::String& shotName)
+    {
+        click (panelPoint);
+        juce::Rectangle<int> menu;
+        if (! pumpUntil ([&] { return ! (menu = screen.boundsOfWindowTitled ("menu")).isEmpty(); }))
+            return false;
+        pump (200);
+        keep (screen.capture (menu), shotName);
+        constexpr int border = 2;   // the look-and-feel's menu border
+        const int itemHeight = (menu.getHeight() - 2 * border) / count;
+        clickOnScreen ({ menu.getCentreX(), menu.getY() + border + itemHeight * index + itemHeight / 2 });
+        return true;
     }
 
     // Presses at from, moves in small steps to to and releases there, as a hand does.

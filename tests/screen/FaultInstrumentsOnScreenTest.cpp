@@ -4,6 +4,8 @@
 // time, and what went wrong must reach the user through that editor, never before it.
 #include "FaultInstruments.h"
 
+#include "instrument/NDefaultLayout.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -146,7 +148,7 @@ TEST_F (FaultInstrumentsOnScreen, eachFaultOpensTheEditorInTimeAndReachesTheUser
         }
         EXPECT_EQ (screen.windowTitles().size(), 1) << "no box beyond the expected one: " << screen.windowTitles().joinIntoString (", ");
 
-        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 600, 250)) << "a panel without controls keeps the window's size";
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 600, 250)) << "the panel keeps the window's size";
         const auto bar = juce::Rectangle<int> (0, editor->getHeight() - 28, editor->getWidth(), 28);
         if (fault.missingBar)
             expectOnScreen (name, { { "the strip that says samples are missing", showsMoreThan (0.5f, bar, missingBarColour, 8) } });
@@ -170,4 +172,52 @@ TEST_F (FaultInstrumentsOnScreen, theStripOfMissingSamplesAsksForTheirFolderWhen
     EXPECT_TRUE (windowShown ("Locate Sample Folder for gone.wav"));
     closeEditorAndPlugIn();
     EXPECT_FALSE (screen.windowTitles().contains ("Locate Sample Folder for gone.wav")) << "the chooser goes with the plug-in";
+}
+
+TEST_F (FaultInstrumentsOnScreen, aPanelWhoseLayoutCannotBeReadStillReachesTheFoldersOtherInstrumentsAndOtherFolders)
+{
+    const std::string defaultText (defaultLayoutXml);
+    const struct
+    {
+        const char* name;
+        std::string layout;
+    } cases[] {
+        { "empty", "" },
+        { "not-xml", "<player><knob" },
+        { "cut-off", defaultText.substr (0, defaultText.size() / 2) },
+    };
+    const juce::Rectangle<int> menuButton { 350, 10, 112, 24 }, chooseFolder { 470, 10, 118, 24 };
+    const juce::Colour buttonFace { 0xffd2cfcf };   // the middle of the look-and-feel's light button
+    const juce::String boxTitle ("Layout XML Format Error");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (instruments);
+        fs::create_directories (instruments);
+        writeWithLayout (instruments, c.layout);
+        writeInstrumentWithLayout (instruments / "other.nse", "<player width=\"400\" height=\"200\"/>", {});
+        const Watchdog watchdog (std::string ("the fallback panel of \"") + c.name + "\"", std::chrono::seconds (60));
+
+        // The error box still shows; behind it, the strip with the menu and the folder chooser.
+        openEditorOnInstrument();
+        ASSERT_TRUE (windowShown (boxTitle));
+        dismiss (boxTitle);
+        expectOnScreen (juce::String ("fallback-") + c.name, {
+            { "the instrument menu's button", showsMoreThan (0.5f, menuButton, buttonFace, 36) },
+            { "the \"Choose folder...\" button", showsMoreThan (0.5f, chooseFolder, buttonFace, 36) },
+        });
+        click (chooseFolder.getCentre());
+        EXPECT_TRUE (windowShown ("Locate instrument folder")) << "the folder chooser opens";
+        closeEditorAndPlugIn();
+
+        // The menu lists both instruments of the folder; the second loads.
+        openEditorOnInstrument();
+        ASSERT_TRUE (windowShown (boxTitle));
+        dismiss (boxTitle);
+        ASSERT_TRUE (pickFromMenu (menuButton.getCentre(), 1, 2, juce::String ("fallback-menu-") + c.name)) << "the menu opens";
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds() == juce::Rectangle<int> (0, 0, 400, 200); }))
+            << "the other instrument's panel";
+        closeEditorAndPlugIn();
+    }
 }
