@@ -2,6 +2,7 @@
 
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentWriter.h"
+#include "tools/render/NDemoPanel.h"
 #include "tools/render/NMidiFileWriter.h"
 #include "tools/common/NWavWriter.h"
 
@@ -22,6 +23,7 @@ constexpr int decayFrames = 44100;
 constexpr int loopFrames = 44100;
 constexpr int rootKeys[] { 36, 48, 60, 72, 84 };
 constexpr int softVelocityTop = 79;
+constexpr uint32_t demoColour = 0xFF3A6EA5;
 
 struct Layer
 {
@@ -85,7 +87,7 @@ NInstrumentSettings demoSettings()
     s.reverbAmount = 0.3f;
     s.velocityRangeLow = -24;
     s.filterCutoff = 1.0f;
-    s.instrumentColour = 0xFF3A6EA5;
+    s.instrumentColour = demoColour;
     s.clipOutput = 1;
     return s;
 }
@@ -115,6 +117,9 @@ bool writeInstrument (const fs::path& folder, std::string& error)
     document.vendor = "NSP demo";
     document.description = "Additive tones in two velocity layers, made by nsp-make-demo";
     document.settings = demoSettings();
+    auto panel = demoPanel (demoColour);
+    document.layoutXml = std::move (panel.layoutXml);
+    document.panelImage = std::move (panel.background);
 
     NGroupDocument group;
     group.name = "Tones";
