@@ -50,6 +50,19 @@ inline std::string writeInstrumentWithLayout (const fs::path& file, const std::s
     return file.string();
 }
 
+// Runs one of the built programs to its end; what it printed when it fails.
+inline ::testing::AssertionResult ranProgram (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return ::testing::AssertionFailure() << "cannot start " << command[0];
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    if (process.getExitCode() != 0)
+        return ::testing::AssertionFailure() << command.joinIntoString (" ") << ": " << output;
+    return ::testing::AssertionSuccess();
+}
+
 class EditorOnScreen : public ::testing::Test
 {
 protected:

@@ -1,10 +1,14 @@
-// The player panel on screen: the default layout and a layout with every control kind,
-// their pictures and colours, and each control worked with the pointer.
+// The player panel on screen: the default layout, the panels of the instruments our tools
+// write, and a layout with every control kind, their pictures and colours, and each
+// control worked with the pointer.
 #include "EditorOnScreen.h"
 #include "EveryControlLayout.h"
 
 #include "instrument/NDefaultLayout.h"
 #include "tests/plugin/StandInLauncher.h"
+#include "tests/tool/TestSoundFonts.h"
+
+#include <fstream>
 
 using namespace screentest;
 using namespace screentest::every;
@@ -33,6 +37,98 @@ TEST_F (EditorOnScreen, theDefaultLayoutShowsItsPanelAndItsKeysAndKnobReachTheEn
     EXPECT_FLOAT_EQ (settledField (&NInstrumentSettings::volume, -30.0f), -30.0f);
     expectOnScreen ("default-layout-volume-down",
                     { { "the knob turned", [&] (const auto& s) { return changedShare (shot, s, volumeKnob) > 0.02f; } } });
+}
+
+namespace
+{
+// The panels of the instruments the tools write: the demo's own and the importers' default.
+const juce::Rectangle<int> demoPanel { 0, 0, 640, 300 };
+const juce::Rectangle<int> defaultPanel { 0, 0, 593, 242 };
+const juce::Rectangle<int> demoName { 110, 10, 292, 24 };
+const juce::Rectangle<int> defaultName { 173, 62, 286, 21 };
+
+// A panel of another size than theirs, on the instrument that sorts after them.
+void writeOtherInstrument (const fs::path& instruments)
+{
+    writeInstrumentWithLayout (instruments / "Other.nse", "<player width=\"400\" height=\"200\"/>", {});
+}
+
+struct ToolInstrument
+{
+    const char* name;
+    std::function<::testing::AssertionResult (const fs::path& instruments, const fs::path& sources)> write;
+    juce::Rectangle<int> panel, nameField;
+};
+
+const ToolInstrument toolInstruments[] {
+    { "demo", [] (const fs::path& instruments, const fs::path&) {
+          return ranProgram ({ NSP_MAKE_DEMO_EXECUTABLE, juce::String (instruments.string()) });
+      }, demoPanel, demoName },
+    { "import-sfz", [] (const fs::path& instruments, const fs::path& sources) {
+          writeTone (sources / "tone.wav");
+          std::ofstream (sources / "Tone.sfz") << "<region> sample=tone.wav pitch_keycenter=60\n";
+          return ranProgram ({ NSP_TOOL_EXECUTABLE, "import-sfz", juce::String ((sources / "Tone.sfz").string()),
+                               juce::String ((instruments / "Tone.nse").string()) });
+      }, defaultPanel, defaultName },
+    { "import-sf2", [] (const fs::path& instruments, const fs::path& sources) {
+          if (! riff::writeFile (sources / "Test.sf2", sf2test::build (sf2test::testFont())))
+              return ::testing::AssertionFailure() << "cannot write the font";
+          return ranProgram ({ NSP_TOOL_EXECUTABLE, "import-sf2", juce::String ((sources / "Test.sf2").string()),
+                               juce::String ((instruments / "Font.nse").string()) });
+      }, defaultPanel, defaultName },
+};
+} // namespace
+
+TEST_F (EditorOnScreen, everyInstrumentOurToolsWriteOpensWithItsPanelAndNoLayoutError)
+{
+    const fs::path sources = home.path ("sources");
+    for (const auto& tool : toolInstruments)
+    {
+        SCOPED_TRACE (tool.name);
+        fs::remove_all (instruments);
+        fs::create_directories (instruments);
+        fs::create_directories (sources);
+        ASSERT_TRUE (tool.write (instruments, sources));
+
+        openEditor (tool.panel);
+        pump (500);
+        EXPECT_EQ (screen.windowTitles(), juce::StringArray ({ "" })) << "no box, only the editor's window";
+        expectOnScreen (juce::String ("tool-") + tool.name, {
+            { "the instrument's name in white", showsMoreThan (0.003f, tool.nameField, juce::Colours::white) },
+        });
+        editor.reset();
+        instance.reset();
+    }
+}
+
+TEST_F (EditorOnScreen, theDemoInstrumentShowsItsControlsAndItsInstrumentMenuListsTheFolder)
+{
+    ASSERT_TRUE (toolInstruments[0].write (instruments, {}));
+    writeOtherInstrument (instruments);
+    openEditor (demoPanel);
+
+    const juce::Colour knobFill { 0xff6fa3e0 };
+    const juce::Rectangle<int> gainKnob { 22, 104, 48, 48 };
+    const std::vector<juce::Rectangle<int>> knobs { gainKnob, { 82, 104, 48, 48 }, { 142, 104, 48, 48 }, { 274, 104, 48, 48 },
+                                                    { 382, 104, 48, 48 }, { 454, 104, 48, 48 }, { 556, 104, 48, 48 } };
+    std::vector<ShotCheck> checks {
+        { "the instrument's name", showsMoreThan (0.003f, demoName, juce::Colours::white) },
+        { "the group's name", showsMoreThan (0.003f, demoName.translated (0, 30), juce::Colours::white) },
+        { "the white keys", showsMoreThan (0.4f, { 32, 206, 576, 86 }, juce::Colour (0xfff2f4f7), 8) },
+        { "the menu's button", showsMoreThan (0.3f, { 474, 10, 96, 24 }, juce::Colour (0xffc8d4e6), 40) },
+        { "the filter's choice", showsMoreThan (0.3f, { 250, 172, 96, 20 }, juce::Colour (0xff0b1017), 8) },
+    };
+    for (const auto& knob : knobs)
+        checks.push_back ({ "a knob's outline", showsMoreThan (0.01f, knob, juce::Colour (0xff8fa3bd), 40) });
+    expectOnScreen ("demo-panel", checks);
+
+    // Its gain knob, dragged down to its lowest, sets -30 dB.
+    drag (gainKnob.getCentre(), gainKnob.getCentre() + juce::Point<int> (0, 300));
+    EXPECT_FLOAT_EQ (settledField (&NInstrumentSettings::volume, -30.0f), -30.0f);
+
+    // The menu lists the demo and the other instrument of the folder; the second loads.
+    ASSERT_TRUE (pickFromMenu ({ 474 + 48, 22 }, 1, 2, "demo-instrument-menu")) << "the instrument menu opens";
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds().getWidth() == 400; })) << "the other instrument's panel";
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "RiffBuilder.h"
 #include "SfzLibrary.h"
 
+#include "instrument/NDefaultLayout.h"
 #include "instrument/NGroup.h"
 #include "instrument/NZone.h"
 
@@ -33,6 +34,12 @@ protected:
     const NZoneSettings& zone (int g, int z) const { return instrument.groupAt (g)->zoneAt (z)->settings; }
 };
 } // namespace
+
+TEST_F (SfzImport, TheInstrumentCarriesTheDefaultPlayerLayoutSoItsPanelShowsControls)
+{
+    importText ("<region> sample=a.wav\n");
+    EXPECT_EQ (instrument.layoutXml, defaultLayoutXml);
+}
 
 TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
 {

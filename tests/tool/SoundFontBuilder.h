@@ -183,8 +183,8 @@ inline riff::Bytes build (const Font& font)
     {
         const bool terminal = i == font.presets.size();
         append (phdr, name20 (terminal ? "EOP" : font.presets[i].name));
-        riff::appendLE (phdr, terminal ? 0 : font.presets[i].program, 2);
-        riff::appendLE (phdr, terminal ? 0 : font.presets[i].bank, 2);
+        riff::appendLE (phdr, terminal ? 0u : static_cast<uint64_t> (font.presets[i].program), 2);
+        riff::appendLE (phdr, terminal ? 0u : static_cast<uint64_t> (font.presets[i].bank), 2);
         riff::appendLE (phdr, terminal ? presetBags[i] : font.presets[i].bagIndex.value_or (presetBags[i]), 2);
         phdr.insert (phdr.end(), 12, uint8_t { 0 });   // library, genre, morphology
     }

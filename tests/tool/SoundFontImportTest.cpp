@@ -3,6 +3,7 @@
 #include "TestSoundFonts.h"
 
 #include "engine/NInstrument.h"
+#include "instrument/NDefaultLayout.h"
 #include "instrument/NGroup.h"
 #include "instrument/NZone.h"
 
@@ -94,6 +95,12 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     EXPECT_FLOAT_EQ (left, (-10000 + 199 * 100) / 32768.0f);
 
     EXPECT_THAT (result.notes, ElementsAre ("not imported: initialFilterFc (1 zone)"));
+}
+
+TEST_F (SoundFontImport, TheInstrumentCarriesTheDefaultPlayerLayoutSoItsPanelShowsControls)
+{
+    ASSERT_TRUE (import (testFont()).written);
+    EXPECT_EQ (instrument.layoutXml, defaultLayoutXml);
 }
 
 TEST_F (SoundFontImport, StereoPairBecomesOneZoneOfAStereoFile)
