@@ -5,7 +5,9 @@
 # - the maintainer's address is a mailto: address, not a path relative to the bundle;
 # - parameters are no ports, so they name no port group;
 # - the editor's noUserResize is a feature and the options interface extension data, not
-#   the other way round.
+#   the other way round;
+# - each output group carries its name as rdfs:label too, which hosts read as the group's
+#   name (Ardour makes one bus per port otherwise: 32 mono busses instead of 16 pairs).
 # Every text mended must be found: a framework that writes another manifest stops the build
 # here instead of shipping a half-mended one.
 cmake_minimum_required(VERSION 3.22)
@@ -31,3 +33,14 @@ nsp_mend(ui.ttl "lv2:extensionData\n${tab}${tab}ui:idleInterface ,\n${tab}${tab}
     "lv2:extensionData\n${tab}${tab}ui:idleInterface ,\n${tab}${tab}opts:interface ,\n")
 nsp_mend(ui.ttl "lv2:optionalFeature\n${tab}${tab}ui:noUserResize ,\n${tab}${tab}opts:interface ,\n"
     "lv2:optionalFeature\n${tab}${tab}ui:noUserResize ,\n")
+
+# The groups' labels: every "lv2:name" line of an output group, followed by the same text
+# as rdfs:label.
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+string(REGEX MATCHALL "\ta pg:OutputGroup ;\n\tlv2:name \"[^\"]*\" ;\n" groups "${dsp}")
+list(LENGTH groups groupCount)
+if(groupCount EQUAL 0)
+    message(FATAL_ERROR "${BUNDLE}/dsp.ttl: the LV2 manifest names no output group to label")
+endif()
+string(REGEX REPLACE "(\ta pg:OutputGroup ;\n\tlv2:name (\"[^\"]*\") ;\n)" "\\1\trdfs:label \\2 ;\n" dsp "${dsp}")
+file(WRITE "${BUNDLE}/dsp.ttl" "${dsp}")

@@ -89,10 +89,9 @@ public:
     std::string sampleFileMissing (const std::string& path) override;
     void valuesChanged() override;   // [any]
 
-    // juce::VST3ClientExtensions
-    // [message] The VST3 host's handler, which hears of program list changes; null when
-    // the host drops it.
-    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    // juce::VST3ClientExtensions: the VST3 host's handler, which hears of program list
+    // changes; null when the host drops it.
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;   // [message]
 
     // Instruments
 
