@@ -25,11 +25,29 @@ std::unique_ptr<juce::AlertWindow> makeBox (const juce::String& title, const juc
     return box;
 }
 
+// Paints window again once a window of ours that lay over it has closed: on an X server
+// without a compositor the plug-in's window, embedded in the host's, is not repainted for
+// the area it uncovers, and the closed box or menu stayed on the panel.
+class RepaintWhenClosed
+{
+public:
+    explicit RepaintWhenClosed (juce::Component* window) : covered (window) {}
+
+    void operator()() const
+    {
+        if (covered != nullptr)
+            covered->repaint();
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> covered;
+};
+
 // Shows the box without waiting for it; it deletes itself when closed.
-void showBox (std::unique_ptr<juce::AlertWindow> box)
+void showBox (std::unique_ptr<juce::AlertWindow> box, RepaintWhenClosed repaint)
 {
     if (box != nullptr)
-        box.release()->enterModalState (true, nullptr, true);
+        box.release()->enterModalState (true, juce::ModalCallbackFunction::create ([repaint] (int) { repaint(); }), true);
 }
 
 class CJuceUserInterface final : public CUserInterface
@@ -52,7 +70,7 @@ public:
 
     void showMessage (const juce::String& title, const juce::String& text) override
     {
-        showBox (makeBox (title, text, juce::MessageBoxIconType::NoIcon, windowOnScreen()));
+        showBox (makeBox (title, text, juce::MessageBoxIconType::NoIcon, windowOnScreen()), RepaintWhenClosed (windowOnScreen()));
     }
 
     void chooseFolder (const juce::String& title, const juce::File& start,
@@ -74,7 +92,10 @@ public:
             answer (0);
             return;
         }
-        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (answer));
+        menu.showMenuAsync (juce::PopupMenu::Options(), [answer = std::move (answer), repaint = RepaintWhenClosed (windowOnScreen())] (int result) {
+            repaint();
+            answer (result);
+        });
     }
 
     void showInfoBox (const juce::String& title, const juce::String& text, juce::Colour background,
@@ -86,12 +107,12 @@ public:
         box->setColour (juce::AlertWindow::backgroundColourId, background);
         box->setColour (juce::AlertWindow::textColourId, textColour);
         box->addButton ("Cancel", 0);
-        showBox (std::move (box));
+        showBox (std::move (box), RepaintWhenClosed (windowOnScreen()));
     }
 
     void showLayoutError (const juce::String& title, const juce::String& message) override
     {
-        showBox (makeBox (title, message, juce::MessageBoxIconType::WarningIcon, windowOnScreen()));
+        showBox (makeBox (title, message, juce::MessageBoxIconType::WarningIcon, windowOnScreen()), RepaintWhenClosed (windowOnScreen()));
     }
 
     void openWebAddress (const juce::String& address) override
@@ -125,7 +146,8 @@ private:
         pendingAnswer = std::make_shared<Answer> (std::move (answer));
         chooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
         chooser->launchAsync (juce::FileBrowserComponent::openMode | selectFlags,
-                              [pending = pendingAnswer] (const juce::FileChooser& done) {
+                              [pending = pendingAnswer, repaint = RepaintWhenClosed (windowOnScreen())] (const juce::FileChooser& done) {
+                                  repaint();
                                   if (*pending)
                                       std::exchange (*pending, nullptr) (done.getResult());
                               });
