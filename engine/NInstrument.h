@@ -116,7 +116,7 @@ public:
 
     // [any; allocates, locks] Audio stopped: the loader during a read, or the engine's
     // constructor. Waits for a running stream service. Rebuilds the voices from the
-    // settings: voiceCount voices (32 when outside 1..256), disk voices with halves of
+    // settings: usableVoiceCount voices, disk voices with halves of
     // usableStreamBufferFrames frames when diskStreaming is set.
     void createVoices();
     // [any; allocates, locks] Audio stopped (the engine's destructor); waits for a running

@@ -14,7 +14,8 @@ int32_t withinOrDefault (int32_t value, int32_t low, int32_t high, int32_t fallb
 
 int32_t usableVoiceCount (const NInstrumentSettings& settings)
 {
-    return withinOrDefault (loadField (settings.voiceCount), 1, 256, 32);
+    const int32_t count = loadField (settings.voiceCount);
+    return withinOrDefault (std::min (count, maximumVoiceCount), 1, maximumVoiceCount, 32);
 }
 
 int32_t usableStreamBufferFrames (const NInstrumentSettings& settings)

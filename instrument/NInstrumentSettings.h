@@ -74,9 +74,17 @@ static_assert (offsetof (NInstrumentSettings, clipOutput) == 104);
 static_assert (offsetof (NInstrumentSettings, reserved108) == 108);
 
 // The sizing values come from instrument files and are checked where they are used: a
-// value outside its range is replaced by the default, the stored bytes stay as they are.
-// The fields are read with relaxed loads, so the audio thread may ask too.
-int32_t usableVoiceCount (const NInstrumentSettings& settings);          // [any] 1..256, else 32
+// value outside its range is replaced by the default (a voice count above the range by its
+// top), the stored bytes stay as they are. The fields are read with relaxed loads, so the
+// audio thread may ask too.
+//
+// The most voices the engine builds: 128 held notes of a preset with two mono voices a
+// note, with as many again in their releases. Measured, that many streamed voices all
+// sounding render within a 64-frame period in real time, twice as many do not (see
+// bench/RESULTS.md); idle voices cost little, so the limit is what sounding ones cost.
+constexpr int32_t maximumVoiceCount = 512;
+// [any] 1..maximumVoiceCount; more plays maximumVoiceCount, less than 1 the default, 32.
+int32_t usableVoiceCount (const NInstrumentSettings& settings);
 // [any] 64..441000, else 44100; lowered (not below 64) so that the usable voice count's
 // stream buffers, two halves of two channels each, stay within maximumStreamBufferBytes.
 int32_t usableStreamBufferFrames (const NInstrumentSettings& settings);

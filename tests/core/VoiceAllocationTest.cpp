@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -68,6 +70,35 @@ TEST (VoiceAllocation, AllVoicesSoundingStealsTheOldestAndPlaysTheNoteAfterTheFa
 
     rig.renderPastTheFades();
     EXPECT_TRUE (rig.plays (1, 65));
+}
+
+// Counts above 256 once built 32 voices: 128 notes of a preset with two mono voices a
+// note stole over a thousand. Held notes, 128 a channel, one voice each: an instrument
+// asking for more than the engine's most plays the most, and the note beyond steals.
+TEST (VoiceAllocation, MoreThan256VoicesHoldEveryNoteWithoutStealing)
+{
+    const struct
+    {
+        int voiceCount;
+        int heldNotes;
+        int expectedVoices;
+        uint64_t expectedStolen;
+    } cases[] = {
+        { 512, 300, 512, 0 },
+        { maximumVoiceCount, maximumVoiceCount, maximumVoiceCount, 0 },
+        { maximumVoiceCount + 1, maximumVoiceCount + 1, maximumVoiceCount, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.voiceCount) + " voices, " + std::to_string (c.heldNotes) + " notes");
+        DispatchRig rig (c.voiceCount);
+        rig.addZone (rig.addGroup ("Everything"));
+        ASSERT_EQ (rig.engine.builtVoiceCount(), c.expectedVoices);
+        for (int note = 0; note < c.heldNotes; ++note)
+            rig.noteOn (note % 128, 100, note / 128);
+        EXPECT_EQ (rig.engine.voicesStolen(), c.expectedStolen);
+        EXPECT_EQ (rig.activeVoiceCount(), std::min (c.heldNotes, c.expectedVoices));
+    }
 }
 
 TEST (VoiceAllocation, NoteOffForThePendingNoteCancelsIt)

@@ -19,6 +19,9 @@ TEST (StreamBufferLimit, LengthShrinksSoThatAllVoicesFitTheCap)
         { 1, 441000, 0, 441000 },
         { 256, 441000, 0, 32768 },   // 128 MiB / (256 voices x 2 halves x 2 channels x 4 bytes)
         { 256, 441000, 1, 65536 },
+        { 512, 441000, 0, 16384 },   // the most voices
+        { 512, 44100, 1, 32768 },
+        { 5000, 441000, 0, 16384 },  // more than the most counts as the most
         { 0, 441000, 0, 262144 },    // an unusable voice count counts as its default, 32
         { 256, 64, 0, 64 },
         { 256, 63, 0, 32768 },       // an unusable length falls back to 44100, then is limited
