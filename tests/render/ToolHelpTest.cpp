@@ -217,7 +217,7 @@ TEST (ToolHelp, nspToolRefusesTheOptionsOfAnotherCommand)
     const Case cases[] {
         { { "import-sfz", "--preset", "0:0", "a.sfz", "b.nse" }, 2, "nsp-tool: unknown option --preset\n" },
         { { "info", "--memory" }, 2, "nsp-tool: unknown option --memory\n" },
-        { { "import-sf2", "a.sf2", "b.nse", "--voices", "-3" }, 1, "nsp-tool: --voices wants a number from 1 to 4096, not -3\n" },
+        { { "import-sf2", "a.sf2", "b.nse", "--voices", "-3" }, 1, "nsp-tool: --voices wants a number from 1 to 512 (the most voices the engine plays), not -3\n" },
         { { "import-sf2", "a.sf2", "b.nse", "--preset" }, 1, "nsp-tool: --preset needs a value\n" },
     };
     for (const Case& c : cases)

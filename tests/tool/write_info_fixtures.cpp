@@ -1,6 +1,7 @@
 // Writes the instrument files the nsp-tool tests read into the folder given as argument:
 // Piano.nse (external samples, one of them missing, one named in another letter case),
-// Embedded.nse, Old.nse (version 199) and NotAnInstrument.nse.
+// Embedded.nse, Old.nse (version 199), NotAnInstrument.nse, and MostVoices.nse and
+// TooManyVoices.nse (streamed, with the engine's most voices and more).
 
 #include "instrument/NInstrumentWriter.h"
 
@@ -49,6 +50,18 @@ NInstrumentDocument piano (bool embedded, const std::filesystem::path& folder)
     d.groups[1].zones = { zone (embedded ? "Samples\\Low.wav" : "Samples\\Missing.wav", 0, 127, 60, low) };
     return d;
 }
+
+// The piano, streamed, asking for the given voices and stream buffer.
+NInstrumentDocument polyphonic (int32_t voices, int32_t frames, bool sixteenBit, const std::filesystem::path& folder)
+{
+    NInstrumentDocument d = piano (false, folder);
+    auto& s = d.settings;
+    s.voiceCount = s.requestedVoiceCount = voices;
+    s.streamBufferFrames = s.requestedStreamBufferFrames = frames;
+    s.sixteenBitSamples = s.requestedSixteenBitSamples = sixteenBit ? 1 : 0;
+    s.diskStreaming = s.requestedDiskStreaming = 1;
+    return d;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -66,6 +79,8 @@ int main (int argc, char** argv)
     const bool written = writeInstrumentFile ((folder / "Piano.nse").string(), piano (false, folder))
                       && writeInstrumentFile ((folder / "Embedded.nse").string(), piano (true, folder))
                       && writeInstrumentFile ((folder / "Old.nse").string(), old)
-                      && riff::writeFile (folder / "NotAnInstrument.nse", testWave (1, 10, 3));
+                      && riff::writeFile (folder / "NotAnInstrument.nse", testWave (1, 10, 3))
+                      && writeInstrumentFile ((folder / "MostVoices.nse").string(), polyphonic (512, 4096, true, folder))
+                      && writeInstrumentFile ((folder / "TooManyVoices.nse").string(), polyphonic (5000, 441000, false, folder));
     return written ? 0 : 1;
 }

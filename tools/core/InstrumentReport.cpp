@@ -2,6 +2,7 @@
 
 #include "engine/NInstrument.h"
 #include "instrument/NGroup.h"
+#include "instrument/NInstrumentSettings.h"
 #include "instrument/NZone.h"
 
 #include <algorithm>
@@ -49,10 +50,17 @@ std::string loopOf (const NZoneSettings& s)
          + (s.loopMode == 2 ? "" : " (mode " + std::to_string (s.loopMode) + ")");
 }
 
+// A sizing value as the engine uses it, and what the file asks for when that differs.
+std::string usedOf (int32_t used, int32_t stored)
+{
+    return std::to_string (used) + (used == stored ? "" : " (the file asks for " + std::to_string (stored) + ")");
+}
+
 void printSettings (std::ostream& out, const NInstrumentSettings& s)
 {
     out << "Settings:\n"
-        << "  voices " << s.voiceCount << ", stream buffer " << s.streamBufferFrames << " frames, "
+        << "  voices " << usedOf (usableVoiceCount (s), s.voiceCount) << ", stream buffer "
+        << usedOf (usableStreamBufferFrames (s), s.streamBufferFrames) << " frames, "
         << (s.sixteenBitSamples != 0 ? "16-bit" : "float") << " samples, disk streaming " << onOff (s.diskStreaming) << "\n"
         << "  interpolation " << nameOf (s.interpolation, interpolations) << ", velocity curve "
         << nameOf (s.velocityCurve, velocityCurves) << ", velocity range " << s.velocityRangeLow << ".."

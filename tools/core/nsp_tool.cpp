@@ -14,6 +14,7 @@
 #include "engine/NSEDelegate.h"
 #include "instrument/NInstrumentFileFormat.h"
 #include "instrument/NInstrumentFileInput.h"
+#include "instrument/NInstrumentSettings.h"
 #include "platform/NFile.h"
 #include "tools/common/NCommandLine.h"
 
@@ -78,7 +79,7 @@ constexpr const char* usage =
     "       nsp-tool --help | -h\n";
 
 // The usage, and what each command and option does; asked for with --help.
-constexpr const char* help =
+const std::string help = std::string() +
     "info: the instrument's name, vendor, groups and zones, and which samples are missing\n"
     "import-sf2: one preset of a SoundFont 2 or 3 font as OUT.nse, its samples as WAV files in\n"
     "            \"OUT Samples\" beside it; what is left out is listed\n"
@@ -86,7 +87,7 @@ constexpr const char* help =
     "            samples converted to WAV in \"OUT Samples\"; what is left out or plays\n"
     "            differently is listed\n"
     "--preset BANK:PROGRAM: the preset to import, such as 0:0 (default: the lowest bank and program)\n"
-    "--voices N: the instrument's voices, 1 to 4096 (default: the engine's)\n"
+    "--voices N: the instrument's voices, 1 to " + std::to_string (maximumVoiceCount) + " (default: the engine's)\n"
     "--memory: samples held in memory instead of streamed from disk\n";
 
 // A whole number from 0 to limit, the full text of it; none otherwise.
@@ -104,11 +105,13 @@ const NKnownOptions sfzOptions { .flags = { "--memory" }, .valued = { "--voices"
 const NKnownOptions noOptions {};
 
 // Sets the instrument's voices from --voices' value; what is wrong with it, if anything.
+// More than the engine builds is refused rather than written for the engine to cut down.
 std::optional<std::string> takeVoiceCount (const std::string& value, importer::InstrumentOptions& options)
 {
-    options.voiceCount = wholeNumber (value, 4096);
+    options.voiceCount = wholeNumber (value, maximumVoiceCount);
     if (! options.voiceCount || *options.voiceCount == 0)
-        return "--voices wants a number from 1 to 4096, not " + value;
+        return "--voices wants a number from 1 to " + std::to_string (maximumVoiceCount) + " (the most voices the engine plays), not "
+             + value;
     return std::nullopt;
 }
 
