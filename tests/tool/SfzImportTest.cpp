@@ -58,33 +58,43 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     const auto& soft = zone (0, 0);
     EXPECT_EQ (std::tuple (soft.keyLow, soft.keyHigh, soft.rootKey, soft.velocityLow, soft.velocityHigh), std::tuple (48, 59, 49, 1, 63));
     EXPECT_FLOAT_EQ (soft.fineTune, 190.0f);
-    EXPECT_FLOAT_EQ (soft.zoneVolume, -6.0f);
-    EXPECT_FLOAT_EQ (soft.zonePan, -0.5f);
+    // Equal power at pan -50: the sides are cos and sin of an eighth turn; the model keeps the
+    // louder side at the zone's gain.
+    EXPECT_NEAR (soft.zoneVolume, -6.0f + 20.0f * std::log10 (std::cos (std::numbers::pi_v<float> / 8.0f)), 1e-4f);
+    EXPECT_NEAR (soft.zonePan, std::tan (std::numbers::pi_v<float> / 8.0f) - 1.0f, 1e-5f);
     EXPECT_EQ (std::tuple (soft.sampleStart, soft.sampleEnd, soft.loopMode), std::tuple (100u, 5999u, 0));
-    EXPECT_FLOAT_EQ (soft.attackTime, 20.0f);
-    EXPECT_FLOAT_EQ (soft.releaseTime, 500.0f);
+    // The engine's attack reaches full level after ln (1.5873 / 0.5873) time constants.
+    EXPECT_NEAR (soft.attackTime * std::log (1.5873016f / 0.5873016f), 20.0f, 1e-3f);
+    // Shorter than SFZ's release time: the engine's curve falls slowly first, then steeply
+    // (the level over time: SfzCurves).
+    EXPECT_GT (soft.releaseTime, 0.3f * 500.0f);
+    EXPECT_LT (soft.releaseTime, 0.5f * 500.0f);
     EXPECT_FLOAT_EQ (soft.sustainLevel, 0.0f);
     EXPECT_EQ (std::tuple (soft.fixedPitch, soft.ignoreVelocity), std::tuple (0, 0));
 
     const auto& loud = zone (0, 1);
     EXPECT_EQ (std::tuple (loud.velocityLow, loud.velocityHigh, loud.sampleEnd, loud.fixedPitch), std::tuple (64, 127, 7999u, 1));
-    EXPECT_FLOAT_EQ (loud.zoneVolume, 3.0f);
+    EXPECT_NEAR (loud.zoneVolume, 3.0f - 3.0103f, 1e-3f);   // centred: 3 dB down on each side
+    EXPECT_FLOAT_EQ (loud.zonePan, 0.0f);
     EXPECT_NEAR (loud.sustainLevel, -6.02f, 0.01f);
-    EXPECT_NEAR (loud.decayTime, 1000.0f * 20.0f * std::numbers::log10e_v<float> / 96.0f, 0.01f);
+    EXPECT_GT (loud.decayTime, 0.0f);
 
     const auto& single = zone (0, 2);
     EXPECT_EQ (std::tuple (single.keyLow, single.keyHigh, single.rootKey, single.ignoreVelocity), std::tuple (72, 72, 72, 1));
     EXPECT_FLOAT_EQ (single.fineTune, 0.0f);
-    // amp_veltrack 50 of the first group: half the 48 dB of full tracking.
-    EXPECT_EQ (instrument.settings.velocityRangeLow, -24);
-    EXPECT_EQ (result.notes, std::vector<std::string> {});
+    // amp_veltrack 50 of the first group: SFZ's gain 0.5 + 0.5 (velocity / 127)^2 falls to
+    // -6 dB, nearest the straight curve over 7 dB.
+    EXPECT_EQ (std::tuple (instrument.settings.velocityCurve, instrument.settings.velocityRangeLow), std::tuple (2, -7));
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: ampeg_attack, as the engine's curve, up to 4 dB above SFZ's straight line early in the attack (2 regions)",
+                                            "played differently: ampeg_release, as the engine's release: 20 dB down up to 1.34 times later, 40 dB down up to 1.34 times sooner than SFZ's (3 regions)"));
 }
 
 TEST_F (SfzImport, TheMostCommonVelocityTrackingSetsTheInstrumentsRangeAndOthersAreNoted)
 {
     const auto result = importText ("<region> sample=a.wav amp_veltrack=25 <region> sample=a.wav amp_veltrack=-25\n"
                                     "<region> sample=a.wav amp_veltrack=100 <region> sample=a.wav amp_veltrack=0\n");
-    EXPECT_EQ (std::tuple (instrument.settings.velocityRangeLow, instrument.settings.velocityRangeHigh), std::tuple (-12, 0));
+    EXPECT_EQ (std::tuple (instrument.settings.velocityCurve, instrument.settings.velocityRangeLow, instrument.settings.velocityRangeHigh),
+               std::tuple (2, -3, 0));
     EXPECT_EQ (zone (0, 3).ignoreVelocity, 1);
     EXPECT_THAT (result.notes, ElementsAre ("played differently: amp_veltrack below 0, played as above 0 (1 region)",
                                             "played differently: amp_veltrack other than the instrument's 25 (played with it) (1 region)"));

@@ -1,8 +1,7 @@
 // SFZ libraries imported by the built nsp-tool and rendered by the built nsp-render: the
 // pitch and level the library describes at each key and velocity, and a library of several
 // hundred regions in FLAC that converts and plays on every key.
-#include "RenderToolFixtures.h"
-#include "SfzLibrary.h"
+#include "SfzPlayback.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@ using namespace sfztest;
 
 namespace
 {
-constexpr double rate = 44100.0;
 constexpr double noteSeconds = 0.5;   // each note, then as long again of silence
 
 class SfzRender : public testing::Test, protected Library
@@ -21,30 +19,11 @@ protected:
     // with nsp-render; returns the left channel.
     std::vector<float> importAndPlay (const std::vector<std::pair<int, int>>& notes, bool streaming = false)
     {
-        std::vector<std::string> arguments { "import-sfz", path ("Main.sfz").string(), outPath.string() };
-        if (! streaming)
-            arguments.insert (arguments.begin() + 1, "--memory");
-        std::filesystem::create_directories (outPath.parent_path());
-        const auto imported = rendertest::runProgram (NSP_TOOL_EXECUTABLE, arguments, folder.file (""));
-        EXPECT_EQ (imported.status, 0) << imported.output;
-        NMidiTrack track;
+        std::vector<Note> timed;
         for (size_t i = 0; i < notes.size(); ++i)
-        {
-            const auto on = static_cast<uint32_t> (i * 960);   // 480 ticks a quarter at 120 bpm: 1 s a note
-            track.push_back ({ on, rendertest::noteBytes (0x90, notes[i].first, notes[i].second) });
-            track.push_back ({ on + 480, rendertest::noteBytes (0x80, notes[i].first, 0) });
-        }
-        const auto song = folder.file ("song.mid");
-        rendertest::writeBytes (song, midiFileBytes (0, 480, { track }));
-        const auto wav = folder.file ("out.wav");
-        const auto rendered = rendertest::runProgram (NSP_RENDER_EXECUTABLE, { outPath.string(), song.string(), wav.string(), "--format", "float" }, folder.file (""));
-        EXPECT_EQ (rendered.status, 0) << rendered.output;
-        int channels = 0;
-        const auto frames = readSamples<float> (wav, &channels);
-        std::vector<float> left;
-        for (size_t i = 0; channels > 0 && i < frames.size(); i += static_cast<size_t> (channels))
-            left.push_back (frames[i]);
-        return left;
+            timed.push_back ({ notes[i].first, notes[i].second, 2.0 * noteSeconds * static_cast<double> (i),
+                               2.0 * noteSeconds * static_cast<double> (i) + noteSeconds });
+        return importAndRender (*this, timed, streaming).left;
     }
 
     // Of note n: the frequency from its zero crossings and its RMS level in dB, over the
@@ -52,8 +31,8 @@ protected:
     static std::pair<double, double> measure (const std::vector<float>& out, size_t n, bool after = false)
     {
         const double from = static_cast<double> (n) * 2.0 + (after ? 1.2 : 0.2);
-        const size_t first = static_cast<size_t> (from * noteSeconds * rate);
-        const size_t last = std::min (out.size(), static_cast<size_t> ((from + 0.7) * noteSeconds * rate));
+        const size_t first = static_cast<size_t> (from * noteSeconds * renderRate);
+        const size_t last = std::min (out.size(), static_cast<size_t> ((from + 0.7) * noteSeconds * renderRate));
         int crossings = 0;
         double power = 0.0;
         for (size_t i = first; i < last; ++i)
@@ -61,7 +40,7 @@ protected:
             crossings += (out[i - 1] < 0.0f) != (out[i] < 0.0f) ? 1 : 0;
             power += double { out[i] } * out[i];
         }
-        const double seconds = static_cast<double> (last - first) / rate;
+        const double seconds = static_cast<double> (last - first) / renderRate;
         return { crossings / 2.0 / seconds, 10.0 * std::log10 (power / static_cast<double> (last - first) + 1e-30) };
     }
 };
@@ -79,7 +58,7 @@ TEST_F (SfzRender, PlaysThePitchAndLevelTheLibraryDescribes)
     const std::vector<std::pair<int, int>> notes { { 69, 127 }, { 60, 127 }, { 72, 127 }, { 55, 127 },
                                                    { 73, 127 }, { 69, 64 }, { 40, 127 }, { 40, 30 }, { 30, 127 } };
     const auto out = importAndPlay (notes);
-    ASSERT_GT (out.size(), static_cast<size_t> (notes.size() * 2 * noteSeconds * rate * 0.9));
+    ASSERT_GT (out.size(), static_cast<size_t> (notes.size() * 2 * noteSeconds * renderRate * 0.9));
     const auto [a4, loud] = measure (out, 0);
     EXPECT_NEAR (a4, 441.0, 2.0);
     EXPECT_NEAR (measure (out, 1).first, 441.0 * std::pow (2.0, -9.0 / 12.0), 2.0);
@@ -123,7 +102,7 @@ TEST_F (SfzRender, ALibraryOfSeveralHundredRegionsConvertsAndPlays)
         const double wanted = 440.0 * std::pow (2.0, (notes[n].first - 69) / 12.0);
         const auto [frequency, level] = measure (out, n);
         EXPECT_NEAR (frequency, wanted, std::max (3.0, wanted * 0.01)) << "key " << notes[n].first;   // a crossing more or less
-        EXPECT_GT (level, -60.0) << "key " << notes[n].first;
+        EXPECT_GT (level, -63.0) << "key " << notes[n].first;   // 3 dB down each side: centred mono
     }
     std::vector<std::string> converted;
     for (const auto& entry : std::filesystem::directory_iterator (outPath.parent_path() / "Main Samples"))

@@ -1,7 +1,9 @@
 #include "NSfzImport.h"
 
+#include "NSfzEnvelope.h"
 #include "NSfzParser.h"
 #include "NSfzRegionMap.h"
+#include "NSfzVelocity.h"
 
 #include "instrument/NGroup.h"
 #include "instrument/NInstrumentWriter.h"
@@ -22,16 +24,11 @@ namespace fs = std::filesystem;
 // range 0 to 1 it covers, with n the smallest grid up to this that holds every bound.
 constexpr int maxRandomSteps = 24;
 
-// The velocity range of the instrument that follows SFZ's full velocity tracking (100 %):
-// the engine's normal curve over 48 dB meets 40 log10(velocity / 127) within a decibel
-// from velocity 20 up.
-constexpr double fullTrackingDecibels = 48.0;
-
 using Regions = std::vector<MappedRegion*>;
 
-// The instrument's velocity range from the regions' amp_veltrack: the most common size other
-// than 0 (0 is the zones' ignoreVelocity). The model's velocity never lowers loud notes more
-// than soft ones, so a negative tracking plays as its size.
+// The instrument's velocity curve and range from the regions' amp_veltrack: the most common
+// size other than 0 (0 is the zones' ignoreVelocity). The model's velocity never lowers loud
+// notes more than soft ones, so a negative tracking plays as its size.
 void applyVelocityTracking (NInstrumentSettings& settings, std::vector<MappedRegion>& regions, importer::LeftOutTally& changed)
 {
     std::map<double, int> counts;
@@ -41,7 +38,9 @@ void applyVelocityTracking (NInstrumentSettings& settings, std::vector<MappedReg
     if (counts.empty())
         return;
     const double chosen = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first;
-    settings.velocityRangeLow = -static_cast<int32_t> (std::lround (fullTrackingDecibels * chosen / 100.0));
+    const VelocityMapping mapping = velocityMapping (chosen);
+    settings.velocityCurve = mapping.curve;
+    settings.velocityRangeLow = mapping.rangeLow;
     settings.velocityRangeHigh = 0;
     for (const auto& r : regions)
     {
@@ -49,6 +48,9 @@ void applyVelocityTracking (NInstrumentSettings& settings, std::vector<MappedReg
             changed.add ("amp_veltrack below 0, played as above 0");
         if (r.ampVeltrack != 0.0 && std::abs (r.ampVeltrack) != chosen)
             changed.add ("amp_veltrack other than the instrument's " + std::to_string (std::lround (chosen)) + " (played with it)");
+        if (r.ampVeltrack != 0.0 && mapping.errorDb > unlistedLevelDifferenceDb)
+            changed.add ("amp_veltrack, as the instrument's velocity curve, within " + std::to_string (std::lround (std::ceil (mapping.errorDb)))
+                         + " dB of SFZ's down to -24 dB");
     }
 }
 
@@ -237,7 +239,7 @@ private:
             // SFZ lowers a release sample by rt_decay dB per second the key was held; the
             // model fades the release velocity linearly to 0 over releaseTriggerDecay. The
             // fade ends when SFZ's fall reaches the instrument's velocity range.
-            const double range = settings.velocityRangeLow != 0 ? std::abs (settings.velocityRangeLow) : fullTrackingDecibels;
+            const double range = std::abs (settings.velocityRangeLow);
             s.releaseTriggerDecay = static_cast<float> (1000.0 * range / p.rtDecay);
             changed.add ("rt_decay, as a release velocity falling to 0 when the fall reaches " + std::to_string (std::lround (range))
                              + " dB", static_cast<int> (regions.size()));

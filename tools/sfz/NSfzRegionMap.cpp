@@ -1,5 +1,6 @@
 #include "NSfzRegionMap.h"
 
+#include "NSfzEnvelope.h"
 #include "NSfzParser.h"
 
 #include "instrument/NSamplePath.h"
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
+#include <numbers>
+#include <sstream>
 #include <set>
 
 namespace sfz
@@ -19,7 +23,7 @@ namespace fs = std::filesystem;
 const std::set<std::string> mappedOpcodes {
     "sample", "default_path", "lokey", "hikey", "key", "lovel", "hivel", "pitch_keycenter", "pitch_keytrack", "tune",
     "transpose", "volume", "pan", "offset", "end", "loop_mode", "loopmode", "loop_start", "loopstart", "loop_end",
-    "loopend", "ampeg_attack", "ampeg_decay", "ampeg_sustain", "ampeg_release", "amp_veltrack", "group", "off_by",
+    "loopend", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain", "ampeg_release", "amp_veltrack", "group", "off_by",
     "trigger", "rt_decay", "seq_length", "seq_position", "lorand", "hirand", "sw_last", "sw_lokey", "sw_hikey",
     "sw_default", "lochan", "hichan", "group_label", "note_offset", "octave_offset",
 };
@@ -61,6 +65,14 @@ std::string text (const Region& region, std::initializer_list<const char*> names
 {
     const Setting* setting = find (region, names);
     return setting != nullptr ? setting->value : fallback;
+}
+
+// The value with the decimals, as the notes print it.
+std::string fixed (double value, int decimals)
+{
+    std::ostringstream out;
+    out << std::fixed << std::setprecision (decimals) << value;
+    return out.str();
 }
 
 int toInt (double value, int low, int high)
@@ -299,7 +311,20 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     z.fineTune = static_cast<float> (std::clamp (number (region, "tune", 0.0), -9600.0, 9600.0)
                                      + 100.0 * std::clamp (number (region, "transpose", 0.0), -127.0, 127.0));
     z.zoneVolume = static_cast<float> (std::clamp (number (region, "volume", 0.0), -144.0, 48.0)) + sound.gainDecibels;
-    z.zonePan = static_cast<float> (std::clamp (number (region, "pan", 0.0), -100.0, 100.0) / 100.0);
+    const double pan = std::clamp (number (region, "pan", 0.0), -100.0, 100.0) / 100.0;
+    z.zonePan = static_cast<float> (pan);
+    if (info.channels == 1)
+    {
+        // SFZ places a mono sound with equal power (cos and sin of a quarter turn across the
+        // pan range); the model keeps one side at full gain and lowers the other, so the
+        // sides' ratio goes into the pan and the louder side's gain into the volume.
+        // With a = (pan + 1) pi / 4 and b = pan pi / 4: the quieter side over the louder is
+        // tan a = (1 + tan b) / (1 - tan b) on the left, its inverse on the right.
+        const double angle = (pan + 1.0) * std::numbers::pi / 4.0;
+        const double t = std::tan (pan * std::numbers::pi / 4.0);
+        z.zonePan = static_cast<float> (2.0 * t / (1.0 + std::abs (t)));
+        z.zoneVolume += static_cast<float> (20.0 * std::log10 (std::max (std::cos (angle), std::sin (angle))));
+    }
 
     const int64_t last = info.frames - 1;
     const int64_t start = std::clamp<int64_t> (static_cast<int64_t> (std::max (0.0, number (region, "offset", 0.0))), 0, last);
@@ -324,15 +349,49 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     z.loopStart = static_cast<uint64_t> (z.loopMode == 2 ? loopStart : 0);
     z.loopEnd = static_cast<uint64_t> (z.loopMode == 2 ? loopEnd : end);
 
-    z.attackTime = static_cast<float> (std::clamp (number (region, "ampeg_attack", 0.0), 0.0, 100.0) * 1000.0);
-    z.decayTime = importer::decayTimeConstant (static_cast<float> (std::clamp (number (region, "ampeg_decay", 0.0), 0.0, 100.0) * 1000.0));
-    const double sustain = std::clamp (number (region, "ampeg_sustain", 100.0), 0.0, 100.0);
-    z.sustainLevel = sustain > 0.0 ? static_cast<float> (20.0 * std::log10 (sustain / 100.0)) : -144.0f;
-    z.releaseTime = static_cast<float> (std::clamp (number (region, "ampeg_release", 0.001), 0.0, 100.0) * 1000.0);
+    envelope (region, info, mapped);
 
     mapped.ampVeltrack = std::clamp (number (region, "amp_veltrack", 100.0), -100.0, 100.0);
     z.ignoreVelocity = mapped.ampVeltrack == 0.0 ? 1 : 0;
     mapped.chokeGroup = toInt (number (region, "group", 0), -1000000, 1000000);
     mapped.offBy = toInt (number (region, "off_by", 0), -1000000, 1000000);
+}
+} // namespace sfz
+
+namespace sfz
+{
+void RegionMapper::envelope (const Region& region, const importer::SoundInfo& info, MappedRegion& mapped)
+{
+    NZoneSettings& z = mapped.zone;
+    const auto seconds = [&] (const char* opcode, double fallback) { return std::clamp (number (region, opcode, fallback), 0.0, 100.0); };
+    AmpEnvelope sfz;
+    sfz.delay = seconds ("ampeg_delay", 0.0);
+    sfz.attack = seconds ("ampeg_attack", 0.0);
+    sfz.hold = seconds ("ampeg_hold", 0.0);
+    sfz.decay = seconds ("ampeg_decay", 0.0);
+    sfz.sustain = std::clamp (number (region, "ampeg_sustain", 100.0), 0.0, 100.0);
+    sfz.release = seconds ("ampeg_release", 0.001);
+    // A sound that does not loop ends, and with it any hold or decay still to come.
+    std::optional<double> soundSeconds;
+    if (z.loopMode != 2 && info.sampleRate > 0)
+        soundSeconds = static_cast<double> (z.sampleEnd - z.sampleStart) / info.sampleRate;
+    const EngineEnvelope engine = engineEnvelope (sfz, soundSeconds);
+    z.attackTime = engine.attackMs;
+    z.decayTime = engine.decayMs;
+    z.sustainLevel = engine.sustainDb;
+    z.releaseTime = engine.releaseMs;
+
+    if (sfz.delay > 0.0)
+        changed.add ("ampeg_delay, as none: the note starts at once");
+    if (sfz.attack > 0.0)
+        changed.add ("ampeg_attack, as the engine's curve, up to " + fixed (attackExcessDb(), 0) + " dB above SFZ's straight line early in the attack");
+    if (engine.decayErrorDb > unlistedLevelDifferenceDb)
+        changed.add ("ampeg_hold and ampeg_decay, as the engine's decay, within " + fixed (std::ceil (engine.decayErrorDb), 0) + " dB of SFZ's level");
+    if (find (region, { "ampeg_release" }) != nullptr && z.loopMode != 1)
+    {
+        const std::string factor = fixed (releaseTimeFactor(), 2);
+        changed.add ("ampeg_release, as the engine's release: 20 dB down up to " + factor + " times later, 40 dB down up to " + factor
+                     + " times sooner than SFZ's");
+    }
 }
 } // namespace sfz

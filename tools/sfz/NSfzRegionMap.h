@@ -67,6 +67,7 @@ private:
     int key (const Region& region, const std::string& opcode, int fallback);
     bool selection (const Region& region, MappedRegion& mapped, std::vector<int>& channels);
     void zoneSettings (const Region& region, const importer::ImportedSound& sound, MappedRegion& mapped);
+    void envelope (const Region& region, const importer::SoundInfo& info, MappedRegion& mapped);
 
     std::filesystem::path sfzPath;
     std::filesystem::path root;

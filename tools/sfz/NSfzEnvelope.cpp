@@ -1,0 +1,143 @@
+#include "NSfzEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sfz
+{
+namespace
+{
+// The engine's envelope aims its attack and release beyond their end points by these.
+constexpr double attackTarget = 1.5873016;
+constexpr double releaseFloorOffset = 0.5873016;
+
+// Levels below this count as silence when curves are compared.
+constexpr double floorDb = -60.0;
+
+double decibels (double level)
+{
+    return std::max (floorDb, 20.0 * std::log10 (std::max (level, 1e-12)));
+}
+
+// Time constants of the engine's attack curve until it reaches full level.
+const double attackTimeConstants = std::log (attackTarget / (attackTarget - 1.0));
+
+// The engine's release takes its shape from the level it starts at. It is fitted to start at
+// the sustain level when that is this or higher (note-offs come in the sustain); a decay
+// towards a lower level is mostly cut short by the note-off, taken to come at
+// decayingReleaseStart: a release fitted to the low sustain would last far too long after it.
+constexpr double lowestReleaseStart = 0.1;
+constexpr double decayingReleaseStart = 0.316;   // -10 dB
+
+// Time, in time constants, for the engine's release from level to fall by the decibels.
+double engineReleaseTime (double level, double fallDb)
+{
+    return std::log ((level + releaseFloorOffset) / (level * std::pow (10.0, -fallDb / 20.0) + releaseFloorOffset));
+}
+
+// Time, as a fraction of the release time, for SFZ's release to fall by the decibels.
+double sfzReleaseTime (double fallDb)
+{
+    return fallDb / 20.0 * std::log (10.0) / sfzTimeConstantsPerStage;
+}
+
+// The engine's -20 dB point is late and its -40 dB point early by the same factor.
+double releaseFactorFrom (double level)
+{
+    return std::sqrt (engineReleaseTime (level, 20.0) / engineReleaseTime (level, 40.0) * sfzReleaseTime (40.0) / sfzReleaseTime (20.0));
+}
+
+double releaseMilliseconds (double releaseSeconds, double sustain)
+{
+    const double level = sustain >= lowestReleaseStart ? std::min (sustain, 1.0) : decayingReleaseStart;
+    const double scale = std::sqrt (sfzReleaseTime (20.0) * sfzReleaseTime (40.0) / (engineReleaseTime (level, 20.0) * engineReleaseTime (level, 40.0)));
+    return 1000.0 * releaseSeconds * scale;
+}
+
+// SFZ's level after the attack: the hold, then the fall to the sustain level.
+double sfzLevel (const AmpEnvelope& e, double sustain, double t)
+{
+    if (t < e.hold)
+        return 1.0;
+    if (e.decay <= 0.0)
+        return sustain;
+    return std::max (sustain, std::exp (-sfzTimeConstantsPerStage * (t - e.hold) / e.decay));
+}
+
+// The largest difference in decibels between SFZ's level and the engine's decay with the time
+// constant, over 0 to horizon seconds.
+double decayError (const AmpEnvelope& e, double sustain, double timeConstant, double horizon)
+{
+    constexpr int points = 256;
+    double worst = 0.0;
+    for (int i = 0; i < points; ++i)
+    {
+        const double t = horizon * i / (points - 1);
+        const double engine = sustain + (1.0 - sustain) * std::exp (-t / timeConstant);
+        worst = std::max (worst, std::abs (decibels (engine) - decibels (sfzLevel (e, sustain, t))));
+    }
+    return worst;
+}
+
+// The time constant (seconds) whose decay keeps closest to SFZ's: a scan over a wide range,
+// then a golden-section search around the best of it.
+double fittedTimeConstant (const AmpEnvelope& e, double sustain, double horizon)
+{
+    const auto error = [&] (double logTime) { return decayError (e, sustain, std::exp (logTime), horizon); };
+    const double low = std::log (1e-4), high = std::log (1e3);
+    constexpr int scanSteps = 64;
+    const double step = (high - low) / scanSteps;
+    double best = low;
+    for (int i = 1; i <= scanSteps; ++i)
+        if (error (low + i * step) < error (best))
+            best = low + i * step;
+    double a = best - step, b = best + step;
+    const double ratio = (std::sqrt (5.0) - 1.0) / 2.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double c = b - ratio * (b - a), d = a + ratio * (b - a);
+        if (error (c) < error (d))
+            b = d;
+        else
+            a = c;
+    }
+    return std::exp ((a + b) / 2.0);
+}
+} // namespace
+
+EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> soundSeconds)
+{
+    EngineEnvelope result;
+    result.attackMs = static_cast<float> (1000.0 * sfz.attack / attackTimeConstants);
+    const double sustain = std::clamp (sfz.sustain, 0.0, 100.0) / 100.0;
+    result.releaseMs = static_cast<float> (releaseMilliseconds (sfz.release, sustain));
+
+    // Time after the attack until SFZ's level stops changing (at the sustain, or silence).
+    const double settles = sfz.hold + (sfz.decay > 0.0 ? sfz.decay * std::log (1.0 / std::max (sustain, 1e-3)) / sfzTimeConstantsPerStage : 0.0);
+    double horizon = 2.0 * settles;
+    if (soundSeconds)
+        horizon = std::min (horizon, *soundSeconds - sfz.attack);
+    if (sustain >= 1.0 || horizon <= sfz.hold)
+        return result;   // full level for as long as the sound lasts
+
+    result.sustainDb = sustain > 0.0 ? static_cast<float> (20.0 * std::log10 (sustain)) : -144.0f;
+    const double timeConstant = fittedTimeConstant (sfz, sustain, horizon);
+    result.decayMs = static_cast<float> (1000.0 * timeConstant);
+    result.decayErrorDb = decayError (sfz, sustain, timeConstant, horizon);
+    return result;
+}
+
+double releaseTimeFactor()
+{
+    double worst = 1.0;
+    for (double level = lowestReleaseStart; level <= 1.0; level += 0.01)
+        worst = std::max (worst, releaseFactorFrom (level));
+    return worst;
+}
+
+double attackExcessDb()
+{
+    // The engine's curve over SFZ's line is largest at the start, where it rises steepest.
+    return 20.0 * std::log10 (attackTarget * attackTimeConstants);
+}
+} // namespace sfz
