@@ -80,8 +80,9 @@ static_assert (offsetof (NInstrumentSettings, reserved108) == 108);
 //
 // The most voices the engine builds: 128 held notes of a preset with two mono voices a
 // note, with as many again in their releases. Measured, that many streamed voices all
-// sounding render within a 64-frame period in real time, twice as many do not (see
-// bench/RESULTS.md); idle voices cost little, so the limit is what sounding ones cost.
+// sounding take about 0.55 of a 64-frame period on one thread, twice as many more than
+// the period (bench/RESULTS.md); idle voices cost little, so the limit is what sounding
+// ones cost.
 constexpr int32_t maximumVoiceCount = 512;
 // [any] 1..maximumVoiceCount; more plays maximumVoiceCount, less than 1 the default, 32.
 int32_t usableVoiceCount (const NInstrumentSettings& settings);
