@@ -210,7 +210,33 @@ TEST_F (SfzImport, ChokeGroupsBecomeExclusiveGroups)
     ASSERT_EQ (group (0).zoneCount(), 4);
     EXPECT_EQ (std::vector ({ zone (0, 0).exclusiveGroup, zone (0, 1).exclusiveGroup, zone (0, 2).exclusiveGroup, zone (0, 3).exclusiveGroup }),
                std::vector ({ 1, 2, 2, 0 }));
-    EXPECT_THAT (result.notes, ElementsAre ("played differently: group/off_by, as an exclusive group whose regions stop each other and themselves (2 regions)"));
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: group/off_by, as an exclusive group whose regions stop each other and themselves "
+                                            "(a region struck again cuts itself) (2 regions)",
+                                            "played differently: off_mode=fast, as the engine's fade of about 1 ms where SFZ players take 6 ms (2 regions)"));
+}
+
+TEST_F (SfzImport, ReleaseRegionsThatPlayAfterTheAttacksSoundHasEndedAreNoted)
+{
+    struct Case
+    {
+        std::string attack, release;
+        bool noted;
+    };
+    const std::vector<Case> cases {
+        { "loop_mode=no_loop", "", true },
+        { "loop_mode=one_shot", "", true },
+        { "loop_mode=loop_continuous", "", false },   // never ends while the key is held
+        { "loop_mode=no_loop", "rt_dead=on", false },   // SFZ too plays it after the end
+        { "loop_mode=no_loop key=61", "", false },   // no attack on its key
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attack + " " + c.release);
+        const auto result = importText ("<region> sample=a.wav key=60 " + c.attack + "\n<region> sample=a.wav key=60 trigger=release " + c.release + "\n");
+        EXPECT_EQ (std::count (result.notes.begin(), result.notes.end(),
+                               "played differently: trigger=release, played also after the attack's sound has ended (SFZ's rt_dead=off plays nothing then) (1 region)"),
+                   c.noted ? 1 : 0);
+    }
 }
 
 TEST_F (SfzImport, LoopsFromOpcodesAndFromTheSample)

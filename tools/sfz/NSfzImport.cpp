@@ -86,13 +86,29 @@ void applyChokes (std::vector<MappedRegion>& regions, importer::LeftOutTally& ch
         next += added ? 1 : 0;
         r.zone.exclusiveGroup = at->second;
         if (r.offBy != r.chokeGroup)
-            changed.add ("group/off_by, as an exclusive group whose regions stop each other and themselves");
+            changed.add ("group/off_by, as an exclusive group whose regions stop each other and themselves (a region struck again cuts itself)");
     }
 }
 
 bool overlaps (const NZoneSettings& a, const NZoneSettings& b)
 {
     return a.keyLow <= b.keyHigh && b.keyLow <= a.keyHigh && a.velocityLow <= b.velocityHigh && b.velocityLow <= a.velocityHigh;
+}
+
+// SFZ plays a release region only while the attack's sound lasts (rt_dead=off); the model's
+// release groups play on every note-off. Counts the release regions of keys whose attack
+// sound can end before the note-off: one that does not loop.
+void noteReleasesAfterTheAttackEnds (const std::vector<MappedRegion>& regions, importer::LeftOutTally& changed)
+{
+    const auto endsBeforeRelease = [&] (const MappedRegion& release) {
+        return std::any_of (regions.begin(), regions.end(), [&] (const MappedRegion& attack) {
+            return ! attack.group.releaseTrigger && attack.zone.loopMode != 2 && attack.zone.keyLow <= release.zone.keyHigh
+                && release.zone.keyLow <= attack.zone.keyHigh;
+        });
+    };
+    for (const auto& r : regions)
+        if (r.group.releaseTrigger && ! r.playsAfterAttackEnds && endsBeforeRelease (r))
+            changed.add ("trigger=release, played also after the attack's sound has ended (SFZ's rt_dead=off plays nothing then)");
 }
 
 // Splits regions that pick one zone per note (round robin, random) into layers in which no
@@ -293,6 +309,7 @@ ImportResult importSfz (const std::string& sfzPath, const std::string& outPath, 
     document.description = "Imported from " + path.filename().string();
     applyVelocityTracking (document.settings, regions, changed);
     applyChokes (regions, changed);
+    noteReleasesAfterTheAttackEnds (regions, changed);
 
     // Groups in the order their first region comes, key-switched ones first: a key switch
     // empties the active groups before the others are activated again in the same event.

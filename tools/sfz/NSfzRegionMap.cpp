@@ -24,7 +24,7 @@ const std::set<std::string> mappedOpcodes {
     "sample", "default_path", "lokey", "hikey", "key", "lovel", "hivel", "pitch_keycenter", "pitch_keytrack", "tune",
     "transpose", "volume", "pan", "offset", "end", "loop_mode", "loopmode", "loop_start", "loopstart", "loop_end",
     "loopend", "ampeg_delay", "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain", "ampeg_release", "amp_veltrack", "group", "off_by",
-    "trigger", "rt_decay", "seq_length", "seq_position", "lorand", "hirand", "sw_last", "sw_lokey", "sw_hikey",
+    "trigger", "rt_decay", "rt_dead", "off_mode", "seq_length", "seq_position", "lorand", "hirand", "sw_last", "sw_lokey", "sw_hikey",
     "sw_default", "lochan", "hichan", "group_label", "note_offset", "octave_offset",
 };
 
@@ -355,6 +355,14 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     z.ignoreVelocity = mapped.ampVeltrack == 0.0 ? 1 : 0;
     mapped.chokeGroup = toInt (number (region, "group", 0), -1000000, 1000000);
     mapped.offBy = toInt (number (region, "off_by", 0), -1000000, 1000000);
+    // A choked voice fades with the engine's fast release, about 44 samples.
+    const std::string offMode = text (region, { "off_mode" }, "fast");
+    if (mapped.offBy != 0 && offMode == "fast")
+        changed.add ("off_mode=fast, as the engine's fade of about 1 ms where SFZ players take 6 ms");
+    else if (mapped.offBy != 0)
+        changed.add ("off_mode=" + offMode + ", as the engine's fade of about 1 ms instead of the region's release");
+    const std::string rtDead = text (region, { "rt_dead" }, "off");
+    mapped.playsAfterAttackEnds = rtDead == "on" || rtDead == "1";
 }
 } // namespace sfz
 

@@ -46,6 +46,7 @@ struct MappedRegion
     double randLow = 0.0, randHigh = 1.0;
     int chokeGroup = 0;          // SFZ group
     int offBy = 0;
+    bool playsAfterAttackEnds = false;   // rt_dead: a release region sounds though the attack's sound has ended
     double ampVeltrack = 100.0;
 };
 
