@@ -166,8 +166,9 @@ TEST (SoundImport, SfzRegionsPlayConvertedSamplesWithTheirGainAndLoop)
     ASSERT_EQ (g.zoneCount(), 3);
     const auto& flac = g.zoneAt (0)->settings;
     EXPECT_EQ (std::tuple (flac.loopMode, flac.loopStart, flac.loopEnd), std::tuple (2, 100u, 300u));
-    EXPECT_FLOAT_EQ (flac.zoneVolume, -3.0f);
-    EXPECT_NEAR (g.zoneAt (1)->settings.zoneVolume, -3.0f + 12.04f, 0.01f);
+    constexpr float centredMono = -3.0103f;   // SFZ's equal-power pan: 3 dB down on each side
+    EXPECT_NEAR (flac.zoneVolume, -3.0f + centredMono, 1e-4f);
+    EXPECT_NEAR (g.zoneAt (1)->settings.zoneVolume, -3.0f + centredMono + 12.04f, 0.01f);
     EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "Loud.wav"));
     EXPECT_TRUE (std::filesystem::exists (library.outPath.parent_path() / "Main Samples" / "twin.wav"));
 }

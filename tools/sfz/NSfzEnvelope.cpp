@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace sfz
 {
@@ -85,21 +87,34 @@ double fittedTimeConstant (const AmpEnvelope& e, double sustain, double horizon)
 {
     const auto error = [&] (double logTime) { return decayError (e, sustain, std::exp (logTime), horizon); };
     const double low = std::log (1e-4), high = std::log (1e3);
-    constexpr int scanSteps = 64;
+    constexpr int scanSteps = 32;
     const double step = (high - low) / scanSteps;
-    double best = low;
+    double best = low, bestError = error (low);
     for (int i = 1; i <= scanSteps; ++i)
-        if (error (low + i * step) < error (best))
-            best = low + i * step;
-    double a = best - step, b = best + step;
+        if (const double e2 = error (low + i * step); e2 < bestError)
+            std::tie (best, bestError) = std::pair (low + i * step, e2);
     const double ratio = (std::sqrt (5.0) - 1.0) / 2.0;
-    for (int i = 0; i < 60; ++i)
+    double a = best - step, b = best + step;
+    double c = b - ratio * (b - a), d = a + ratio * (b - a);
+    double errorC = error (c), errorD = error (d);
+    for (int i = 0; i < 40; ++i)
     {
-        const double c = b - ratio * (b - a), d = a + ratio * (b - a);
-        if (error (c) < error (d))
+        if (errorC < errorD)
+        {
             b = d;
+            d = c;
+            errorD = errorC;
+            c = b - ratio * (b - a);
+            errorC = error (c);
+        }
         else
+        {
             a = c;
+            c = d;
+            errorC = errorD;
+            d = a + ratio * (b - a);
+            errorD = error (d);
+        }
     }
     return std::exp ((a + b) / 2.0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <optional>
 
 namespace sfz
@@ -17,6 +18,8 @@ struct AmpEnvelope
     double decay = 0.0;
     double sustain = 100.0;
     double release = 0.001;
+
+    auto operator<=> (const AmpEnvelope&) const = default;
 };
 
 // The same envelope on the engine's stages, in the zone's units (milliseconds, decibels), and

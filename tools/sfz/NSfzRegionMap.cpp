@@ -383,7 +383,10 @@ void RegionMapper::envelope (const Region& region, const importer::SoundInfo& in
     std::optional<double> soundSeconds;
     if (z.loopMode != 2 && info.sampleRate > 0)
         soundSeconds = static_cast<double> (z.sampleEnd - z.sampleStart) / info.sampleRate;
-    const EngineEnvelope engine = engineEnvelope (sfz, soundSeconds);
+    auto [known, added] = mappedEnvelopes.try_emplace ({ sfz, soundSeconds });
+    if (added)
+        known->second = engineEnvelope (sfz, soundSeconds);
+    const EngineEnvelope& engine = known->second;
     z.attackTime = engine.attackMs;
     z.decayTime = engine.decayMs;
     z.sustainLevel = engine.sustainDb;

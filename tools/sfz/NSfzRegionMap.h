@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NSfzDocument.h"
+#include "NSfzEnvelope.h"
 
 #include "instrument/NZoneSettings.h"
 #include "tools/import/NImportCommon.h"
@@ -8,6 +9,7 @@
 
 #include <compare>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -77,6 +79,9 @@ private:
     importer::LeftOutTally& changed;
     std::vector<std::string>& notes;
     std::set<std::string> outsideRoot;   // sample paths already noted as outside the library's folder
+    // Envelopes already mapped, by SFZ's envelope and the length of a sound that does not
+    // loop: the decay's fit takes about half a millisecond, and libraries repeat envelopes.
+    std::map<std::pair<AmpEnvelope, std::optional<double>>, EngineEnvelope> mappedEnvelopes;
     bool rejected = false;               // a key of the region being mapped cannot be read
 };
 } // namespace sfz
