@@ -42,7 +42,9 @@ protected:
 // SFZ's level in dB after the attack: full for the hold, then the fall to the sustain.
 double sfzDecayDb (double t, double hold, double decay, double sustainDb)
 {
-    return t < hold ? 0.0 : std::max (sustainDb, -sfzDecibelsPerStageTime * (t - hold) / decay);
+    if (t < hold)
+        return 0.0;
+    return decay > 0.0 ? std::max (sustainDb, -sfzDecibelsPerStageTime * (t - hold) / decay) : sustainDb;
 }
 } // namespace
 
@@ -95,7 +97,8 @@ TEST_F (SfzCurves, HoldAndDecayKeepWithinTheBoundTheImportReports)
         double hold, decay, sustainPercent;
         double bound;   // dB, as reported; 2 where the import lists no difference
     };
-    const std::vector<Case> cases { { 60, 0.1, 1.0, 0, 7 }, { 62, 0.0, 0.5, 25, 2 }, { 64, 0.0, 1.0, 50, 2 }, { 65, 0.5, 1.0, 50, 3 } };
+    const std::vector<Case> cases { { 60, 0.1, 1.0, 0, 7 }, { 62, 0.0, 0.5, 25, 2 }, { 64, 0.0, 1.0, 50, 2 }, { 65, 0.5, 1.0, 50, 3 },
+                                    { 67, 0.0, 0.0, 50, 2 } };
     std::string sfz = "<global> sample=Loop.wav loop_mode=loop_continuous pitch_keycenter=69 pitch_keytrack=0\n";
     std::vector<Note> notes;
     for (size_t i = 0; i < cases.size(); ++i)

@@ -132,10 +132,12 @@ EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> sou
     double horizon = 2.0 * settles;
     if (soundSeconds)
         horizon = std::min (horizon, *soundSeconds - sfz.attack);
-    if (sustain >= 1.0 || horizon <= sfz.hold)
+    if (sustain >= 1.0 || (soundSeconds && horizon <= sfz.hold))
         return result;   // full level for as long as the sound lasts
 
     result.sustainDb = sustain > 0.0 ? static_cast<float> (20.0 * std::log10 (sustain)) : -144.0f;
+    if (settles <= 0.0)
+        return result;   // at the sustain level straight after the attack, as the engine's shortest decay
     const double timeConstant = fittedTimeConstant (sfz, sustain, horizon);
     result.decayMs = static_cast<float> (1000.0 * timeConstant);
     result.decayErrorDb = decayError (sfz, sustain, timeConstant, horizon);
