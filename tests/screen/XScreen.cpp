@@ -94,10 +94,39 @@ void XScreen::pressKey (const char* keyName) const
     XSync (connection->display, False);
 }
 
+namespace
+{
+// A window listed can be gone by the time it is asked about (a menu closing, a program
+// ending), and Xlib's own handler would end the test's process for the error that follows.
+// While it lives, such errors are ignored: the calls that meet them report failure.
+class IgnoredErrors
+{
+public:
+    explicit IgnoredErrors (Display* display)
+        : xDisplay (display), previous (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }))
+    {
+    }
+
+    ~IgnoredErrors()
+    {
+        XSync (xDisplay, False);   // the errors of requests still on their way arrive here first
+        XSetErrorHandler (previous);
+    }
+
+    IgnoredErrors (const IgnoredErrors&) = delete;
+    IgnoredErrors& operator= (const IgnoredErrors&) = delete;
+
+private:
+    Display* xDisplay;
+    XErrorHandler previous;
+};
+}
+
 void XScreen::forEachTopWindow (const std::function<bool (unsigned long window, const juce::String& title)>& visit) const
 {
     auto* display = connection->display;
     XSync (display, False);
+    const IgnoredErrors vanishedWindows (display);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
