@@ -137,21 +137,26 @@ TEST_F (SfzCurves, AHoldLongerThanTheSamplePlaysItWhole)
     EXPECT_LT (levelDb (out.left, 1.01), -100.0);   // and ends with the sound
 }
 
-// The attack reaches full level at its time and rises no more than 4 dB above SFZ's straight
-// line, as the import says.
-TEST_F (SfzCurves, AttackReachesFullLevelAtItsTime)
+// The engine's attack curve rises steeply first: it keeps within 1.6 dB of SFZ's straight
+// line, rising above it early and reaching full level after it, and the import lists no
+// difference.
+TEST_F (SfzCurves, AttackKeepsWithinTwoDecibelsOfSfzsStraightLine)
 {
     text ("<region> sample=Loop.wav key=60 pitch_keycenter=69 pitch_keytrack=0 ampeg_attack=0.2\n");
-    const auto out = importAndRender (*this, { { 60, 127, 0.0, 0.5 } });
-    for (double t = 0.02; t < 0.19; t += 0.01)
+    const auto out = importAndRender (*this, { { 60, 127, 0.0, 0.6 } });
+    double above = 0.0, below = 0.0;
+    for (double t = 0.01; t < 0.5; t += 0.005)
     {
-        const double wanted = 20.0 * std::log10 ((t + 0.0023) / 0.2);   // the window's middle
+        const double wanted = std::min (0.0, 20.0 * std::log10 ((t + 0.0023) / 0.2));   // at the window's middle
         const double ours = levelDb (out.left, t) - fullDb;
-        EXPECT_LE (ours, wanted + 4.0) << "at " << t << " s";
-        EXPECT_GE (ours, wanted - 0.5) << "at " << t << " s";
+        above = std::max (above, ours - wanted);
+        below = std::max (below, wanted - ours);
     }
-    EXPECT_NEAR (levelDb (out.left, 0.2), fullDb, 0.1);
-    EXPECT_THAT (importNotes(), testing::HasSubstr ("played differently: ampeg_attack, as the engine's curve, up to 4 dB above SFZ's straight line early in the attack (1 region)"));
+    EXPECT_LT (above, 1.6 + 0.1);   // and the window's blur
+    EXPECT_LT (below, 1.6 + 0.1);
+    EXPECT_GT (above, 1.0);   // the curves differ, within the bound
+    EXPECT_GT (below, 1.0);
+    EXPECT_THAT (importNotes(), testing::Not (testing::HasSubstr ("ampeg_attack")));
 }
 
 // amp_veltrack=50 played velocity 30 12.4 dB down where SFZ players floor at -5.5 dB: the

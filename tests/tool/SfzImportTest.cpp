@@ -63,8 +63,10 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     EXPECT_NEAR (soft.zoneVolume, -6.0f + 20.0f * std::log10 (std::cos (std::numbers::pi_v<float> / 8.0f)), 1e-4f);
     EXPECT_NEAR (soft.zonePan, std::tan (std::numbers::pi_v<float> / 8.0f) - 1.0f, 1e-5f);
     EXPECT_EQ (std::tuple (soft.sampleStart, soft.sampleEnd, soft.loopMode), std::tuple (100u, 5999u, 0));
-    // The engine's attack reaches full level after ln (1.5873 / 0.5873) time constants.
-    EXPECT_NEAR (soft.attackTime * std::log (1.5873016f / 0.5873016f), 20.0f, 1e-3f);
+    // The engine's attack rises steeply first: a time constant longer than SFZ's time (the
+    // level over time: SfzCurves).
+    EXPECT_GT (soft.attackTime, 20.0f);
+    EXPECT_LT (soft.attackTime, 1.5f * 20.0f);
     // Shorter than SFZ's release time: the engine's curve falls slowly first, then steeply
     // (the level over time: SfzCurves).
     EXPECT_GT (soft.releaseTime, 0.3f * 500.0f);
@@ -85,8 +87,7 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     // amp_veltrack 50 of the first group: SFZ's gain 0.5 + 0.5 (velocity / 127)^2 falls to
     // -6 dB, nearest the straight curve over 7 dB.
     EXPECT_EQ (std::tuple (instrument.settings.velocityCurve, instrument.settings.velocityRangeLow), std::tuple (2, -7));
-    EXPECT_THAT (result.notes, ElementsAre ("played differently: ampeg_attack, as the engine's curve, up to 4 dB above SFZ's straight line early in the attack (2 regions)",
-                                            "played differently: ampeg_release, as the engine's release: 20 dB down up to 1.34 times later, 40 dB down up to 1.34 times sooner than SFZ's (3 regions)"));
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: ampeg_release, as the engine's release: 20 dB down up to 1.34 times later, 40 dB down up to 1.34 times sooner than SFZ's (3 regions)"));
 }
 
 TEST_F (SfzImport, TheMostCommonVelocityTrackingSetsTheInstrumentsRangeAndOthersAreNoted)

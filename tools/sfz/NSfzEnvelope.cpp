@@ -21,8 +21,16 @@ double decibels (double level)
     return std::max (floorDb, 20.0 * std::log10 (std::max (level, 1e-12)));
 }
 
-// Time constants of the engine's attack curve until it reaches full level.
-const double attackTimeConstants = std::log (attackTarget / (attackTarget - 1.0));
+// The engine's attack over SFZ's straight line is largest at the start (attackTarget over the
+// time constant, as a share of the attack time) and smallest at the end of SFZ's attack; the
+// time constant, as that share, at which the two lie as far either way in decibels:
+// k = attackTarget^2 (1 - e^(-1/k)), found by iterating from 1.
+const double attackTimeConstantShare = [] {
+    double k = 1.0;
+    for (int i = 0; i < 100; ++i)
+        k = attackTarget * attackTarget * (1.0 - std::exp (-1.0 / k));
+    return k;
+}();
 
 // The engine's release takes its shape from the level it starts at. It is fitted to start at
 // the sustain level when that is this or higher (note-offs come in the sustain); a decay
@@ -123,7 +131,7 @@ double fittedTimeConstant (const AmpEnvelope& e, double sustain, double horizon)
 EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> soundSeconds)
 {
     EngineEnvelope result;
-    result.attackMs = static_cast<float> (1000.0 * sfz.attack / attackTimeConstants);
+    result.attackMs = static_cast<float> (1000.0 * sfz.attack * attackTimeConstantShare);
     const double sustain = std::clamp (sfz.sustain, 0.0, 100.0) / 100.0;
     result.releaseMs = static_cast<float> (releaseMilliseconds (sfz.release, sustain));
 
@@ -152,9 +160,8 @@ double releaseTimeFactor()
     return worst;
 }
 
-double attackExcessDb()
+double attackErrorDb()
 {
-    // The engine's curve over SFZ's line is largest at the start, where it rises steepest.
-    return 20.0 * std::log10 (attackTarget * attackTimeConstants);
+    return 20.0 * std::log10 (attackTarget / attackTimeConstantShare);
 }
 } // namespace sfz

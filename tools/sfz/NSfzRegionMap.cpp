@@ -394,8 +394,8 @@ void RegionMapper::envelope (const Region& region, const importer::SoundInfo& in
 
     if (sfz.delay > 0.0)
         changed.add ("ampeg_delay, as none: the note starts at once");
-    if (sfz.attack > 0.0)
-        changed.add ("ampeg_attack, as the engine's curve, up to " + fixed (attackExcessDb(), 0) + " dB above SFZ's straight line early in the attack");
+    if (sfz.attack > 0.0 && attackErrorDb() > unlistedLevelDifferenceDb)
+        changed.add ("ampeg_attack, as the engine's curve, within " + fixed (std::ceil (attackErrorDb()), 0) + " dB of SFZ's straight line");
     if (engine.decayErrorDb > unlistedLevelDifferenceDb)
         changed.add ("ampeg_hold and ampeg_decay, as the engine's decay, within " + fixed (std::ceil (engine.decayErrorDb), 0) + " dB of SFZ's level");
     if (find (region, { "ampeg_release" }) != nullptr && z.loopMode != 1)
