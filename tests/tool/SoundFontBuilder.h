@@ -69,7 +69,10 @@ struct Font
     std::vector<Preset> presets;
     std::vector<Instrument> instruments;
     std::vector<Sample> samples;
-    int modulators = 0;                       // preset modulator records before the terminal one
+    int modulators = 0;                       // preset modulator records of zeros before the terminal one,
+                                              // all of the first preset's first zone
+    std::vector<std::array<uint16_t, 5>> presetModulators;   // its modulators after those: source,
+                                                             // destination, amount, amount source, transform
     std::vector<std::string> leftOutChunks;   // preset data chunks not written
     bool oddSampleData = false;               // one byte more sample data, and no pad byte after it
                                               // nor after its list (as SF3 writers leave them)
@@ -106,9 +109,10 @@ inline riff::Chunk list (const std::string& form, const std::vector<riff::Chunk>
     return { "LIST", body, {}, padded };
 }
 
-// The bag and generator records of a list of zones per header; returns each header's
-// first bag index.
-inline std::vector<uint16_t> zoneRecords (const std::vector<std::vector<Zone>>& owners, riff::Bytes& bags, riff::Bytes& gens)
+// The bag and generator records of a list of zones per header, the first zone owning
+// firstZoneModulators modulator records; returns each header's first bag index.
+inline std::vector<uint16_t> zoneRecords (const std::vector<std::vector<Zone>>& owners, riff::Bytes& bags, riff::Bytes& gens,
+                                          int firstZoneModulators)
 {
     std::vector<uint16_t> firstBags;
     size_t bagCount = 0, genCount = 0;
@@ -118,7 +122,7 @@ inline std::vector<uint16_t> zoneRecords (const std::vector<std::vector<Zone>>& 
         for (const auto& zone : zones)
         {
             riff::appendLE (bags, genCount, 2);
-            riff::appendLE (bags, 0, 2);
+            riff::appendLE (bags, bagCount == 0 ? 0 : static_cast<uint64_t> (firstZoneModulators), 2);
             ++bagCount;
             for (const auto& g : zone)
             {
@@ -130,7 +134,7 @@ inline std::vector<uint16_t> zoneRecords (const std::vector<std::vector<Zone>>& 
     }
     firstBags.push_back (static_cast<uint16_t> (bagCount));
     riff::appendLE (bags, genCount, 2);   // the terminal bag
-    riff::appendLE (bags, 0, 2);
+    riff::appendLE (bags, static_cast<uint64_t> (firstZoneModulators), 2);
     riff::appendLE (gens, 0, 4);          // the terminal generator
     return firstBags;
 }
@@ -177,8 +181,8 @@ inline riff::Bytes build (const Font& font)
         presetZones.push_back (p.zones);
     for (const auto& i : font.instruments)
         instrumentZones.push_back (i.zones);
-    const auto presetBags = zoneRecords (presetZones, pbag, pgen);
-    const auto instrumentBags = zoneRecords (instrumentZones, ibag, igen);
+    const auto presetBags = zoneRecords (presetZones, pbag, pgen, font.modulators + static_cast<int> (font.presetModulators.size()));
+    const auto instrumentBags = zoneRecords (instrumentZones, ibag, igen, 0);
     for (size_t i = 0; i <= font.presets.size(); ++i)
     {
         const bool terminal = i == font.presets.size();
@@ -193,7 +197,11 @@ inline riff::Bytes build (const Font& font)
         append (inst, name20 (i == font.instruments.size() ? "EOI" : font.instruments[i].name));
         riff::appendLE (inst, instrumentBags[i], 2);
     }
-    riff::Bytes pmod ((static_cast<size_t> (font.modulators) + 1) * 10, 0), imod (10, 0);
+    riff::Bytes pmod (static_cast<size_t> (font.modulators) * 10, 0), imod (10, 0);
+    for (const auto& record : font.presetModulators)
+        for (const uint16_t field : record)
+            riff::appendLE (pmod, field, 2);
+    pmod.resize (pmod.size() + 10, 0);   // the terminal record
 
     std::vector<riff::Chunk> presetData;
     for (auto& [id, body] : std::vector<std::pair<std::string, riff::Bytes>> {

@@ -1,47 +1,19 @@
-#include "NSoundFontImport.h"
-#include "TempFolder.h"
-#include "TestSoundFonts.h"
+#include "SoundFontImportFixture.h"
 
-#include "engine/NInstrument.h"
 #include "instrument/NDefaultLayout.h"
-#include "instrument/NGroup.h"
-#include "instrument/NZone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 using namespace sf2test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
 
-namespace
-{
-class SoundFontImport : public testing::Test
-{
-protected:
-    // Writes spec as Test.sf2, imports it as Test.nse and reads that back with the
-    // instrument file reader, samples in memory.
-    sf2::ImportResult import (const Font& spec, std::optional<std::pair<int, int>> preset = std::nullopt)
-    {
-        EXPECT_TRUE (riff::writeFile (fontPath, build (spec)));
-        sf2::ImportOptions options;
-        options.preset = preset;
-        options.streaming = false;
-        options.voiceCount = 6;
-        auto result = sf2::importSoundFont (fontPath.string(), instrumentPath.string(), options);
-        if (result.written)
-            EXPECT_TRUE (instrument.readInstrumentFile (instrumentPath.string()));
-        return result;
-    }
-
-    const NZoneSettings& zone (int group, int index) const { return instrument.groupAt (group)->zoneAt (index)->settings; }
-
-    TempFolder folder;
-    const std::filesystem::path fontPath = folder.file ("Test.sf2");
-    const std::filesystem::path instrumentPath = folder.file ("Test.nse");
-    NInstrument instrument;
-};
-} // namespace
 
 TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
 {
@@ -67,22 +39,25 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     EXPECT_EQ (low.loopEnd, 140u);
     EXPECT_EQ (low.sampleStart, 0u);
     EXPECT_EQ (low.sampleEnd, 199u);
-    EXPECT_FLOAT_EQ (low.zoneVolume, -10.0f);
-    EXPECT_FLOAT_EQ (low.zonePan, -0.5f);
+    // 100 cB of attenuation at 0.4; pan -250 plays left at cos(pi/8), right at sin(pi/8).
+    const double leftGain = std::cos (std::numbers::pi / 8), rightGain = std::sin (std::numbers::pi / 8);
+    EXPECT_NEAR (low.zoneVolume, -4.0 + 20.0 * std::log10 (leftGain), 1e-4);
+    EXPECT_NEAR (low.zonePan, rightGain / leftGain - 1.0, 1e-6);
     EXPECT_NEAR (low.attackTime, 1000.0f, 0.01f);
-    EXPECT_NEAR (low.decayTime, 500.0f * 0.0904787f, 0.01f);
-    EXPECT_FLOAT_EQ (low.sustainLevel, -20.0f);
-    EXPECT_NEAR (low.releaseTime, 1000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (low.sustainLevel, -19.2f);   // 200 cB of the 1000 that fall 96 dB
+    EXPECT_GT (low.decayTime, 0.0f);
+    EXPECT_GT (low.releaseTime, 0.0f);
 
     const auto& high = zone (0, 1);
     EXPECT_EQ (std::tuple (high.keyLow, high.keyHigh, high.velocityLow, high.velocityHigh), std::tuple (60, 127, 20, 127));
     EXPECT_EQ (high.rootKey, 64);             // the sample's own
     EXPECT_FLOAT_EQ (high.fineTune, 93.0f);
     EXPECT_EQ (high.loopMode, 0);
-    EXPECT_FLOAT_EQ (high.zoneVolume, -4.0f);
+    EXPECT_NEAR (high.zoneVolume, -1.6 + 20.0 * std::log10 (std::sqrt (0.5)), 1e-4);   // centred: 3 dB down a side
+    EXPECT_NEAR (high.zonePan, 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ (high.decayTime, 0.0f);
     EXPECT_FLOAT_EQ (high.sustainLevel, 0.0f);
-    EXPECT_NEAR (high.releaseTime, 500.0f, 0.01f);
+    EXPECT_LT (high.releaseTime, low.releaseTime);
 
     // Both zones play the one mono file at the font's rate.
     const NZone& played = *keys.zoneAt (1);
@@ -94,7 +69,9 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     played.readZoneFrame (199, left, right);
     EXPECT_FLOAT_EQ (left, (-10000 + 199 * 100) / 32768.0f);
 
-    EXPECT_THAT (result.notes, ElementsAre ("not imported: initialFilterFc (1 zone)"));
+    EXPECT_THAT (result.notes, testing::Contains ("not imported: initialFilterFc (1 zone)"));
+    EXPECT_THAT (result.notes, testing::Contains (StartsWith ("played differently: releaseVolEnv")));
+    EXPECT_THAT (result.notes, testing::Contains (StartsWith ("played differently: soft notes are as bright")));
 }
 
 TEST_F (SoundFontImport, TheInstrumentCarriesTheDefaultPlayerLayoutSoItsPanelShowsControls)
@@ -122,7 +99,8 @@ TEST_F (SoundFontImport, StereoPairBecomesOneZoneOfAStereoFile)
         EXPECT_FLOAT_EQ (left, (1000 + frame) / 32768.0f);
         EXPECT_FLOAT_EQ (right, (-1000 - frame) / 32768.0f);
     }
-    EXPECT_TRUE (result.notes.empty());
+    EXPECT_FLOAT_EQ (pair.settings.zoneVolume, 0.0f);   // each side at full gain on its own channel
+    EXPECT_THAT (result.notes, testing::Each (Not (StartsWith ("not imported"))));
 }
 
 // Fonts whose stereo links were never filled in still pair a left and a right sample over
@@ -229,11 +207,25 @@ TEST_F (SoundFontImport, ListsEveryGeneratorItLeavesOutWithTheZonesUsingIt)
     spec.instruments[0].zones[2].insert (spec.instruments[0].zones[2].begin(),
                                          { gen (sf2::scaleTuning, 50), gen (sf2::sampleModes, 3) });
     spec.presets[1].zones[1].insert (spec.presets[1].zones[1].begin(), gen (sf2::sampleModes, 1));   // not for presets
-    spec.modulators = 2;
     const auto result = import (spec);
     ASSERT_TRUE (result.written) << result.error;
-    EXPECT_THAT (result.notes, ElementsAre ("not imported: initialFilterFc (1 zone)", "not imported: reverbEffectsSend (2 zones)",
-                                            "not imported: sampleModes 3, played as a loop that goes on in the release (1 zone)",
-                                            "not imported: scaleTuning (1 zone)", "not imported: the font's modulators"));
+    std::vector<std::string> leftOut;
+    std::copy_if (result.notes.begin(), result.notes.end(), std::back_inserter (leftOut),
+                  [] (const std::string& note) { return note.starts_with ("not imported"); });
+    EXPECT_THAT (leftOut, ElementsAre ("not imported: initialFilterFc (1 zone)", "not imported: reverbEffectsSend (2 zones)",
+                                       "not imported: sampleModes 3, played as a loop that goes on in the release (1 zone)"));
     EXPECT_EQ (zone (0, 1).loopMode, 2);
+}
+
+// The modulators' note was once printed for every preset of a font that had any.
+TEST_F (SoundFontImport, OnlyPresetsWithModulatorsSayTheyAreLeftOut)
+{
+    Font spec = testFont();
+    spec.modulators = 2;   // the second preset's, in file order first
+    auto result = import (spec, std::pair (0, 1));
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_THAT (result.notes, testing::Contains ("not imported: the preset's modulators"));
+    result = import (spec, std::pair (0, 0));
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_THAT (result.notes, testing::Each (Not (HasSubstr ("modulators"))));
 }

@@ -36,7 +36,7 @@ TEST (SoundFontReader, ReadsHeadersZonesAndSamples)
     const auto font = read (build (testFont()), error);
     ASSERT_TRUE (font) << error;
     EXPECT_EQ (font->name, "Test Font");
-    EXPECT_FALSE (font->hasModulators);
+    EXPECT_TRUE (font->presets[0].zones[0].modulators.empty());
 
     ASSERT_EQ (font->presets.size(), 3u);
     EXPECT_EQ (font->presets[1].name, "First");
@@ -67,14 +67,18 @@ TEST (SoundFontReader, ReadsHeadersZonesAndSamples)
     EXPECT_EQ (font->sampleData[right.start + 99], -1099);
 }
 
-TEST (SoundFontReader, NotesModulators)
+// The importer tells of modulators only for presets that have them.
+TEST (SoundFontReader, ReadsTheModulatorsOfEachZone)
 {
     Font spec = testFont();
-    spec.modulators = 1;
+    spec.modulators = 2;
     std::string error;
     const auto font = read (build (spec), error);
     ASSERT_TRUE (font) << error;
-    EXPECT_TRUE (font->hasModulators);
+    EXPECT_EQ (font->presets[0].zones[0].modulators.size(), 2u);
+    ASSERT_TRUE (font->presets[1].global);
+    EXPECT_TRUE (font->presets[1].global->modulators.empty());
+    EXPECT_TRUE (font->presets[1].zones[0].modulators.empty());
 }
 
 TEST (SoundFontReader, ZonesWithoutTheirTerminalGeneratorAfterTheFirstAreLeftOut)

@@ -3,7 +3,6 @@
 #include "engine/NInstrument.h"
 
 #include <cctype>
-#include <numbers>
 
 namespace importer
 {
@@ -32,12 +31,6 @@ std::string fileNamePart (const std::string& name)
     for (const char c : name)
         part += std::isalnum (static_cast<unsigned char> (c)) || c == '-' || c == '_' || c == ' ' ? c : '_';
     return part;
-}
-
-float decayTimeConstant (float decayMilliseconds)
-{
-    constexpr float perTime = static_cast<float> (20.0 * std::numbers::log10e / 96.0);
-    return decayMilliseconds * perTime;
 }
 
 void LeftOutTally::addNotes (std::vector<std::string>& notes, const std::string& unit, const std::string& heading) const

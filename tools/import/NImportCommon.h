@@ -45,11 +45,6 @@ std::string sampleFolderName (const std::filesystem::path& outPath);
 // A name made safe as part of a file name.
 std::string fileNamePart (const std::string& name);
 
-// Formats whose decay falls by 96 dB over its time, linearly in decibels, meet the engine's
-// decay, an exponential approach with the time as time constant (20 log10(e) dB per time
-// constant), at the same slope with this factor on the time.
-float decayTimeConstant (float decayMilliseconds);
-
 // Counts what an import leaves out (or changes), by kind, and tells each kind once with its count.
 class LeftOutTally
 {

@@ -71,13 +71,19 @@ private:
     // least the terminal one.
     bool recordTable (const std::vector<std::pair<std::string_view, Span>>& chunks, std::string_view name,
                       size_t recordSize, Span& table);
-    bool readBags (Span table, size_t generatorCount, std::vector<uint16_t>& firstGenerators);
+    // Each bag's first generator and first modulator, in file order.
+    struct Bags
+    {
+        std::vector<uint16_t> firstGenerators, firstModulators;
+    };
+    bool readBags (Span table, size_t generatorCount, Bags& bags);
     bool readGenerators (Span table, std::vector<GeneratorRecord>& generators);
+    void readModulators (Span table, std::vector<ModulatorRecord>& modulators);
     // Splits the bags first..last (exclusive) into a global zone and zones ending with the
     // terminal generator; false when that generator names an index of count or more.
-    bool readZones (const std::vector<uint16_t>& bags, const std::vector<GeneratorRecord>& generators, size_t first,
-                    size_t last, uint16_t terminal, size_t count, const std::string& owner, std::optional<Zone>& global,
-                    std::vector<Zone>& zones);
+    bool readZones (const Bags& bags, const std::vector<GeneratorRecord>& generators,
+                    const std::vector<ModulatorRecord>& modulators, size_t first, size_t last, uint16_t terminal, size_t count,
+                    const std::string& owner, std::optional<Zone>& global, std::vector<Zone>& zones);
     bool readSamples (Span table, SoundFont& font);
 
     const std::vector<uint8_t>& bytes;
@@ -183,14 +189,15 @@ bool Reader::recordTable (const std::vector<std::pair<std::string_view, Span>>& 
     return true;
 }
 
-bool Reader::readBags (Span table, size_t generatorCount, std::vector<uint16_t>& firstGenerators)
+bool Reader::readBags (Span table, size_t generatorCount, Bags& bags)
 {
     for (size_t at = table.offset; at < table.offset + table.size; at += 4)
     {
         const uint16_t first = u16 (at);
-        if ((! firstGenerators.empty() && first < firstGenerators.back()) || first > generatorCount)
+        if ((! bags.firstGenerators.empty() && first < bags.firstGenerators.back()) || first > generatorCount)
             return fail ("a zone's generator index is out of order or past the generator list");
-        firstGenerators.push_back (first);
+        bags.firstGenerators.push_back (first);
+        bags.firstModulators.push_back (u16 (at + 2));
     }
     return true;
 }
@@ -202,15 +209,26 @@ bool Reader::readGenerators (Span table, std::vector<GeneratorRecord>& generator
     return true;
 }
 
-bool Reader::readZones (const std::vector<uint16_t>& bags, const std::vector<GeneratorRecord>& generators, size_t first,
-                        size_t last, uint16_t terminal, size_t count, const std::string& owner, std::optional<Zone>& global,
-                        std::vector<Zone>& zones)
+void Reader::readModulators (Span table, std::vector<ModulatorRecord>& modulators)
+{
+    for (size_t at = table.offset; at < table.offset + table.size; at += 10)
+        modulators.push_back ({ u16 (at), u16 (at + 2), static_cast<int16_t> (u16 (at + 4)), u16 (at + 6), u16 (at + 8) });
+}
+
+bool Reader::readZones (const Bags& bags, const std::vector<GeneratorRecord>& generators,
+                        const std::vector<ModulatorRecord>& modulators, size_t first, size_t last, uint16_t terminal, size_t count,
+                        const std::string& owner, std::optional<Zone>& global, std::vector<Zone>& zones)
 {
     for (size_t bag = first; bag < last; ++bag)
     {
         Zone zone;
+        // Indices out of order or past the list give the zone no modulators.
+        const size_t firstModulator = bags.firstModulators[bag], endModulator = bags.firstModulators[bag + 1];
+        if (firstModulator < endModulator && endModulator <= modulators.size())
+            zone.modulators.assign (modulators.begin() + static_cast<std::ptrdiff_t> (firstModulator),
+                                    modulators.begin() + static_cast<std::ptrdiff_t> (endModulator));
         bool terminated = false;
-        for (size_t g = bags[bag]; g < bags[bag + 1] && ! terminated; ++g)
+        for (size_t g = bags.firstGenerators[bag]; g < bags.firstGenerators[bag + 1] && ! terminated; ++g)
         {
             zone.generators.push_back (generators[g]);
             terminated = generators[g].oper == terminal;
@@ -272,15 +290,16 @@ bool Reader::readPresetData (Span span, SoundFont& font)
            && recordTable (chunks, "imod", 10, imod) && recordTable (chunks, "igen", 4, igen)
            && recordTable (chunks, "shdr", 46, shdr)))
         return false;
-    font.hasModulators = pmod.size > 10 || imod.size > 10;
-
     if (! readSamples (shdr, font))
         return false;
 
     std::vector<GeneratorRecord> presetGenerators, instrumentGenerators;
-    std::vector<uint16_t> presetBags, instrumentBags;
+    Bags presetBags, instrumentBags;
     readGenerators (pgen, presetGenerators);
     readGenerators (igen, instrumentGenerators);
+    std::vector<ModulatorRecord> presetModulators, instrumentModulators;
+    readModulators (pmod, presetModulators);
+    readModulators (imod, instrumentModulators);
     if (! (readBags (pbag, presetGenerators.size(), presetBags) && readBags (ibag, instrumentGenerators.size(), instrumentBags)))
         return false;
 
@@ -293,9 +312,9 @@ bool Reader::readPresetData (Span span, SoundFont& font)
         Instrument instrument;
         instrument.name = text (at, 20);
         const size_t first = u16 (at + 20), last = u16 (at + 22 + 20);
-        if (first > last || last >= instrumentBags.size())
+        if (first > last || last >= instrumentBags.firstGenerators.size())
             return fail ("instrument \"" + instrument.name + "\" has zones out of order or past the zone list");
-        if (! readZones (instrumentBags, instrumentGenerators, first, last, sampleID, font.samples.size(),
+        if (! readZones (instrumentBags, instrumentGenerators, instrumentModulators, first, last, sampleID, font.samples.size(),
                          instrument.name, instrument.global, instrument.zones))
             return false;
         font.instruments.push_back (std::move (instrument));
@@ -312,10 +331,10 @@ bool Reader::readPresetData (Span span, SoundFont& font)
         preset.program = u16 (at + 20);
         preset.bank = u16 (at + 22);
         const size_t first = u16 (at + 24), last = u16 (at + 38 + 24);
-        if (first > last || last >= presetBags.size())
+        if (first > last || last >= presetBags.firstGenerators.size())
             return fail ("preset \"" + preset.name + "\" has zones out of order or past the zone list");
-        if (! readZones (presetBags, presetGenerators, first, last, instrument, font.instruments.size(), preset.name,
-                         preset.global, preset.zones))
+        if (! readZones (presetBags, presetGenerators, presetModulators, first, last, instrument, font.instruments.size(),
+                         preset.name, preset.global, preset.zones))
             return false;
         font.presets.push_back (std::move (preset));
     }

@@ -21,10 +21,14 @@ enum Generator : uint16_t
     startAddrsCoarseOffset = 4,
     endAddrsCoarseOffset = 12,
     pan = 17,
+    delayVolEnv = 33,
     attackVolEnv = 34,
+    holdVolEnv = 35,
     decayVolEnv = 36,
     sustainVolEnv = 37,
     releaseVolEnv = 38,
+    keynumToVolEnvHold = 39,
+    keynumToVolEnvDecay = 40,
     instrument = 41,
     keyRange = 43,
     velRange = 44,
@@ -51,10 +55,20 @@ struct GeneratorRecord
     int rangeHigh() const { return amount >> 8; }
 };
 
-// A preset or instrument zone: the generators of one bag, in file order.
+struct ModulatorRecord
+{
+    uint16_t source = 0;        // the controller, its direction, polarity and curve
+    uint16_t destination = 0;   // a generator number
+    int16_t amount = 0;
+    uint16_t amountSource = 0;
+    uint16_t transform = 0;
+};
+
+// A preset or instrument zone: the generators and modulators of one bag, in file order.
 struct Zone
 {
     std::vector<GeneratorRecord> generators;
+    std::vector<ModulatorRecord> modulators;
 };
 
 struct Preset
@@ -109,7 +123,6 @@ struct SoundFont
     std::vector<Sample> samples;
     std::vector<int16_t> sampleData;
     std::vector<uint8_t> compressedData;   // the sample data as bytes, kept when some samples are Ogg Vorbis
-    bool hasModulators = false;   // modulators are not imported; the importer says so
 };
 
 // Any thread; allocates. Reads a whole font from its bytes. Without a value, error says

@@ -1,5 +1,8 @@
 #include "NSoundFontImport.h"
 
+#include "NSoundFontEnvelope.h"
+#include "NSoundFontLevels.h"
+#include "NSoundFontModulators.h"
 #include "NSoundFontPreset.h"
 
 #include "instrument/NGroup.h"
@@ -17,20 +20,19 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Generators the zone record carries; scaleTuning only as 100 (normal) or 0 (fixed pitch),
-// sampleModes only as no loop or continuous loop.
+// Generators the zone record carries (scaleTuning and the key-number scalings through zones
+// per key); sampleModes only as no loop or continuous loop.
 bool imported (size_t g, int32_t value)
 {
     switch (g)
     {
         case startAddrsOffset: case endAddrsOffset: case startloopAddrsOffset: case endloopAddrsOffset:
         case startAddrsCoarseOffset: case endAddrsCoarseOffset: case startloopAddrsCoarseOffset:
-        case endloopAddrsCoarseOffset: case pan: case attackVolEnv: case decayVolEnv: case sustainVolEnv:
-        case releaseVolEnv: case initialAttenuation: case coarseTune: case fineTune: case exclusiveClass:
+        case endloopAddrsCoarseOffset: case pan: case delayVolEnv: case attackVolEnv: case holdVolEnv:
+        case decayVolEnv: case sustainVolEnv: case releaseVolEnv: case keynumToVolEnvHold: case keynumToVolEnvDecay:
+        case initialAttenuation: case coarseTune: case fineTune: case scaleTuning: case exclusiveClass:
         case overridingRootKey:
             return true;
-        case scaleTuning:
-            return value == 0 || value == 100;
         case sampleModes:
             return (value & 3) != 3;
         default:
@@ -38,17 +40,12 @@ bool imported (size_t g, int32_t value)
     }
 }
 
-// Milliseconds of a time in timecents, the format's lowest time (-12000) and below as 0.
-float milliseconds (int32_t timecents)
+// Zones whose pitch, envelope or level changes key by key other than the engine's way
+// (scaleTuning, the key-number scalings, modulators of the key number) become one zone per key.
+bool playsPerKey (const Region& r)
 {
-    if (timecents <= -12000)
-        return 0.0f;
-    return static_cast<float> (1000.0 * std::exp2 (std::min (timecents, 8000) / 1200.0));
-}
-
-float decibelsOfCentibels (int32_t centibels)
-{
-    return -static_cast<float> (std::clamp (centibels, 0, 1440)) / 10.0f;
+    return (r.values[scaleTuning] != 100 && r.values[scaleTuning] != 0) || r.values[keynumToVolEnvHold] != 0
+           || r.values[keynumToVolEnvDecay] != 0 || ! r.keyModulators.empty();
 }
 
 int64_t coarse (const Region& r, size_t fine, size_t coarseOffset)
@@ -56,9 +53,9 @@ int64_t coarse (const Region& r, size_t fine, size_t coarseOffset)
     return int64_t { r.values[fine] } + int64_t { r.values[coarseOffset] } * 32768;
 }
 
-// The zone record of a region playing sample s (the left one of a stereo pair, whose pan
-// is then the mean of the pair's).
-NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t panValue)
+// The zone record of a region playing sample s (the left one of a stereo pair whose right
+// one pans rightPan; a mono region passes its own pan), its envelope left for later.
+NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t rightPan)
 {
     NZoneSettings z {};
     const int64_t frames = s.frames();
@@ -80,16 +77,32 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t panValue)
     z.sampleEnd = static_cast<uint64_t> (std::min (end, frames - 1));
     z.loopStart = static_cast<uint64_t> (looping ? loopStart : 0);
     z.loopEnd = static_cast<uint64_t> (looping ? loopEnd : z.sampleEnd);
-    z.zoneVolume = decibelsOfCentibels (r.values[initialAttenuation]) + s.gainDecibels;
-    z.zonePan = static_cast<float> (std::clamp (panValue, -500, 500)) / 500.0f;
-    z.attackTime = milliseconds (r.values[attackVolEnv]);
-    z.decayTime = importer::decayTimeConstant (milliseconds (r.values[decayVolEnv]));
-    z.sustainLevel = decibelsOfCentibels (r.values[sustainVolEnv]);
-    z.releaseTime = milliseconds (r.values[releaseVolEnv]);
+    const EngineSides sides = engineSides (r.values[pan], rightPan);
+    z.zoneVolume = attenuationDecibels (r.values[initialAttenuation]) + s.gainDecibels + sides.volume;
+    z.zonePan = sides.pan;
     z.fineTune = static_cast<float> (r.values[coarseTune] * 100 + r.values[fineTune] + s.pitchCorrection);
     z.fixedPitch = r.values[scaleTuning] == 0 ? 1 : 0;
     z.exclusiveGroup = r.values[exclusiveClass];
     return z;
+}
+
+// Zone z alone on key, playing it as the region's scaleTuning has it (cents per key from the root).
+NZoneSettings onKey (NZoneSettings z, const Region& r, int key)
+{
+    if (z.fixedPitch == 0)
+        z.fineTune += static_cast<float> ((key - z.rootKey) * r.values[scaleTuning]);
+    z.fixedPitch = 1;
+    z.keyLow = z.keyHigh = key;
+    return z;
+}
+
+// How long zone z plays to its sample's end at key, in milliseconds; -1 when it loops.
+double playsMilliseconds (const NZoneSettings& z, uint32_t sampleRate, int key)
+{
+    if (z.loopMode == 2)
+        return -1.0;
+    const double semitones = z.fineTune / 100.0 + (z.fixedPitch != 0 ? 0 : key - z.rootKey);
+    return 1000.0 * static_cast<double> (z.sampleEnd - z.sampleStart) / sampleRate / std::exp2 (semitones / 12.0);
 }
 
 // Writes every sample file once and hands out the zones' references to them.
@@ -152,23 +165,36 @@ bool sameRanges (const Region& a, const Region& b)
 
 // The other half of region i's stereo pair in the layer: the next unused region over the
 // same ranges that plays the sample it is linked to or, as fonts whose links were never
-// filled in need, a sample of the other side; -1 when there is none.
+// filled in need, a sample of the other side; for a region of an exclusive class, which
+// would choke a second zone of its note, also any other region of its class (FluidR3's
+// cuica plays one mono sample twice, panned apart); -1 when there is none.
 int partnerOf (const SoundFont& font, const Layer& layer, size_t i, const std::vector<bool>& used)
 {
-    const Sample& s = font.samples[layer.regions[i].sample];
-    const uint16_t side = s.sampleType & (leftSample | rightSample);
-    if (side == 0 || side == (leftSample | rightSample))
-        return -1;
+    const Region& region = layer.regions[i];
+    const Sample& s = font.samples[region.sample];
     const auto find = [&] (auto matches) {
         for (size_t j = i + 1; j < layer.regions.size(); ++j)
-            if (! used[j] && sameRanges (layer.regions[i], layer.regions[j]) && matches (layer.regions[j].sample))
+            if (! used[j] && sameRanges (region, layer.regions[j]) && matches (layer.regions[j]))
                 return static_cast<int> (j);
         return -1;
     };
-    const int linked = find ([&] (uint16_t other) { return other == s.sampleLink; });
-    if (linked >= 0)
-        return linked;
-    return find ([&] (uint16_t other) { return (font.samples[other].sampleType & (leftSample | rightSample)) == (side ^ (leftSample | rightSample)); });
+    const uint16_t side = s.sampleType & (leftSample | rightSample);
+    if (side != 0 && side != (leftSample | rightSample))
+    {
+        const int linked = find ([&] (const Region& other) { return other.sample == s.sampleLink; });
+        if (linked >= 0)
+            return linked;
+        const int otherSide = find ([&] (const Region& other) {
+            return (font.samples[other.sample].sampleType & (leftSample | rightSample)) == (side ^ (leftSample | rightSample));
+        });
+        if (otherSide >= 0)
+            return otherSide;
+    }
+    if (region.values[exclusiveClass] == 0)
+        return -1;
+    return find ([&] (const Region& other) {
+        return other.values[exclusiveClass] == region.values[exclusiveClass] && font.samples[other.sample].sampleRate == s.sampleRate;
+    });
 }
 
 class Importer
@@ -194,43 +220,83 @@ public:
             const int partner = partnerOf (font, layer, i, used);
             if (partner >= 0)
                 used[static_cast<size_t> (partner)] = true;
-            if (auto zone = this->zone (layer.regions[i], partner < 0 ? nullptr : &layer.regions[static_cast<size_t> (partner)]))
-                g.zones.push_back (std::move (*zone));
+            addZones (layer.regions[i], partner < 0 ? nullptr : &layer.regions[static_cast<size_t> (partner)], g.zones);
+            modulated = modulated || layer.regions[i].modulated;
         }
         return g;
     }
 
-    // Tells what the instrument leaves out, one line per kind.
+    // Tells what the instrument leaves out and what it plays differently, one line per kind.
     void addNotes()
     {
         leftOut.addNotes (result.notes, "zone");
-        if (font.hasModulators)
-            result.notes.push_back ("not imported: the font's modulators");
+        if (modulated)
+            result.notes.push_back ("not imported: the preset's modulators");
+        playedDifferently.addNotes (result.notes, "zone", "played differently");
+        result.notes.push_back ("played differently: soft notes are as bright as loud ones (the players' velocity-to-filter modulator)");
     }
 
 private:
-    std::optional<NZoneDocument> zone (const Region& region, const Region* partner)
+    // Whether region a plays as the left channel of its pair with b: the left sample of a
+    // stereo pair, or the one panned further left.
+    bool playsLeft (const Region& a, const Region& b) const
     {
-        // A stereo pair plays from the left sample's zone, whatever order the pair has.
-        const bool partnerIsLeft = partner != nullptr && (font.samples[partner->sample].sampleType & leftSample) != 0;
+        const auto side = [&] (const Region& r) {
+            const uint16_t type = font.samples[r.sample].sampleType & (leftSample | rightSample);
+            return type == leftSample ? -1 : type == rightSample ? 1 : 0;
+        };
+        return side (a) != side (b) ? side (a) < side (b) : a.values[pan] <= b.values[pan];
+    }
+
+    void addZones (const Region& region, const Region* partner, std::vector<NZoneDocument>& zones)
+    {
+        const bool partnerIsLeft = partner != nullptr && playsLeft (*partner, region);
         const Region& main = partnerIsLeft ? *partner : region;
         const Region* second = partnerIsLeft ? &region : partner;
         const Sample& s = font.samples[main.sample];
         noteLeftOut (main);
+        if (main.velocityLow != main.velocityHigh && std::any_of (main.keyModulators.begin(), main.keyModulators.end(), scaledByVelocity))
+            playedDifferently.add ("modulators of the key number scaled by velocity, taken at the zone's middle velocity");
         if ((s.sampleType & romSample) != 0 || s.frames() == 0)
         {
             leftOut.add ((s.sampleType & romSample) != 0 ? "zones of samples in ROM" : "zones of empty samples");
-            return std::nullopt;
+            return;
         }
         NZoneDocument z;
         z.sampleReference = samples.reference (main.sample, second ? std::optional (second->sample) : std::nullopt);
         if (z.sampleReference.empty())
         {
             result.error = "cannot write the sample files";
-            return std::nullopt;
+            return;
         }
-        const int32_t panValue = second ? (main.values[pan] + second->values[pan]) / 2 : main.values[pan];
-        z.settings = zoneSettings (main, s, panValue);
+        if (second && (main.values[pan] > -500 || second->values[pan] < 500))
+            playedDifferently.add ("stereo pairs panned inwards, each side kept to its own channel");
+        if (! playsPerKey (main))
+        {
+            z.settings = zoneSettings (main, s, second ? second->values[pan] : main.values[pan]);
+            const int middleKey = (z.settings.keyLow + z.settings.keyHigh) / 2;
+            zones.push_back (withEnvelope (std::move (z), main, s, middleKey));
+            return;
+        }
+        for (int key = std::clamp (main.keyLow, 0, 127); key <= std::clamp (main.keyHigh, 0, 127); ++key)
+        {
+            const Region keyed = atKey (main, key);
+            NZoneDocument perKey = z;
+            perKey.settings = onKey (zoneSettings (keyed, s, second ? atKey (*second, key).values[pan] : keyed.values[pan]), keyed, key);
+            zones.push_back (withEnvelope (std::move (perKey), keyed, s, key));
+        }
+    }
+
+    // Zone z with region r's volume envelope as it plays at key.
+    NZoneDocument withEnvelope (NZoneDocument z, const Region& r, const Sample& s, int key)
+    {
+        const EngineEnvelope envelope = engineEnvelope (r, key, playsMilliseconds (z.settings, s.sampleRate, key));
+        z.settings.attackTime = envelope.attackTime;
+        z.settings.decayTime = envelope.decayTime;
+        z.settings.sustainLevel = envelope.sustainLevel;
+        z.settings.releaseTime = envelope.releaseTime;
+        for (const auto& approximation : envelope.approximations)
+            playedDifferently.add (approximation);
         return z;
     }
 
@@ -245,7 +311,8 @@ private:
     const SoundFont& font;
     SampleFolder samples;
     ImportResult& result;
-    importer::LeftOutTally leftOut;
+    importer::LeftOutTally leftOut, playedDifferently;
+    bool modulated = false;
 };
 
 } // namespace

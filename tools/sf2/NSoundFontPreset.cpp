@@ -1,5 +1,7 @@
 #include "NSoundFontPreset.h"
 
+#include "NSoundFontModulators.h"
+
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -133,6 +135,7 @@ std::vector<Layer> resolvePreset (const SoundFont& font, size_t presetIndex)
     for (const Zone& presetZone : preset.zones)
     {
         const Level added = levelOf (preset.global, presetZone, true, {});
+        const auto presetModulators = zoneModulators (preset.global, presetZone);
         const Instrument& instrument = font.instruments[presetZone.generators.back().amount];
         Layer layer { instrument.name, {} };
         for (const Zone& zone : instrument.zones)
@@ -147,11 +150,29 @@ std::vector<Layer> resolvePreset (const SoundFont& font, size_t presetIndex)
             region.velocityLow = std::max (own.velocityLow, added.velocityLow);
             region.velocityHigh = std::min (own.velocityHigh, added.velocityHigh);
             region.sample = zone.generators.back().amount;
+            auto modulators = zoneModulators (instrument.global, zone);
+            modulators.insert (modulators.end(), presetModulators.begin(), presetModulators.end());
+            for (const auto& m : modulators)
+            {
+                if (followsKey (m))
+                    region.keyModulators.push_back (m);
+                else
+                    region.modulated = true;
+            }
             if (region.keyLow <= region.keyHigh && region.velocityLow <= region.velocityHigh)
                 layer.regions.push_back (region);
         }
         layers.push_back (std::move (layer));
     }
     return layers;
+}
+
+Region atKey (const Region& r, int key)
+{
+    Region keyed = r;
+    const int velocity = (r.velocityLow + r.velocityHigh) / 2;
+    for (const auto& m : r.keyModulators)
+        keyed.values[m.destination] += keyAmount (m, key, velocity);
+    return keyed;
 }
 } // namespace sf2

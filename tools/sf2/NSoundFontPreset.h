@@ -18,6 +18,8 @@ struct Region
     int keyLow = 0, keyHigh = 127;
     int velocityLow = 0, velocityHigh = 127;
     uint16_t sample = 0;
+    std::vector<ModulatorRecord> keyModulators;   // of both levels, those that follow the key number
+    bool modulated = false;                       // other modulators, not imported, apply to it
 };
 
 // The regions one preset zone makes of its instrument.
@@ -43,4 +45,9 @@ int defaultPreset (const SoundFont& font);
 // Any thread; allocates. One layer per preset zone, in file order; regions whose ranges
 // do not meet are left out.
 std::vector<Layer> resolvePreset (const SoundFont& font, size_t presetIndex);
+
+// Any thread; allocates. Region r as it plays key: its key modulators' amounts added to
+// the generators they modulate, those scaled by the velocity taken at the middle of its
+// velocity range.
+Region atKey (const Region& r, int key);
 } // namespace sf2
