@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth lilv-utils liblilv-dev lv2-dev sordi dpkg-dev libx11-dev libxtst-dev
   libjack-jackd2-dev jackd2
-  fluid-soundfont-gm
+  fluid-soundfont-gm fluidsynth musescore-general-soundfont-small timgm6mb-soundfont
   ardour
   "$@"
 )
