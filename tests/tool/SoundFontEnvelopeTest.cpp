@@ -64,26 +64,32 @@ TEST_F (SoundFontImport, HoldShorterThanTheSampleIsDrawnIntoTheDecayMeetingTheFo
 }
 
 // Sustained presets took 2 to 2.6 times a SoundFont player's time to fall 40 dB after
-// note-off; from a low sustain the release ended too soon.
-TEST_F (SoundFontImport, ReleaseFallsFortyDecibelsFromTheSustainWhenTheFontsDoes)
+// note-off; from a low level (a sustain, or a cymbal on its way down) the release ended too
+// soon. The fall is matched from the level a half-second note has at its note-off.
+TEST_F (SoundFontImport, ReleaseFallsFortyDecibelsFromTheLevelAtNoteOffWhenTheFontsDoes)
 {
     struct Case
     {
         double releaseMilliseconds;
         int sustainCentibels;
+        double decayMilliseconds;
         double fall;   // dB: 40, or what is left above the font's floor 96 dB down
     };
-    for (const Case c : { Case { 1000, 0, 40 }, Case { 500, 200, 40 }, Case { 2000, 500, 40 }, Case { 1000, 800, 19.2 } })
+    for (const Case c : { Case { 1000, 0, 50, 40 }, Case { 500, 200, 50, 40 }, Case { 2000, 500, 50, 40 },
+                          Case { 1000, 800, 50, 19.2 }, Case { 3000, 1000, 4000, 40 } })
     {
         SCOPED_TRACE (std::to_string (c.releaseMilliseconds) + " ms from " + std::to_string (c.sustainCentibels) + " cB");
         const auto result = import (singleZoneFont ({ gen (sf2::releaseVolEnv, timecents (c.releaseMilliseconds)),
-                                                      gen (sf2::decayVolEnv, timecents (50)), gen (sf2::sustainVolEnv, c.sustainCentibels),
-                                                      gen (sf2::sampleModes, 1) }));
+                                                      gen (sf2::decayVolEnv, timecents (c.decayMilliseconds)),
+                                                      gen (sf2::sustainVolEnv, c.sustainCentibels), gen (sf2::sampleModes, 1) }));
         ASSERT_TRUE (result.written) << result.error;
         const auto& z = zone (0, 0);
         EXPECT_NEAR (z.sustainLevel, -96.0 * c.sustainCentibels / 1000.0, 1e-4);
+        // The engine's decay (Part of the voice): an exponential approach to the sustain gain.
+        const double sustain = std::pow (10.0, z.sustainLevel / 20.0);
+        const double atNoteOff = sustain + (1.0 - sustain) * std::exp (-500.0 / z.decayTime);
         const double fontFall = c.releaseMilliseconds * c.fall / 96.0;
-        EXPECT_NEAR (engineReleaseFall (z.releaseTime, std::pow (10.0, z.sustainLevel / 20.0), c.fall), fontFall, fontFall * 0.005);
+        EXPECT_NEAR (engineReleaseFall (z.releaseTime, atNoteOff, c.fall), fontFall, fontFall * 0.005);
         EXPECT_THAT (result.notes, Contains (StartsWith ("played differently: releaseVolEnv")));
     }
 }

@@ -125,7 +125,7 @@ std::vector<uint8_t> song (const std::vector<PresetCase>& presets, size_t firstS
     size_t slot = firstSlot;
     for (size_t p = 0; p < presets.size(); ++p)
     {
-        const int channel = presets[p].bank == 128 ? 9 : static_cast<int> (p % 9);
+        const int channel = presets[p].bank == 128 ? 9 : static_cast<int> (p < 9 ? p : p + 1);   // at most 15 presets
         if (withProgramChanges)
         {
             track.push_back ({ 0, channelMessage (0xB0, channel, 0, presets[p].bank == 128 ? 0 : presets[p].bank) });
@@ -255,7 +255,14 @@ INSTANTIATE_TEST_SUITE_P (
                                 { { "Piano", 0, 0, { { 48, 127 }, { 72, 90 } } },
                                   { "Strings", 0, 48, { { 60, 127 } } },
                                   { "Trumpet", 0, 56, { { 67, 110 } } },
-                                  { "Kit", 128, 0, { { 36, 127 }, { 45, 127 }, { 50, 110 }, { 79, 127 } } } } },
+                                  { "Electric piano", 0, 4, { { 64, 100 } } },
+                                  { "Organ", 0, 16, { { 60, 100 } } },
+                                  { "Nylon guitar", 0, 24, { { 52, 110 } } },
+                                  { "Fingered bass", 0, 33, { { 40, 110 } } },
+                                  { "Choir", 0, 52, { { 60, 100 } } },
+                                  { "Flute", 0, 73, { { 72, 100 } } },
+                                  { "Pad", 0, 88, { { 60, 100 } } },
+                                  { "Kit", 128, 0, { { 36, 127 }, { 45, 127 }, { 49, 110 }, { 50, 110 }, { 79, 127 } } } } },
                      FontCase { "MuseScoreLite", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3",
                                 { { "Piano", 0, 0, { { 60, 127 } } },
                                   { "Flute", 0, 73, { { 72, 110 } } },

@@ -49,6 +49,17 @@ double approachTimeConstant (double t, double x, double s)
 {
     return t / std::log ((1.0 - s) / (x - s));
 }
+
+// The level of the engine's envelope e t milliseconds after its attack ends.
+double engineLevel (const EngineEnvelope& e, double t)
+{
+    const double sustain = gainOf (e.sustainLevel);
+    if (e.sustainLevel >= 0.0f)
+        return 1.0;
+    if (e.decayTime <= 0.0f)
+        return sustain;
+    return sustain + (1.0 - sustain) * std::exp (-t / e.decayTime);
+}
 } // namespace
 
 float milliseconds (int32_t timecents)
@@ -90,13 +101,14 @@ EngineEnvelope engineEnvelope (const Region& r, int key, double playsMillisecond
     }
 
     // The release falls 96 dB over its time from the level at note-off, down to -96 dB; the
-    // engine's meets it 40 dB below that level (or where it ends, when sooner).
+    // engine's, which falls the faster the lower it starts, meets it 40 dB below the level
+    // it has itself at note-off (or where the font's ends, when sooner).
     const double release = milliseconds (r.values[releaseVolEnv]);
     if (release > 0.0)
     {
-        const double startDecibels = font.at (std::max (0.0, typicalNoteMilliseconds - attack));
-        const double drop = std::clamp (fallDecibels + startDecibels, 1.0, releaseMatchDecibels);
-        const double start = gainOf (startDecibels);
+        const double sinceAttack = std::max (0.0, typicalNoteMilliseconds - attack);
+        const double drop = std::clamp (fallDecibels + font.at (sinceAttack), 1.0, releaseMatchDecibels);
+        const double start = engineLevel (e, sinceAttack);
         const double matchTime = release * drop / fallDecibels;
         e.releaseTime = static_cast<float> (matchTime / std::log ((start + releaseFloor) / (releaseFloor + start * gainOf (-drop))));
         e.approximations.push_back ("releaseVolEnv, the engine's release curve meeting the font's 40 dB down");
