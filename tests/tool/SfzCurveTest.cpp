@@ -57,22 +57,26 @@ TEST_F (SfzCurves, ReleaseOfSixTenthsFallsTwentyAndFortyDecibelsNearSfzTimes)
     struct Case
     {
         int key;
-        double release, sustain;   // seconds, percent
+        double release, sustain, decay;   // seconds, percent, seconds
     };
-    const std::vector<Case> cases { { 60, 0.6, 100 }, { 62, 0.2, 100 }, { 64, 1.5, 100 }, { 65, 0.6, 50 }, { 67, 0.6, 20 } };
-    std::string sfz = "<global> sample=Loop.wav loop_mode=loop_continuous pitch_keycenter=69 pitch_keytrack=0 ampeg_decay=0.05\n";
+    // The last: a note-off 8 dB down a decay towards silence.
+    const std::vector<Case> cases { { 60, 0.6, 100, 0.05 }, { 62, 0.2, 100, 0.05 }, { 64, 1.5, 100, 0.05 },
+                                    { 65, 0.6, 50, 0.05 },  { 67, 0.6, 20, 0.05 },  { 69, 0.6, 0, 5.0 } };
+    std::string sfz = "<global> sample=Loop.wav loop_mode=loop_continuous pitch_keycenter=69 pitch_keytrack=0\n";
     std::vector<Note> notes;
     for (size_t i = 0; i < cases.size(); ++i)
     {
         sfz += "<region> key=" + std::to_string (cases[i].key) + " ampeg_release=" + std::to_string (cases[i].release)
-               + " ampeg_sustain=" + std::to_string (cases[i].sustain) + "\n";
+               + " ampeg_sustain=" + std::to_string (cases[i].sustain) + " ampeg_decay=" + std::to_string (cases[i].decay) + "\n";
         notes.push_back ({ cases[i].key, 127, 3.0 * static_cast<double> (i), 3.0 * static_cast<double> (i) + 0.5 });
     }
     text (sfz);
     const auto out = importAndRender (*this, notes);
-    constexpr double factor = 1.36;   // the import's 1.34 and the 1 ms steps of the measurement
     for (size_t i = 0; i < cases.size(); ++i)
     {
+        // The import's 1.34, or 1.98 after a decay towards silence, and the 1 ms steps of the
+        // measurement.
+        const double factor = cases[i].sustain >= 10 ? 1.36 : 2.01;
         SCOPED_TRACE ("release " + std::to_string (cases[i].release) + " sustain " + std::to_string (cases[i].sustain));
         const double sfz20 = 20.0 / sfzDecibelsPerStageTime * cases[i].release;
         const double sfz40 = 40.0 / sfzDecibelsPerStageTime * cases[i].release;
@@ -85,6 +89,8 @@ TEST_F (SfzCurves, ReleaseOfSixTenthsFallsTwentyAndFortyDecibelsNearSfzTimes)
     }
     EXPECT_THAT (importNotes(), testing::HasSubstr ("played differently: ampeg_release, as the engine's release: 20 dB down up to 1.34 times "
                                                     "later, 40 dB down up to 1.34 times sooner than SFZ's (5 regions)"));
+    EXPECT_THAT (importNotes(), testing::HasSubstr ("played differently: ampeg_release after a decay towards silence, as the engine's release: 20 "
+                                                    "and 40 dB down within 1.98 times SFZ's time after note-offs down to 10 dB below full (1 region)"));
 }
 
 // A held note was 10 dB down 300 ms in where SFZ players still hold it: ampeg_hold was

@@ -33,11 +33,12 @@ const double attackTimeConstantShare = [] {
 }();
 
 // The engine's release takes its shape from the level it starts at. It is fitted to start at
-// the sustain level when that is this or higher (note-offs come in the sustain); a decay
-// towards a lower level is mostly cut short by the note-off, taken to come at
-// decayingReleaseStart: a release fitted to the low sustain would last far too long after it.
+// the sustain level when that is this or higher: note-offs come in the sustain.
 constexpr double lowestReleaseStart = 0.1;
-constexpr double decayingReleaseStart = 0.316;   // -10 dB
+
+// A decay towards a lower level is mostly cut short by the note-off, anywhere down to this
+// level; the release is fitted to every start from there to full level.
+constexpr double lowestDecayingReleaseStart = 0.316;   // -10 dB
 
 // Time, in time constants, for the engine's release from level to fall by the decibels.
 double engineReleaseTime (double level, double fallDb)
@@ -51,18 +52,34 @@ double sfzReleaseTime (double fallDb)
     return fallDb / 20.0 * std::log (10.0) / sfzTimeConstantsPerStage;
 }
 
-// The engine's -20 dB point is late and its -40 dB point early by the same factor.
-double releaseFactorFrom (double level)
+struct ReleaseFit
 {
-    return std::sqrt (engineReleaseTime (level, 20.0) / engineReleaseTime (level, 40.0) * sfzReleaseTime (40.0) / sfzReleaseTime (20.0));
+    double scale = 1.0;    // the engine's release time over SFZ's
+    double factor = 1.0;   // the most the -20 and -40 dB points are late or early
+};
+
+// The release time whose -20 and -40 dB points, after note-offs at levels from low to high,
+// lie closest to SFZ's as a factor either way. Each point's factor is the scale times a ratio
+// of the level's, so the worst is least when the largest and smallest ratios lie as far from
+// 1 either way.
+ReleaseFit releaseFit (double lowLevel, double highLevel)
+{
+    constexpr int steps = 50;
+    double lowest = INFINITY, highest = 0.0;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const double level = lowLevel * std::pow (highLevel / lowLevel, double (i) / steps);
+        for (const double fallDb : { 20.0, 40.0 })
+        {
+            const double ratio = engineReleaseTime (level, fallDb) / sfzReleaseTime (fallDb);
+            lowest = std::min (lowest, ratio);
+            highest = std::max (highest, ratio);
+        }
+    }
+    return { 1.0 / std::sqrt (lowest * highest), std::sqrt (highest / lowest) };
 }
 
-double releaseMilliseconds (double releaseSeconds, double sustain)
-{
-    const double level = sustain >= lowestReleaseStart ? std::min (sustain, 1.0) : decayingReleaseStart;
-    const double scale = std::sqrt (sfzReleaseTime (20.0) * sfzReleaseTime (40.0) / (engineReleaseTime (level, 20.0) * engineReleaseTime (level, 40.0)));
-    return 1000.0 * releaseSeconds * scale;
-}
+const ReleaseFit decayingReleaseFit = releaseFit (lowestDecayingReleaseStart, 1.0);
 
 // SFZ's level after the attack: the hold, then the fall to the sustain level.
 double sfzLevel (const AmpEnvelope& e, double sustain, double t)
@@ -133,7 +150,9 @@ EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> sou
     EngineEnvelope result;
     result.attackMs = static_cast<float> (1000.0 * sfz.attack * attackTimeConstantShare);
     const double sustain = std::clamp (sfz.sustain, 0.0, 100.0) / 100.0;
-    result.releaseMs = static_cast<float> (releaseMilliseconds (sfz.release, sustain));
+    result.releaseFromDecay = sustain < lowestReleaseStart;
+    const double scale = result.releaseFromDecay ? decayingReleaseFit.scale : releaseFit (std::min (sustain, 1.0), std::min (sustain, 1.0)).scale;
+    result.releaseMs = static_cast<float> (1000.0 * sfz.release * scale);
 
     // Time after the attack until SFZ's level stops changing (at the sustain, or silence).
     const double settles = sfz.hold + (sfz.decay > 0.0 ? sfz.decay * std::log (1.0 / std::max (sustain, 1e-3)) / sfzTimeConstantsPerStage : 0.0);
@@ -156,8 +175,13 @@ double releaseTimeFactor()
 {
     double worst = 1.0;
     for (double level = lowestReleaseStart; level <= 1.0; level += 0.01)
-        worst = std::max (worst, releaseFactorFrom (level));
+        worst = std::max (worst, releaseFit (level, level).factor);
     return worst;
+}
+
+double decayingReleaseTimeFactor()
+{
+    return decayingReleaseFit.factor;
 }
 
 double attackErrorDb()

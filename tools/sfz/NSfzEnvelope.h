@@ -31,6 +31,7 @@ struct EngineEnvelope
     float sustainDb = 0.0f;
     float releaseMs = 0.0f;
     double decayErrorDb = 0.0;   // the largest level difference over the hold and decay, above -60 dB
+    bool releaseFromDecay = false;   // the release is fitted to note-offs in a decay towards silence
 };
 
 // SFZ players fall by this many time constants over a decay or release time, multiplying
@@ -43,12 +44,17 @@ constexpr double sfzTimeConstantsPerStage = 9.21;
 // sustain level keeps closest, in decibels, to SFZ's hold then fall, over the time the sound
 // lasts (soundSeconds; none when it loops), so a hold longer than the sound plays it whole;
 // the release time puts SFZ's -20 and -40 dB points, after a note-off at the sustain level,
-// within the same factor either way (releaseTimeFactor).
+// within the same factor either way (releaseTimeFactor), or, below a sustain of 10 %, after
+// note-offs from full level to -10 dB in the decay (decayingReleaseTimeFactor).
 EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> soundSeconds);
 
 // The most the engine's release is late at -20 dB and early at -40 dB, as a factor on SFZ's
-// times, for any sustain level.
+// times, for any sustain level of 10 % or more.
 double releaseTimeFactor();
+
+// The most the engine's release is late or early at -20 and -40 dB after a decay towards a
+// sustain below 10 %, for note-offs from full level down to -10 dB.
+double decayingReleaseTimeFactor();
 
 // The most the engine's attack lies above or below SFZ's straight line, in decibels.
 double attackErrorDb();

@@ -398,11 +398,13 @@ void RegionMapper::envelope (const Region& region, const importer::SoundInfo& in
         changed.add ("ampeg_attack, as the engine's curve, within " + fixed (std::ceil (attackErrorDb()), 0) + " dB of SFZ's straight line");
     if (engine.decayErrorDb > unlistedLevelDifferenceDb)
         changed.add ("ampeg_hold and ampeg_decay, as the engine's decay, within " + fixed (std::ceil (engine.decayErrorDb), 0) + " dB of SFZ's level");
-    if (find (region, { "ampeg_release" }) != nullptr && z.loopMode != 1)
-    {
-        const std::string factor = fixed (releaseTimeFactor(), 2);
-        changed.add ("ampeg_release, as the engine's release: 20 dB down up to " + factor + " times later, 40 dB down up to " + factor
-                     + " times sooner than SFZ's");
-    }
+    if (find (region, { "ampeg_release" }) == nullptr || z.loopMode == 1)
+        return;
+    if (engine.releaseFromDecay)
+        return changed.add ("ampeg_release after a decay towards silence, as the engine's release: 20 and 40 dB down within "
+                            + fixed (decayingReleaseTimeFactor(), 2) + " times SFZ's time after note-offs down to 10 dB below full");
+    const std::string factor = fixed (releaseTimeFactor(), 2);
+    changed.add ("ampeg_release, as the engine's release: 20 dB down up to " + factor + " times later, 40 dB down up to " + factor
+                 + " times sooner than SFZ's");
 }
 } // namespace sfz
