@@ -216,6 +216,15 @@ TEST_F (SfzImport, ChokeGroupsBecomeExclusiveGroups)
                                             "played differently: off_mode=fast, as the engine's fade of about 1 ms where SFZ players take 6 ms (2 regions)"));
 }
 
+TEST_F (SfzImport, StereoSoundsKeepTheModelsBalanceAndSaySoWhenPanned)
+{
+    ASSERT_TRUE (sound ("stereo.wav", tone (8000), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2));
+    const auto result = importText ("<region> sample=stereo.wav key=60 pan=-40\n<region> sample=stereo.wav key=61\n");
+    EXPECT_EQ (std::tuple (zone (0, 0).zonePan, zone (0, 0).zoneVolume, zone (0, 1).zonePan, zone (0, 1).zoneVolume), std::tuple (-0.4f, 0.0f, 0.0f, 0.0f));
+    EXPECT_THAT (result.notes, ElementsAre ("played differently: pan of a stereo sound, as the model's balance: one side at full gain, the other "
+                                            "lowered in proportion (1 region)"));
+}
+
 TEST_F (SfzImport, ReleaseRegionsThatPlayAfterTheAttacksSoundHasEndedAreNoted)
 {
     struct Case

@@ -325,6 +325,8 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
         z.zonePan = static_cast<float> (2.0 * t / (1.0 + std::abs (t)));
         z.zoneVolume += static_cast<float> (20.0 * std::log10 (std::max (std::cos (angle), std::sin (angle))));
     }
+    else if (pan != 0.0)
+        changed.add ("pan of a stereo sound, as the model's balance: one side at full gain, the other lowered in proportion");
 
     const int64_t last = info.frames - 1;
     const int64_t start = std::clamp<int64_t> (static_cast<int64_t> (std::max (0.0, number (region, "offset", 0.0))), 0, last);
