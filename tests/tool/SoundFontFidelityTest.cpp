@@ -252,7 +252,7 @@ TEST_P (SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
 INSTANTIATE_TEST_SUITE_P (
     Fonts, SoundFontFidelity,
     testing::Values (FontCase { "FluidR3", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                                { { "Piano", 0, 0, { { 48, 127 }, { 72, 90 } } },
+                                { { "Piano", 0, 0, { { 48, 127 }, { 60, 40 }, { 72, 90 } } },
                                   { "Strings", 0, 48, { { 60, 127 } } },
                                   { "Trumpet", 0, 56, { { 67, 110 } } },
                                   { "Electric piano", 0, 4, { { 64, 100 } } },

@@ -58,3 +58,18 @@ TEST_F (SoundFontImport, ZonesOfOneNoteInNoExclusiveClassStayApart)
     ASSERT_TRUE (import (spec).written);
     EXPECT_EQ (instrument.groupAt (0)->zoneCount(), 2);
 }
+
+// The engine stops a class's voices as each zone of it starts: zones of one note that
+// cannot become one stereo zone (here samples of other rates) are said to play so.
+TEST_F (SoundFontImport, ZonesOfOneNoteInAnExclusiveClassThatStayApartAreListed)
+{
+    Font spec = singleZoneFont ({ gen (sf2::pan, 500), gen (sf2::exclusiveClass, 4) });
+    spec.samples.push_back (spec.samples[0]);
+    spec.samples[1].rate = 22050;
+    spec.instruments[0].zones.push_back ({ gen (sf2::pan, -500), gen (sf2::exclusiveClass, 4), gen (sf2::sampleID, 1) });
+    const auto result = import (spec);
+    ASSERT_TRUE (result.written) << result.error;
+    EXPECT_EQ (instrument.groupAt (0)->zoneCount(), 2);
+    EXPECT_THAT (result.notes, testing::Contains ("played differently: zones of a note in the exclusive class of another of its "
+                                                  "zones, which they stop (1 zone)"));
+}

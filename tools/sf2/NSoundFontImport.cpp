@@ -197,6 +197,30 @@ int partnerOf (const SoundFont& font, const Layer& layer, size_t i, const std::v
     });
 }
 
+// Zones that a note starts together with an earlier zone of the same exclusive class, which
+// the engine then stops: those the pairing into stereo zones could not join.
+int zonesChokingTheirNote (const std::vector<NGroupDocument>& groups)
+{
+    std::vector<const NZoneSettings*> classed;
+    for (const auto& g : groups)
+        for (const auto& z : g.zones)
+            if (z.settings.exclusiveGroup != 0)
+                classed.push_back (&z.settings);
+    const auto meet = [] (const NZoneSettings& a, const NZoneSettings& b) {
+        return a.exclusiveGroup == b.exclusiveGroup && a.keyLow <= b.keyHigh && b.keyLow <= a.keyHigh
+               && a.velocityLow <= b.velocityHigh && b.velocityLow <= a.velocityHigh;
+    };
+    int choking = 0;
+    for (size_t j = 0; j < classed.size(); ++j)
+        for (size_t i = 0; i < j; ++i)
+            if (meet (*classed[i], *classed[j]))
+            {
+                ++choking;
+                break;
+            }
+    return choking;
+}
+
 class Importer
 {
 public:
@@ -226,9 +250,11 @@ public:
         return g;
     }
 
-    // Tells what the instrument leaves out and what it plays differently, one line per kind.
-    void addNotes()
+    // Tells what the instrument of groups leaves out and what it plays differently, one line per kind.
+    void addNotes (const std::vector<NGroupDocument>& groups)
     {
+        if (const int choking = zonesChokingTheirNote (groups); choking > 0)
+            playedDifferently.add ("zones of a note in the exclusive class of another of its zones, which they stop", choking);
         leftOut.addNotes (result.notes, "zone");
         if (modulated)
             result.notes.push_back ("not imported: the preset's modulators");
@@ -350,7 +376,7 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
         document.groups.push_back (importer.group (layers[i], i));
     if (! result.error.empty())
         return result;
-    importer.addNotes();
+    importer.addNotes (document.groups);
     result.written = writeInstrumentFile (outPath, document);
     if (! result.written)
         result.error = "cannot write " + outPath;
