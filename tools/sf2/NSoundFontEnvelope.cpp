@@ -15,6 +15,14 @@ constexpr double decayMatchDecibels = 10.0;
 // note has reached its sustain by then, a decaying one (cymbals) has fallen on its way.
 constexpr double typicalNoteMilliseconds = 500.0;
 
+// Milliseconds of a time in timecents, the format's lowest time (-12000) and below as 0.
+double milliseconds (int32_t timecents)
+{
+    if (timecents <= -12000)
+        return 0.0;
+    return 1000.0 * std::exp2 (std::min (timecents, 8000) / 1200.0);
+}
+
 double gainOf (double decibels)
 {
     return std::pow (10.0, decibels / 20.0);
@@ -53,21 +61,14 @@ double approachTimeConstant (double t, double x, double s)
 // The level of the engine's envelope e t milliseconds after its attack ends.
 double engineLevel (const EngineEnvelope& e, double t)
 {
-    const double sustain = gainOf (e.sustainLevel);
     if (e.sustainLevel >= 0.0f)
         return 1.0;
+    const double sustain = gainOf (e.sustainLevel);
     if (e.decayTime <= 0.0f)
         return sustain;
     return sustain + (1.0 - sustain) * std::exp (-t / e.decayTime);
 }
 } // namespace
-
-float milliseconds (int32_t timecents)
-{
-    if (timecents <= -12000)
-        return 0.0f;
-    return static_cast<float> (1000.0 * std::exp2 (std::min (timecents, 8000) / 1200.0));
-}
 
 EngineEnvelope engineEnvelope (const Region& r, int key, double playsMilliseconds)
 {
@@ -82,8 +83,6 @@ EngineEnvelope engineEnvelope (const Region& r, int key, double playsMillisecond
         e.approximations.push_back ("delayVolEnv, taken into the attack");
     if (attack > delay)
         e.approximations.push_back ("attackVolEnv, the engine's curved attack over the same time");
-    if (r.keyLow != r.keyHigh && (r.values[keynumToVolEnvHold] != 0 || r.values[keynumToVolEnvDecay] != 0))
-        e.approximations.push_back ("keynumToVolEnvHold or keynumToVolEnvDecay, taken at the zone's middle key");
 
     const bool endsInTheHold = playsMilliseconds >= 0.0 && font.hold >= playsMilliseconds - attack;
     if (font.sustainDecibels < 0.0 && ! endsInTheHold)

@@ -22,10 +22,7 @@ struct EngineEnvelope
 };
 
 // Any thread; allocates. The envelope of region r played at key (the scalings by key number
-// are taken there); playsMilliseconds is how long its sample plays to its end at that key,
-// or a negative value when it loops and never ends.
+// are taken there: zones they change play one key each); playsMilliseconds is how long its
+// sample plays to its end at that key, or a negative value when it loops and never ends.
 EngineEnvelope engineEnvelope (const Region& r, int key, double playsMilliseconds);
-
-// Any thread. Milliseconds of a time in timecents, the format's lowest time (-12000) and below as 0.
-float milliseconds (int32_t timecents);
 } // namespace sf2
