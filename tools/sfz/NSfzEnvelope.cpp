@@ -183,9 +183,4 @@ double decayingReleaseTimeFactor()
 {
     return decayingReleaseFit.factor;
 }
-
-double attackErrorDb()
-{
-    return 20.0 * std::log10 (attackTarget / attackTimeConstantShare);
-}
 } // namespace sfz

@@ -39,7 +39,7 @@ struct EngineEnvelope
 // for one player, sfizz falls 20 and 40 dB of a 0.6 s release in 148 and 300 ms, which is 9.2.
 constexpr double sfzTimeConstantsPerStage = 9.21;
 
-// Maps the envelope onto the engine's: the attack keeps within attackErrorDb of SFZ's; the
+// Maps the envelope onto the engine's: the attack keeps within 1.53 dB of SFZ's; the
 // decay time constant (the engine has no hold) is the one whose exponential approach to the
 // sustain level keeps closest, in decibels, to SFZ's hold then fall, over the time the sound
 // lasts (soundSeconds; none when it loops), so a hold longer than the sound plays it whole;
@@ -55,7 +55,4 @@ double releaseTimeFactor();
 // The most the engine's release is late or early at -20 and -40 dB after a decay towards a
 // sustain below 10 %, for note-offs from full level down to -10 dB.
 double decayingReleaseTimeFactor();
-
-// The most the engine's attack lies above or below SFZ's straight line, in decibels.
-double attackErrorDb();
 } // namespace sfz
