@@ -38,3 +38,14 @@ TEST_F (SoundFontImport, ModulatorsOfTheKeyNumberPlayByZonesPerKey)
     EXPECT_NEAR (zone (0, 0).releaseTime / zone (0, 64).releaseTime, 2.0, 0.01);
     EXPECT_THAT (result.notes, testing::Each (testing::Not (testing::HasSubstr ("modulators"))));
 }
+
+TEST_F (SoundFontImport, KeyNumberScalingOfTheDecayPlaysByZonesPerKey)
+{
+    const auto result = import (singleZoneFont ({ range (sf2::keyRange, 48, 72), gen (sf2::decayVolEnv, 0), gen (sf2::sustainVolEnv, 1000),
+                                                  gen (sf2::keynumToVolEnvDecay, 100), gen (sf2::sampleModes, 1) }));
+    ASSERT_TRUE (result.written) << result.error;
+    ASSERT_EQ (instrument.groupAt (0)->zoneCount(), 25);
+    // 100 timecents a key from key 60: key 48 decays 2^(2400 / 1200) = 4 times as long as key 72.
+    EXPECT_NEAR (zone (0, 0).decayTime / zone (0, 24).decayTime, 4.0, 0.01);
+    EXPECT_THAT (result.notes, testing::Each (testing::Not (testing::HasSubstr ("keynumToVolEnvDecay"))));
+}
