@@ -17,7 +17,8 @@ namespace
 constexpr double rate = 44100.0;
 constexpr double heldSeconds = 1.0;    // from note-on to note-off
 constexpr double slotSeconds = 3.5;    // from one note-on to the next
-constexpr double windowSeconds = 0.01;
+constexpr double windowSeconds = 0.01;   // each level is of the window of this length ending at its time
+constexpr double hopSeconds = 0.001;     // from one level to the next
 constexpr double onsetSeconds = 0.5;   // the stretch whose level is compared window by window
 constexpr int ticksPerSecond = 960;    // 480 ticks a quarter at 120 bpm
 
@@ -51,7 +52,8 @@ struct FontCase
     std::vector<PresetCase> presets;
 };
 
-// Levels in dB, per window of windowSeconds, of the two channels' summed power, and of each.
+// Levels in dB every hopSeconds, of the window of windowSeconds ending there, of the two
+// channels' summed power, and of each.
 struct Levels
 {
     std::vector<double> both, left, right;
@@ -64,26 +66,29 @@ double decibels (double power)
 
 Levels levelsOf (const rendertest::Wave& wave)
 {
-    Levels levels;
-    const auto window = static_cast<size_t> (windowSeconds * rate);
-    for (size_t at = 0; at + window <= wave.frames(); at += window)
+    // Sums of the power up to each frame, per channel.
+    std::vector<double> left (wave.frames() + 1), right (wave.frames() + 1);
+    for (size_t i = 0; i < wave.frames(); ++i)
     {
-        double left = 0, right = 0;
-        for (size_t i = at; i < at + window; ++i)
-        {
-            left += double { wave.samples[0][i] } * wave.samples[0][i];
-            right += double { wave.samples[1][i] } * wave.samples[1][i];
-        }
-        levels.left.push_back (decibels (left / window));
-        levels.right.push_back (decibels (right / window));
-        levels.both.push_back (decibels ((left + right) / window));
+        left[i + 1] = left[i] + double { wave.samples[0][i] } * wave.samples[0][i];
+        right[i + 1] = right[i] + double { wave.samples[1][i] } * wave.samples[1][i];
+    }
+    Levels levels;
+    const auto window = static_cast<size_t> (windowSeconds * rate), hop = static_cast<size_t> (hopSeconds * rate);
+    for (size_t end = window; end <= wave.frames(); end += hop)
+    {
+        const double l = left[end] - left[end - window], r = right[end] - right[end - window];
+        levels.left.push_back (decibels (l / window));
+        levels.right.push_back (decibels (r / window));
+        levels.both.push_back (decibels ((l + r) / window));
     }
     return levels;
 }
 
+// The index of the level of the window ending at seconds.
 size_t windowAt (double seconds)
 {
-    return static_cast<size_t> (std::lround (seconds / windowSeconds));
+    return static_cast<size_t> (std::max (0L, std::lround ((seconds - windowSeconds) / hopSeconds)));
 }
 
 double median (std::vector<double> values)
@@ -102,12 +107,12 @@ std::optional<double> releaseFall (const std::vector<double>& level, size_t slot
     const size_t on = windowAt (slot * slotSeconds), off = windowAt (slot * slotSeconds + heldSeconds);
     const size_t end = std::min (level.size(), windowAt ((slot + 1) * slotSeconds));
     const double peak = *std::max_element (level.begin() + static_cast<long> (on), level.begin() + static_cast<long> (off));
-    const double atOff = level[off - 1];
+    const double atOff = level[off];
     if (atOff < peak - 30.0)
         return std::nullopt;
     for (size_t w = off; w < end; ++w)
         if (level[w] < atOff - 40.0)
-            return (w - off) * windowSeconds;
+            return (w - off) * hopSeconds;
     return std::nullopt;
 }
 
@@ -237,7 +242,7 @@ TEST_P (SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
             const auto quietest = std::min_element (differences[n].begin(), differences[n].end());
             ASSERT_NE (quietest, differences[n].end()) << "key " << preset.notes[n].key << ": FluidSynth plays nothing";
             EXPECT_GE (*quietest, offset - quieterAtMost)
-                << "key " << preset.notes[n].key << " at " << (quietest - differences[n].begin()) * windowSeconds << " s: "
+                << "key " << preset.notes[n].key << " at " << (quietest - differences[n].begin()) * hopSeconds << " s: "
                 << *quietest << " dB from FluidSynth's level, the preset's usual " << offset << " dB";
         }
         firstSlot += preset.notes.size();
