@@ -121,9 +121,9 @@ std::vector<uint8_t> channelMessage (uint8_t status, int channel, int a, int b)
     return { static_cast<uint8_t> (status | channel), static_cast<uint8_t> (a), static_cast<uint8_t> (b) };
 }
 
-// The notes of presets one after the other, from slot firstSlot on; each preset on a channel
-// of its own (drum kits on the tenth) selected by bank and program. The song lasts to the
-// end of slot totalSlots - 1, so that every release is rendered.
+// The notes of presets one after the other, from slot firstSlot on, each cut off as its slot
+// ends; each preset on a channel of its own (drum kits on the tenth) selected by bank and
+// program. The song lasts to the end of slot totalSlots - 1.
 std::vector<uint8_t> song (const std::vector<PresetCase>& presets, size_t firstSlot, size_t totalSlots, bool withProgramChanges)
 {
     NMidiTrack track;
@@ -142,6 +142,9 @@ std::vector<uint8_t> song (const std::vector<PresetCase>& presets, size_t firstS
             track.push_back ({ on, channelMessage (0x90, channel, note.key, note.velocity) });
             track.push_back ({ on + static_cast<uint32_t> (heldSeconds * ticksPerSecond), channelMessage (0x80, channel, note.key, 0) });
             ++slot;
+            // All sound off as the slot ends: a long tail would sound in the next slot of the
+            // peer's song, which plays every preset, and not in ours.
+            track.push_back ({ static_cast<uint32_t> (std::lround (slot * slotSeconds * ticksPerSecond)) - 1, channelMessage (0xB0, channel, 120, 0) });
         }
     }
     const auto end = static_cast<uint32_t> (std::lround (totalSlots * slotSeconds * ticksPerSecond));
@@ -215,7 +218,7 @@ TEST_P (SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
             double theirLeft = 0, theirRight = 0, ourLeft = 0, ourRight = 0;
             for (size_t w = on; w < onsetEnd; ++w)
             {
-                if (theirs.both[w] > peak - 50.0)   // where the peer still sounds above its noise
+                if (theirs.both[w] > peak - 30.0)   // where the peer sounds clearly, not in the last of a tail
                     d.push_back (ours.both[w] - theirs.both[w]);
                 theirLeft += std::pow (10.0, theirs.left[w] / 10.0), theirRight += std::pow (10.0, theirs.right[w] / 10.0);
                 ourLeft += std::pow (10.0, ours.left[w] / 10.0), ourRight += std::pow (10.0, ours.right[w] / 10.0);
