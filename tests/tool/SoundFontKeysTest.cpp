@@ -37,6 +37,9 @@ TEST_F (SoundFontImport, ModulatorsOfTheKeyNumberPlayByZonesPerKey)
     // 2400 timecents x (1 - key / 128): key 32 releases 1200 timecents, twice as long, more than key 96.
     EXPECT_NEAR (zone (0, 0).releaseTime / zone (0, 64).releaseTime, 2.0, 0.01);
     EXPECT_THAT (result.notes, testing::Each (testing::Not (testing::HasSubstr ("modulators"))));
+    // Counted as the font's one zone, not as the zones per key it became.
+    EXPECT_THAT (result.notes, testing::Contains ("played differently: releaseVolEnv, the engine's release curve meeting the font's "
+                                                  "40 dB down (1 zone)"));
 }
 
 TEST_F (SoundFontImport, KeyNumberScalingOfTheDecayPlaysByZonesPerKey)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace sf2
 {
@@ -297,32 +298,38 @@ private:
         }
         if (second && (main.values[pan] > -500 || second->values[pan] < 500))
             playedDifferently.add ("stereo pairs panned inwards, each side kept to its own channel");
+        // The region's approximations are counted once, however many zones per key it makes.
+        std::set<std::string> approximations;
         if (! playsPerKey (main))
         {
             z.settings = zoneSettings (main, s, second ? second->values[pan] : main.values[pan]);
             const int middleKey = (z.settings.keyLow + z.settings.keyHigh) / 2;
-            zones.push_back (withEnvelope (std::move (z), main, s, middleKey));
-            return;
+            zones.push_back (withEnvelope (std::move (z), main, s, middleKey, approximations));
         }
-        for (int key = std::clamp (main.keyLow, 0, 127); key <= std::clamp (main.keyHigh, 0, 127); ++key)
-        {
-            const Region keyed = atKey (main, key);
-            NZoneDocument perKey = z;
-            perKey.settings = onKey (zoneSettings (keyed, s, second ? atKey (*second, key).values[pan] : keyed.values[pan]), keyed, key);
-            zones.push_back (withEnvelope (std::move (perKey), keyed, s, key));
-        }
+        else
+            for (int key = std::clamp (main.keyLow, 0, 127); key <= std::clamp (main.keyHigh, 0, 127); ++key)
+            {
+                const Region keyed = atKey (main, key);
+                NZoneDocument perKey = z;
+                const int32_t rightPan = second ? atKey (*second, key).values[pan] : keyed.values[pan];
+                perKey.settings = onKey (zoneSettings (keyed, s, rightPan), keyed, key);
+                zones.push_back (withEnvelope (std::move (perKey), keyed, s, key, approximations));
+            }
+        for (const auto& approximation : approximations)
+            playedDifferently.add (approximation);
     }
 
-    // Zone z with region r's volume envelope as it plays at key.
-    NZoneDocument withEnvelope (NZoneDocument z, const Region& r, const Sample& s, int key)
+    // Zone z with region r's volume envelope as it plays at key; what it plays differently
+    // goes into approximations.
+    static NZoneDocument withEnvelope (NZoneDocument z, const Region& r, const Sample& s, int key,
+                                       std::set<std::string>& approximations)
     {
         const EngineEnvelope envelope = engineEnvelope (r, key, playsMilliseconds (z.settings, s.sampleRate, key));
         z.settings.attackTime = envelope.attackTime;
         z.settings.decayTime = envelope.decayTime;
         z.settings.sustainLevel = envelope.sustainLevel;
         z.settings.releaseTime = envelope.releaseTime;
-        for (const auto& approximation : envelope.approximations)
-            playedDifferently.add (approximation);
+        approximations.insert (envelope.approximations.begin(), envelope.approximations.end());
         return z;
     }
 
