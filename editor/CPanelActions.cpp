@@ -288,10 +288,18 @@ void CPanelActions::showInstrumentMenu()
     else
         for (const auto& folder : folders)
             menu.addSubMenu (folderTitle (folder), itemsOf (folder));
+    // The way to another library from any panel, not only from the page of an empty one.
+    const int chooseFolderItem = list->files.size() + 1;
+    menu.addSeparator();
+    menu.addItem (chooseFolderItem, CPlayerGUI::chooseFolderText);
 
-    userInterface().showMenu (menu, [self = juce::WeakReference<CPanelActions> (this)] (int result)
+    userInterface().showMenu (menu, [self = juce::WeakReference<CPanelActions> (this), chooseFolderItem] (int result)
     {
-        if (self != nullptr && result > 0)
+        if (self == nullptr || result <= 0)
+            return;
+        if (result == chooseFolderItem)
+            self->chooseInstrumentsFolder();
+        else
             self->processor.loadInstrument (result - 1, {}, {}, false);
     });
 }

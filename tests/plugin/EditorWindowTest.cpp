@@ -38,11 +38,13 @@ struct MenuItem
     bool ticked;
 };
 
+// The items of a menu, separators left out.
 std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
 {
     std::vector<MenuItem> items;
     for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
-        items.push_back ({ i.getItem().text, i.getItem().itemID, i.getItem().isTicked });
+        if (! i.getItem().isSeparator)
+            items.push_back ({ i.getItem().text, i.getItem().itemID, i.getItem().isTicked });
     return items;
 }
 } // namespace
@@ -219,9 +221,10 @@ TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndL
     actions().showInstrumentMenu();
     ASSERT_EQ (ui->menus.size(), 1u);
     const auto top = itemsOf (ui->menus[0]);
-    ASSERT_EQ (top.size(), 2u);
+    ASSERT_EQ (top.size(), 3u);
     EXPECT_EQ (top[0].text, "Keys");
     EXPECT_EQ (top[1].text, "Strings");
+    EXPECT_EQ (top[2].text, "Choose folder...");
 
     juce::PopupMenu::MenuItemIterator folders (ui->menus[0]);
     ASSERT_TRUE (folders.next());
@@ -259,7 +262,7 @@ TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubM
     actions().showInstrumentMenu();
     ASSERT_EQ (ui->menus.size(), 1u);
     const auto items = itemsOf (ui->menus[0]);
-    ASSERT_EQ (items.size(), 2u);
+    ASSERT_EQ (items.size(), 3u);
     EXPECT_EQ (items[0].text, "Ay");
     EXPECT_EQ (items[0].id, 1);
     EXPECT_TRUE (items[0].ticked) << "the first instrument is loaded at start";
@@ -268,6 +271,29 @@ TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubM
     EXPECT_FALSE (items[1].ticked);
     for (juce::PopupMenu::MenuItemIterator i (ui->menus[0]); i.next();)
         EXPECT_EQ (i.getItem().subMenu, nullptr);
+}
+
+// With instruments found, only the page of an empty folder offered to choose another one.
+TEST_F (EditorWindow, theInstrumentMenusLastItemChoosesAnotherFolderAndListsItsInstruments)
+{
+    addInstrument ("a.nse", { .name = "Ay" });
+    start();
+    openEditor();
+    const fs::path other = home.path ("Other Library");
+    writeInstrument (other / "b.nse", { .name = "Bee" });
+    writeInstrument (other / "c.nse", { .name = "Cee" });
+
+    actions().showInstrumentMenu();
+    ASSERT_EQ (ui->menus.size(), 1u);
+    const auto items = itemsOf (ui->menus[0]);
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[1].text, "Choose folder...");
+    ui->answerMenu (items[1].id);
+    EXPECT_EQ (ui->chooserTitles, std::vector<juce::String> { "Locate instrument folder" });
+    ui->answer (juce::File (other.string()));
+    ASSERT_TRUE (waitForLoader (*processor));
+    EXPECT_EQ (processor->instrumentList()->names, juce::StringArray ("Bee", "Cee"));
+    EXPECT_EQ (loaded(), (other / "b.nse").string());
 }
 
 TEST_F (EditorWindow, previousAndNextInstrumentStopAtTheEndsOfTheList)
@@ -578,7 +604,8 @@ TEST_F (EditorWindow, clicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
     for (int i = 0; i < 3; ++i)
         actions().mouseDown (controlTest::mouseEvent (*labels[i], { 1.0f, 1.0f }));
     ASSERT_EQ (ui->menus.size(), 2u);
-    EXPECT_TRUE (itemsOf (ui->menus[0]).empty()) << "no instruments";
+    ASSERT_EQ (itemsOf (ui->menus[0]).size(), 1u) << "no instruments";
+    EXPECT_EQ (itemsOf (ui->menus[0])[0].text, "Choose folder...");
     ASSERT_EQ (itemsOf (ui->menus[1]).size(), 1u);
     EXPECT_EQ (itemsOf (ui->menus[1])[0].text, "Default Group");
 }

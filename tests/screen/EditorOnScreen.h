@@ -226,10 +226,11 @@ protected:
         pump (200);
     }
 
-    // Opens a menu with a click at panelPoint and picks its item at index, the menu's
-    // window (JUCE titles it "menu") sharing its height among count items within its
-    // border; false when no menu opens.
-    bool pickFromMenu (juce::Point<int> panelPoint, int index, int count, const juce::String& shotName)
+    // Opens the instrument menu with a click at panelPoint and picks its instrument at
+    // index: the menu's window (JUCE titles it "menu") shares its height, within its
+    // border, among the instruments and the "Choose folder..." item below its separator;
+    // false when no menu opens.
+    bool pickFromInstrumentMenu (juce::Point<int> panelPoint, int index, int instrumentCount, const juce::String& shotName)
     {
         click (panelPoint);
         juce::Rectangle<int> menu;
@@ -237,8 +238,9 @@ protected:
             return false;
         pump (200);
         keep (screen.capture (menu), shotName);
-        constexpr int border = 2;   // the look-and-feel's menu border
-        const int itemHeight = (menu.getHeight() - 2 * border) / count;
+        constexpr int border = 2;             // the look-and-feel's menu border
+        constexpr int separatorHeight = 10;   // JUCE's, for menus of no standard item height
+        const int itemHeight = (menu.getHeight() - 2 * border - separatorHeight) / (instrumentCount + 1);
         clickOnScreen ({ menu.getCentreX(), menu.getY() + border + itemHeight * index + itemHeight / 2 });
         return true;
     }

@@ -215,7 +215,7 @@ TEST_F (FaultInstrumentsOnScreen, aPanelWhoseLayoutCannotBeReadStillReachesTheFo
         openEditorOnInstrument();
         ASSERT_TRUE (windowShown (boxTitle));
         dismiss (boxTitle);
-        ASSERT_TRUE (pickFromMenu (menuButton.getCentre(), 1, 2, juce::String ("fallback-menu-") + c.name)) << "the menu opens";
+        ASSERT_TRUE (pickFromInstrumentMenu (menuButton.getCentre(), 1, 2, juce::String ("fallback-menu-") + c.name)) << "the menu opens";
         EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds() == juce::Rectangle<int> (0, 0, 400, 200); }))
             << "the other instrument's panel";
         closeEditorAndPlugIn();

@@ -127,7 +127,7 @@ TEST_F (EditorOnScreen, theDemoInstrumentShowsItsControlsAndItsInstrumentMenuLis
     EXPECT_FLOAT_EQ (settledField (&NInstrumentSettings::volume, -30.0f), -30.0f);
 
     // The menu lists the demo and the other instrument of the folder; the second loads.
-    ASSERT_TRUE (pickFromMenu ({ 474 + 48, 22 }, 1, 2, "demo-instrument-menu")) << "the instrument menu opens";
+    ASSERT_TRUE (pickFromInstrumentMenu ({ 474 + 48, 22 }, 1, 2, "demo-instrument-menu")) << "the instrument menu opens";
     EXPECT_TRUE (pumpUntil ([&] { return editor->getLocalBounds().getWidth() == 400; })) << "the other instrument's panel";
 }
 
