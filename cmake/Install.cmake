@@ -37,6 +37,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_NAME nspwin)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Standalone opens libjack itself when a JACK server runs, so no library dependency
+# names it; PipeWire's JACK serves as well.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0 | pipewire-jack")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE NSP_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(CPACK_DEBIAN_FILE_NAME NSPWin_${PROJECT_VERSION}_${NSP_DEB_ARCHITECTURE}.deb)
 include(CPack)

@@ -23,6 +23,8 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "version $(field Version), expected $version"
 [ "$(field Architecture)" = "$architecture" ] || fail "architecture $(field Architecture)"
 depends=$(field Depends)
+recommends=$(field Recommends)
+grep -q 'libjack-jackd2-0' <<<"$recommends" || fail "Recommends lacks JACK's library, which the Standalone opens itself: '$recommends'"
 grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends lacks a versioned libc6: '$depends'"
 # The package names alone, alternatives included.
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
