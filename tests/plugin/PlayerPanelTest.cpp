@@ -463,9 +463,12 @@ TEST_F (PlayerPanel, theFallbacksChosenFolderAndInstrumentMenuLoadAnotherInstrum
     ASSERT_EQ (ui->menus.size(), 1u);
     juce::StringArray items;
     for (juce::PopupMenu::MenuItemIterator i (ui->menus.back()); i.next();)
-        items.add (i.getItem().text);
-    EXPECT_EQ (items.size(), 2);
-    EXPECT_EQ (items, processor->instrumentList()->names) << "the folder's instruments";
+        if (! i.getItem().isSeparator)
+            items.add (i.getItem().text);
+    auto expected = processor->instrumentList()->names;
+    expected.add ("Choose folder...");
+    EXPECT_EQ (items.size(), 3);
+    EXPECT_EQ (items, expected) << "the folder's instruments, then the way to another folder";
     ui->answerMenu (2);
     ASSERT_TRUE (waitForLoader (*processor));
     EXPECT_EQ (processor->getLoadedPath().toStdString(), second);
