@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -285,3 +287,59 @@ TEST_F (RenderTool, failsWithAMessageAndNoFile)
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string> filesIn (const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// A failed render deleted its output path, whatever was there (a file, the full device),
+// and a disk that filled gave no reason.
+TEST_F (RenderTool, aRenderThatFailsLeavesWhatWasAtItsOutputAndSaysWhy)
+{
+    const auto out = folder.file ("out.wav");
+    writeBytes (out, { 'k', 'e', 'e', 'p' });
+    const auto before = filesIn (folder.file (""));
+
+    // Files may grow to 4 KiB only: the render's writes fail as on a full disk.
+    const ProgramRun limited = runCommandLine ("trap '' XFSZ; exec prlimit --fsize=4096 "
+                                               + commandLine (NSP_RENDER_EXECUTABLE, { instrument, song, out.string() }) + " 2>&1");
+    EXPECT_EQ (limited.status, 1) << limited.output;
+    EXPECT_NE (limited.output.find (std::strerror (EFBIG)), std::string::npos) << limited.output;
+    EXPECT_EQ (readBytes (out), (Bytes { 'k', 'e', 'e', 'p' })) << "the file it would have replaced";
+    EXPECT_EQ (filesIn (folder.file ("")), before) << "nothing of the failed render is left beside it";
+
+    const ProgramRun full = render ({ instrument, song, "/dev/full" });
+    EXPECT_EQ (full.status, 1) << full.output;
+    EXPECT_NE (full.output.find (std::strerror (ENOSPC)), std::string::npos) << full.output;
+    EXPECT_TRUE (std::filesystem::is_character_file ("/dev/full")) << "the device it wrote to";
+
+    const ProgramRun done = render ({ instrument, song, out.string() });
+    EXPECT_EQ (done.status, 0) << done.output;
+    EXPECT_TRUE (readWave (out).has_value()) << "a render that succeeds replaces the file";
+    EXPECT_EQ (filesIn (folder.file ("")), before);
+}
+
+// nsp-render same.nse song.mid same.nse overwrote its own instrument and succeeded.
+TEST_F (RenderTool, anOutputThatIsOneOfItsInputsIsRefusedAndLeftAsItWas)
+{
+    const auto alias = folder.file ("alias.mid");
+    std::filesystem::create_hard_link (song, alias);
+    const auto instrumentBytes = readBytes (instrument);
+    const auto songBytes = readBytes (song);
+    for (const auto& output : { instrument, song, alias.string() })
+    {
+        const ProgramRun run = render ({ instrument, song, output });
+        EXPECT_EQ (run.status, 1) << run.output;
+        EXPECT_NE (run.output.find ("is the input"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ (readBytes (instrument), instrumentBytes);
+    EXPECT_EQ (readBytes (song), songBytes);
+}

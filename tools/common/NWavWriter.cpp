@@ -1,5 +1,8 @@
 #include "tools/common/NWavWriter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -68,10 +71,53 @@ int bytesPerSample (NSampleFormat format)
 
 NWavWriter::~NWavWriter()
 {
-    std::string ignored;
-    if (file != nullptr)
-        close (ignored);
+    abandon();
 }
+
+namespace
+{
+// The file at path made for writing: a new file beside path, to be renamed over it, with
+// the permissions the file at path has (those of a new file when there is none); or, when
+// path names no regular file, path itself. Null with the reason in error when it cannot be
+// made.
+std::FILE* createFor (const std::string& path, std::string& writtenPath, std::string& error)
+{
+    struct stat existing {};
+    const bool exists = ::stat (path.c_str(), &existing) == 0;
+    if (exists && ! S_ISREG (existing.st_mode))
+    {
+        writtenPath = path;
+        std::FILE* direct = std::fopen (path.c_str(), "wb");
+        if (direct == nullptr)
+            error = "cannot create " + path + ": " + std::strerror (errno);
+        return direct;
+    }
+    std::string name = path + ".XXXXXX";
+    const int descriptor = ::mkstemp (name.data());
+    if (descriptor < 0)
+    {
+        error = "cannot create " + path + ": " + std::strerror (errno);
+        return nullptr;
+    }
+    mode_t mode = existing.st_mode & 07777;
+    if (! exists)
+    {
+        const mode_t mask = ::umask (0);
+        ::umask (mask);
+        mode = 0666 & ~mask;
+    }
+    std::FILE* temporary = ::fchmod (descriptor, mode) == 0 ? ::fdopen (descriptor, "wb") : nullptr;
+    if (temporary == nullptr)
+    {
+        error = "cannot create " + path + ": " + std::strerror (errno);
+        ::close (descriptor);
+        ::unlink (name.c_str());
+        return nullptr;
+    }
+    writtenPath = name;
+    return temporary;
+}
+} // namespace
 
 bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampleRate, NSampleFormat format, std::string& error)
 {
@@ -80,13 +126,13 @@ bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampl
         error = "a WAV file cannot hold " + std::to_string (channelCount) + " channels of this format";
         return false;
     }
-    file.reset (std::fopen (path.c_str(), "wb"));
+    abandon();
+    std::string writtenPath;
+    file.reset (createFor (path, writtenPath, error));
     if (file == nullptr)
-    {
-        error = "cannot create " + path + ": " + std::strerror (errno);
         return false;
-    }
-    filePath = path;
+    filePath = writtenPath;
+    targetPath = writtenPath == path ? std::string() : path;
     channels = channelCount;
     rate = sampleRate;
     sampleFormat = format;
@@ -94,7 +140,8 @@ bool NWavWriter::open (const std::string& path, int channelCount, uint32_t sampl
     writeHeader();
     if (std::ferror (file.get()) != 0)
     {
-        error = "cannot write " + path;
+        error = "cannot write " + path + ": " + std::strerror (errno);
+        abandon();
         return false;
     }
     return true;
@@ -204,8 +251,34 @@ bool NWavWriter::close (std::string& error)
     if (written)
         writeHeader();
     written = written && std::fflush (file.get()) == 0 && std::ferror (file.get()) == 0;
-    written = std::fclose (file.release()) == 0 && written;
+    int reason = written ? 0 : errno;
+    if (std::fclose (file.release()) != 0 && written)
+    {
+        written = false;
+        reason = errno;
+    }
+    if (written && ! targetPath.empty() && std::rename (filePath.c_str(), targetPath.c_str()) != 0)
+    {
+        written = false;
+        reason = errno;
+    }
+    const std::string shownPath = targetPath.empty() ? filePath : targetPath;
     if (! written)
-        error = "cannot complete " + filePath;
+    {
+        error = "cannot complete " + shownPath + ": " + std::strerror (reason != 0 ? reason : EIO);
+        if (! targetPath.empty())
+            ::unlink (filePath.c_str());
+    }
+    targetPath.clear();
     return written;
+}
+
+void NWavWriter::abandon()
+{
+    if (file == nullptr)
+        return;
+    file.reset();
+    if (! targetPath.empty())
+        ::unlink (filePath.c_str());
+    targetPath.clear();
 }

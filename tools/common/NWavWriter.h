@@ -25,8 +25,11 @@ public:
     NWavWriter (const NWavWriter&) = delete;
     NWavWriter& operator= (const NWavWriter&) = delete;
 
-    // Creates or replaces the file. False, with the reason in error, when it cannot be created
-    // or a WAV header cannot describe channelCount channels of the format.
+    // Starts the file at path: a regular file (or none yet) is written beside it under
+    // another name and takes its place only when close completes it, so a render that fails
+    // leaves whatever was there; anything else (a device, a pipe) is written as it is. False,
+    // with the reason in error, when it cannot be created or a WAV header cannot describe
+    // channelCount channels of the format.
     bool open (const std::string& path, int channelCount, uint32_t sampleRate, NSampleFormat format, std::string& error);
 
     // Appends frames frames; channels holds one pointer per channel. False, with the reason
@@ -34,9 +37,12 @@ public:
     // would outgrow the 4 GiB a WAV file can describe).
     bool write (const float* const* channels, int frames, std::string& error);
 
-    // Completes the header and closes the file. False, with the reason in error, when no file
-    // is open or that fails.
+    // Completes the header, closes the file and puts it in place. False, with the reason in
+    // error, when no file is open or that fails; what was at the path then stays.
     bool close (std::string& error);
+
+    // Drops the file being written, which never takes the path's place.
+    void abandon();
 
     uint64_t framesWritten() const { return frames; }
 
@@ -50,7 +56,8 @@ private:
         void operator() (std::FILE* f) const { std::fclose (f); }
     };
     std::unique_ptr<std::FILE, FileCloser> file;
-    std::string filePath;
+    std::string filePath;      // where the frames go
+    std::string targetPath;    // where the file belongs once complete; empty when the same
     int channels = 0;
     uint32_t rate = 0;
     NSampleFormat sampleFormat = NSampleFormat::int24;

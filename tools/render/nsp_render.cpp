@@ -10,6 +10,7 @@
 #include "tools/render/NRenderCommandLine.h"
 #include "tools/render/NRenderLoop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,22 @@
 
 namespace
 {
+// The input that is the same file as output (device and inode), if any: rendering into it
+// would overwrite what is being read.
+std::optional<std::string> inputAt (const std::string& output, const std::vector<std::string>& inputs)
+{
+    struct stat written {};
+    if (::stat (output.c_str(), &written) != 0)
+        return std::nullopt;
+    for (const auto& input : inputs)
+    {
+        struct stat read {};
+        if (::stat (input.c_str(), &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino)
+            return input;
+    }
+    return std::nullopt;
+}
+
 int fail (const std::string& message)
 {
     std::cerr << "nsp-render: " << message << "\n";
@@ -151,6 +168,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    if (const auto input = inputAt (command->outputPath, { command->instrumentPath, command->midiPath }))
+        return fail ("the output " + command->outputPath + " is the input " + *input + " itself; nothing was written");
+
     std::vector<uint8_t> midiBytes;
     if (! readWholeFile (command->midiPath, midiBytes, error))
         return fail (error);
@@ -215,13 +235,13 @@ int main (int argc, char** argv)
         ProgressBar bar;
         result = renderSong (renderer, *song, settings, writer, [&bar] (uint64_t done, uint64_t total) { bar.update (done, total); });
     }
-    if (! writer.close (error) && result.rendered)
-        return fail (error);
     if (! result.rendered)
     {
-        std::remove (command->outputPath.c_str());
+        writer.abandon();
         return fail (result.error);
     }
+    if (! writer.close (error))
+        return fail (error);
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     const double audioSeconds = static_cast<double> (result.frames) / command->sampleRate;
