@@ -321,3 +321,20 @@ TEST_F (SfzImport, SamplesOutsideTheLibraryFolderAreAllowedAndNoted)
     EXPECT_THAT (result.notes, ElementsAre ("Main.sfz:1: the sample ../Shared.wav lies outside the library's folder",
                                             "Main.sfz:2: the sample ../shared.wav lies outside the library's folder"));
 }
+
+// A file starting with a UTF-8 byte order mark was refused as a syntax error ("unexpected
+// '\xEF'"); positions beyond what an integer holds (end=1e19) were converted unchecked and
+// the release build made a one-frame loop.
+TEST_F (SfzImport, AByteOrderMarkIsSkippedAndHugePositionsAreHeldToTheSample)
+{
+    importText ("\xEF\xBB\xBF<region> sample=a.wav end=1e19 loop_mode=loop_continuous loop_start=-1e30 loop_end=1e300\n"
+                "<region> sample=a.wav offset=1e19 end=-1e19\n");
+    ASSERT_EQ (group (0).zoneCount(), 2);
+    const auto& whole = zone (0, 0);
+    EXPECT_EQ (std::tuple (whole.sampleStart, whole.sampleEnd, whole.loopMode, whole.loopStart, whole.loopEnd),
+               std::tuple (0u, 3999u, 2, 0u, 3999u))
+        << "the whole sample, looped whole";
+    const auto& inverted = zone (0, 1);
+    EXPECT_EQ (inverted.sampleEnd, 3999u) << "held to the last frame";
+    EXPECT_LT (inverted.sampleStart, inverted.sampleEnd);
+}

@@ -104,6 +104,9 @@ private:
     void parse (const std::string& text, const std::string& name, int depth)
     {
         Source s { text, name };
+        // Editors on Windows start UTF-8 text with a byte order mark.
+        if (s.startsWith ("\xEF\xBB\xBF"))
+            s.skipTo (3);
         while (! s.atEnd() && ! failed())
         {
             const char c = s.peek();

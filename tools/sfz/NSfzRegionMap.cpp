@@ -79,6 +79,17 @@ int toInt (double value, int low, int high)
 {
     return static_cast<int> (std::clamp (std::round (value), double (low), double (high)));
 }
+
+// A frame position written as a number, held to low..high as a number first: values beyond
+// what an integer holds (end=1e19) are not to be converted as they are, and NaN is low.
+int64_t frameWithin (double value, int64_t low, int64_t high)
+{
+    if (! (value >= static_cast<double> (low)))
+        return low;
+    if (value >= static_cast<double> (high))
+        return high;
+    return std::clamp (static_cast<int64_t> (value), low, high);
+}
 } // namespace
 
 RegionMapper::RegionMapper (const fs::path& sfz, importer::SoundImporter& soundImporter, importer::LeftOutTally& tally,
@@ -328,8 +339,8 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
         changed.add ("pan of a stereo sound, as the model's balance: one side at full gain, the other lowered in proportion");
 
     const int64_t last = info.frames - 1;
-    const int64_t start = std::clamp<int64_t> (static_cast<int64_t> (std::max (0.0, number (region, "offset", 0.0))), 0, last);
-    const int64_t end = std::clamp<int64_t> (static_cast<int64_t> (number (region, "end", double (last))), std::min (start + 1, last), last);
+    const int64_t start = frameWithin (number (region, "offset", 0.0), 0, last);
+    const int64_t end = frameWithin (number (region, "end", double (last)), std::min (start + 1, last), last);
     z.sampleStart = static_cast<uint64_t> (start);
     z.sampleEnd = static_cast<uint64_t> (end);
 
@@ -342,9 +353,8 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     // loop_end names the loop's last frame; the zone wants the frame after it.
     const double ownStart = info.loop ? double (info.loop->first) : 0.0;
     const double ownEnd = info.loop ? double (info.loop->second) - 1.0 : double (end);
-    const int64_t loopStart = std::clamp<int64_t> (static_cast<int64_t> (number (region, "loop_start", number (region, "loopstart", ownStart))), start, end);
-    const int64_t loopEnd = std::clamp<int64_t> (static_cast<int64_t> (number (region, "loop_end", number (region, "loopend", ownEnd))) + 1,
-                                                 loopStart + 1, end);
+    const int64_t loopStart = frameWithin (number (region, "loop_start", number (region, "loopstart", ownStart)), start, end);
+    const int64_t loopEnd = frameWithin (number (region, "loop_end", number (region, "loopend", ownEnd)) + 1.0, loopStart + 1, end);
     if (z.loopMode == 2 && info.loop && ! info.loopRunsForward)
         changed.add ("a sample's own loop that runs backward or back and forth, played forward");
     z.loopStart = static_cast<uint64_t> (z.loopMode == 2 ? loopStart : 0);
