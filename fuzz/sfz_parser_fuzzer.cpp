@@ -23,12 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto& region : document.regions)
     {
         require (region.origin.line >= 1);
-        for (const auto& [name, setting] : region.opcodes)
-        {
-            require (! name.empty() && setting.origin.line >= 1);
+        region.opcodes.forEach ([&] (const std::string& name, const sfz::Setting& setting) {
+            require (! name.empty() && setting.origin.line >= 1 && setting.value.size() <= sfz::maxExpandedBytes);
             if (const auto key = sfz::parseKey (setting.value))
                 require (*key >= 0 && *key <= 127);
-        }
+        });
     }
     return 0;
 }

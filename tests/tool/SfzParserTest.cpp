@@ -22,8 +22,8 @@ sfz::Document parse (const std::string& text, const std::map<std::string, std::s
 
 std::string value (const sfz::Region& region, const std::string& opcode)
 {
-    const auto found = region.opcodes.find (opcode);
-    return found == region.opcodes.end() ? "(none)" : found->second.value;
+    const sfz::Setting* setting = region.opcodes.find (opcode);
+    return setting == nullptr ? "(none)" : setting->value;
 }
 } // namespace
 
@@ -55,7 +55,24 @@ TEST (SfzParser, RegionsInheritFromEveryLevelAndTheNearestWins)
     EXPECT_THAT (row (3), ElementsAre ("d.wav", "Samples/", "-2", "10", "5", "(none)", "(none)"));
     EXPECT_THAT (row (4), ElementsAre ("e.wav", "Samples/", "-1", "(none)", "(none)", "(none)", "(none)"));
     EXPECT_EQ (doc.regions[2].origin.line, 8);
-    EXPECT_EQ (doc.regions[2].opcodes.at ("hikey").origin.line, 7);
+    EXPECT_EQ (doc.regions[2].opcodes.find ("hikey")->origin.line, 7);
+}
+
+TEST (SfzParser, EachOpcodeInForceIsListedOnceWithTheNearestSetting)
+{
+    const auto doc = parse ("<control> b=control d=control\n<global> a=global b=global\n<master> c=master\n"
+                            "<group> a=group e=group\n<region> e=region f=region\n<group> z=later\n<region>");
+    ASSERT_EQ (doc.regions.size(), 2u);
+    const std::vector<std::vector<std::string>> expected {
+        { "a=group", "b=global", "c=master", "d=control", "e=region", "f=region" },
+        { "a=global", "b=global", "c=master", "d=control", "z=later" },   // the first region's group is not the second's
+    };
+    for (size_t r = 0; r < expected.size(); ++r)
+    {
+        std::vector<std::string> listed;
+        doc.regions[r].opcodes.forEach ([&] (const std::string& name, const sfz::Setting& setting) { listed.push_back (name + "=" + setting.value); });
+        EXPECT_EQ (listed, expected[r]) << "region " << r;
+    }
 }
 
 TEST (SfzParser, ValuesCommentsAndDefines)

@@ -286,13 +286,14 @@ ImportResult importSfz (const std::string& sfzPath, const std::string& outPath, 
 {
     ImportResult result;
     const Document sfz = parseSfzFile (sfzPath);
+    // Before a refusal too: what the library reads from outside its folder is told either way.
+    for (const auto& warning : sfz.warnings)
+        result.notes.push_back ("warning: " + warning);
     if (! sfz.error.empty())
     {
         result.error = sfz.error;
         return result;
     }
-    for (const auto& warning : sfz.warnings)
-        result.notes.push_back ("warning: " + warning);
 
     importer::LeftOutTally leftOut, changed;
     importer::SoundImporter sounds (outPath);

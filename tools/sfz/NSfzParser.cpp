@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 
 namespace sfz
@@ -48,7 +50,10 @@ public:
 
     Document run (const std::string& text, const std::string& name)
     {
-        parse (text, name, 0);
+        if (takeText (text.size()))
+            parse (text, name, 0);
+        else
+            document.error = name + ":1:1: " + textCapMessage;
         closeRegion();
         if (skippedOpcodes > 0)
             document.warnings.push_back (std::to_string (skippedOpcodes) + " opcode" + (skippedOpcodes == 1 ? "" : "s")
@@ -67,7 +72,13 @@ private:
         size_t at = 0;
         int line = 1;
         size_t lineStart = 0;
+        // The main file is the user's own choice; an included one is only quoted in messages
+        // once it shows itself as SFZ (a header or directive of SFZ, and no NUL byte), so an
+        // include of some other file cannot print that file's text.
+        bool readsAsSfz = false;
+        bool binary = false;
 
+        void showsSfz() { readsAsSfz = readsAsSfz || ! binary; }
         bool atEnd() const { return at >= text.size(); }
         char peek (size_t ahead = 0) const { return at + ahead < text.size() ? text[at + ahead] : '\0'; }
         bool startsWith (const char* prefix) const { return text.compare (at, std::char_traits<char>::length (prefix), prefix) == 0; }
@@ -96,6 +107,11 @@ private:
             document.error = source.name + ":" + std::to_string (line) + ":" + std::to_string (column) + ": " + what;
     }
 
+    void syntaxError (const Source& source, int line, int column, const std::string& what)
+    {
+        fail (source, line, column, source.readsAsSfz ? "syntax error: " + what : "syntax error in a file that does not read as SFZ, its text not shown");
+    }
+
     void warn (const Origin& origin, const std::string& what)
     {
         document.warnings.push_back (origin.file + ":" + std::to_string (origin.line) + ": " + what);
@@ -104,6 +120,8 @@ private:
     void parse (const std::string& text, const std::string& name, int depth)
     {
         Source s { text, name };
+        s.binary = text.find ('\0') != std::string::npos;
+        s.readsAsSfz = depth == 0;
         // Editors on Windows start UTF-8 text with a byte order mark.
         if (s.startsWith ("\xEF\xBB\xBF"))
             s.skipTo (3);
@@ -118,7 +136,7 @@ private:
             {
                 const size_t end = text.find ("*/", s.at + 2);
                 if (end == std::string::npos)
-                    return fail (s, s.line, s.column(), "syntax error: comment not closed");
+                    return syntaxError (s, s.line, s.column(), "comment not closed");
                 s.skipTo (end + 2);
             }
             else if (c == '<')
@@ -128,7 +146,7 @@ private:
             else if (isNameChar (c))
                 opcode (s);
             else
-                return fail (s, s.line, s.column(), std::string ("syntax error: unexpected '") + c + "'");
+                return syntaxError (s, s.line, s.column(), std::string ("unexpected '") + c + "'");
         }
     }
 
@@ -136,17 +154,20 @@ private:
     {
         const size_t end = s.text.find_first_of (">\n", s.at);
         if (end == std::string::npos || s.text[end] != '>')
-            return fail (s, s.line, s.column(), "syntax error: header not closed with '>'");
+            return syntaxError (s, s.line, s.column(), "header not closed with '>'");
         const std::string name = lowerCase (s.text.substr (s.at + 1, end - s.at - 1));
         const Origin origin = s.origin();
         s.skipTo (end + 1);
         closeRegion();
         static const std::map<std::string, Level> known { { "control", control }, { "global", global }, { "master", master },
                                                           { "group", group }, { "region", region } };
+        static const std::set<std::string> otherSfzHeaders { "curve", "effect", "midi", "sample" };
         const auto found = known.find (name);
+        if (found != known.end() || otherSfzHeaders.contains (name))
+            s.showsSfz();
         if (found == known.end())
         {
-            warn (origin, "unknown header <" + name + ">, skipped with its opcodes");
+            warn (origin, s.readsAsSfz ? "unknown header <" + name + ">, skipped with its opcodes" : "a header that is not SFZ, skipped with its opcodes");
             level = unknown;
             return;
         }
@@ -155,14 +176,13 @@ private:
         {
             if (document.regions.size() >= maxRegions)
                 return fail (s, origin.line, 1, "more than " + std::to_string (maxRegions) + " regions");
-            openRegion = Region { origin, {} };
-            for (const auto& inherited : levels)
-                for (const auto& [opcodeName, setting] : inherited)
-                    openRegion->opcodes[opcodeName] = setting;
+            openRegion = Region { origin, Opcodes ({ levels[group], levels[master], levels[global], levels[control] }) };
             return;
         }
+        // Fresh sets, as the regions above keep the old ones: a header's set is thus only
+        // written to before any region takes it.
         for (size_t l = static_cast<size_t> (level); l < levels.size(); ++l)
-            levels[l].clear();
+            levels[l] = std::make_shared<OpcodeSet>();
     }
 
     void directive (Source& s, int depth)
@@ -178,24 +198,26 @@ private:
             std::string name;
             words >> name;
             if (name.size() < 2 || name[0] != '$' || ! std::all_of (name.begin(), name.end(), isNameChar))
-                return fail (s, origin.line, column, "syntax error: #define wants $NAME and a value");
+                return syntaxError (s, origin.line, column, "#define wants $NAME and a value");
+            s.showsSfz();
             std::string value;
             std::getline (words, value);
             // Expanded once, here: a define can only name earlier values, so none can loop.
-            defines[name] = expand (trimmed (value));
-            if (defines[name].size() > maxExpandedBytes)
-                fail (s, origin.line, column, "#define " + name + " grows longer than " + std::to_string (maxExpandedBytes) + " characters");
+            if (auto expanded = expand (trimmed (value), s, origin.line, column, "#define " + name))
+                defines[name] = std::move (*expanded);
         }
         else if (line.starts_with ("#include"))
         {
             const size_t open = line.find ('"');
             const size_t close = open == std::string::npos ? open : line.find ('"', open + 1);
             if (close == std::string::npos)
-                return fail (s, origin.line, column, "syntax error: #include wants a \"file\"");
-            include (s, expand (line.substr (open + 1, close - open - 1)), origin, depth);
+                return syntaxError (s, origin.line, column, "#include wants a \"file\"");
+            s.showsSfz();
+            if (auto path = expand (line.substr (open + 1, close - open - 1), s, origin.line, column, "#include path"))
+                include (s, std::move (*path), origin, depth);
         }
         else
-            fail (s, origin.line, column, "syntax error: unknown directive " + line.substr (0, line.find_first_of (" \t")));
+            syntaxError (s, origin.line, column, "unknown directive " + line.substr (0, line.find_first_of (" \t")));
     }
 
     void include (const Source& s, std::string path, const Origin& origin, int depth)
@@ -206,13 +228,17 @@ private:
         const fs::path full = (root / path).lexically_normal();
         if (std::find (includeStack.begin(), includeStack.end(), full) != includeStack.end())
             return warn (origin, "#include \"" + path + "\" includes itself, skipped");
-        if (leavesRoot (path, root))
+        // Followed all the same, as libraries share files in a folder beside them; the
+        // warning tells what else the library reads. Links are followed to where they lead.
+        if (leavesRoot (resolved (full), resolved (root)))
             warn (origin, "#include \"" + path + "\" lies outside the library's folder");
         if (++includes > maxIncludes)
             return fail (s, origin.line, 1, "more than " + std::to_string (maxIncludes) + " #include directives followed");
         const auto text = reader (full);
         if (! text)
             return fail (s, origin.line, 1, "cannot read the included file " + path);
+        if (! takeText (text->size()))
+            return fail (s, origin.line, 1, textCapMessage);
         includeStack.push_back (full);
         parse (*text, path, depth + 1);
         includeStack.pop_back();
@@ -229,12 +255,15 @@ private:
         while (end < s.text.size() && isBlank (s.text[end]))
             ++end;
         if (end >= s.text.size() || s.text[end] != '=')
-            return fail (s, origin.line, column, "syntax error: '" + name + "' is not followed by '='");
+            return syntaxError (s, origin.line, column, "'" + name + "' is not followed by '='");
         const size_t valueStart = end + 1;
         const size_t valueEnd = endOfValue (s.text, valueStart);
         const std::string value = trimmed (s.text.substr (valueStart, valueEnd - valueStart));
         s.skipTo (valueEnd);
-        store (lowerCase (expand (name)), expand (value), origin);
+        auto expandedName = expand (name, s, origin.line, column, "an opcode's name");
+        auto expandedValue = expandedName ? expand (value, s, origin.line, column, "an opcode's value") : std::nullopt;
+        if (expandedValue)
+            store (lowerCase (std::move (*expandedName)), std::move (*expandedValue), origin);
     }
 
     // A value runs to the end of its line, a comment, a header or the next opcode: blanks
@@ -267,9 +296,9 @@ private:
         if (level == none)
             ++skippedOpcodes;
         else if (level == region)
-            openRegion->opcodes[name] = { value, origin };
+            openRegion->opcodes.set (name, { value, origin });
         else if (level != unknown)
-            levels[static_cast<size_t> (level)][name] = { value, origin };
+            (*levels[static_cast<size_t> (level)])[name] = { value, origin };
     }
 
     void closeRegion()
@@ -280,8 +309,10 @@ private:
     }
 
     // Every $NAME replaced by its value, the longest defined name first; one pass, so a value
-    // holding a name is not expanded again.
-    std::string expand (const std::string& text) const
+    // holding a name is not expanded again. None, and the text refused, when the result grows
+    // past maxExpandedBytes or the whole text past maxTextBytes; what names the expanded text
+    // in that message.
+    std::optional<std::string> expand (const std::string& text, const Source& s, int line, int column, const std::string& what)
     {
         if (defines.empty() || text.find ('$') == std::string::npos)
             return text;
@@ -304,20 +335,51 @@ private:
             }
             else
                 out += text[i++];
+            if (out.size() > maxExpandedBytes)
+            {
+                fail (s, line, column, what + " grows longer than " + std::to_string (maxExpandedBytes) + " characters");
+                return std::nullopt;
+            }
+        }
+        if (out.size() > text.size() && ! takeText (out.size() - text.size()))
+        {
+            fail (s, line, column, textCapMessage);
+            return std::nullopt;
         }
         return out;
+    }
+
+    // Counts bytes into the whole text; false once it is over maxTextBytes.
+    bool takeText (size_t bytes)
+    {
+        textBytes += bytes;
+        return textBytes <= maxTextBytes;
+    }
+
+    static inline const std::string textCapMessage = "the text, with its includes and $NAMEs replaced, grows longer than "
+                                                     + std::to_string (maxTextBytes / (1024 * 1024)) + " MiB";
+
+    // Where a path leads, links followed as far as they exist.
+    static fs::path resolved (const fs::path& path)
+    {
+        std::error_code error;
+        const fs::path real = fs::weakly_canonical (path, error);
+        return error ? path.lexically_normal() : real;
     }
 
     const fs::path root;
     const FileReader& reader;
     Document document;
     std::map<std::string, std::string> defines;
-    std::array<std::map<std::string, Setting>, 4> levels;   // control, global, master, group
+    // control, global, master, group; shared with the regions below them
+    std::array<std::shared_ptr<OpcodeSet>, 4> levels { std::make_shared<OpcodeSet>(), std::make_shared<OpcodeSet>(),
+                                                       std::make_shared<OpcodeSet>(), std::make_shared<OpcodeSet>() };
     std::optional<Region> openRegion;
     Level level = none;
     std::vector<fs::path> includeStack;
     int includes = 0;
     int skippedOpcodes = 0;
+    size_t textBytes = 0;
 };
 
 std::optional<std::string> readWholeFile (const fs::path& path)

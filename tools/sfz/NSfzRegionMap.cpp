@@ -56,8 +56,8 @@ bool isCondition (const std::string& name)
 const Setting* find (const Region& region, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
-        if (const auto found = region.opcodes.find (name); found != region.opcodes.end())
-            return &found->second;
+        if (const Setting* setting = region.opcodes.find (name))
+            return setting;
     return nullptr;
 }
 
@@ -102,10 +102,9 @@ RegionMapper::RegionMapper (const fs::path& sfz, importer::SoundImporter& soundI
 std::vector<MappedRegion> RegionMapper::map (const Region& region)
 {
     bool conditioned = false;
-    for (const auto& [name, setting] : region.opcodes)
-    {
+    region.opcodes.forEach ([&] (const std::string& name, const Setting&) {
         if (mappedOpcodes.contains (name) || controllerOf (name))
-            continue;
+            return;
         if (isCondition (name))
         {
             leftOut.add ("regions played only under " + name);
@@ -113,7 +112,7 @@ std::vector<MappedRegion> RegionMapper::map (const Region& region)
         }
         else
             leftOut.add (name);
-    }
+    });
     MappedRegion mapped;
     mapped.origin = region.origin;
     std::vector<int> channels;
@@ -246,9 +245,10 @@ bool RegionMapper::selection (const Region& region, MappedRegion& mapped, std::v
         g.activeAtStart = false;
     }
     std::set<int> controllers;
-    for (const auto& entry : region.opcodes)
-        if (const auto cc = controllerOf (entry.first))
+    region.opcodes.forEach ([&] (const std::string& name, const Setting&) {
+        if (const auto cc = controllerOf (name))
             controllers.insert (*cc);
+    });
     int ranges = 0;
     for (const int cc : controllers)
     {
