@@ -94,13 +94,18 @@ NInstrumentFileReader::Result NInstrumentFileReader::readGroup (int32_t groupInd
     if (input.damaged())
         return Result::refused;
 
-    for (int32_t z = 0; z < zoneCount; ++z)
     {
-        // The share of the file read so far, computed in single precision.
-        const float fraction = static_cast<float> (z) / static_cast<float> (zoneCount) / static_cast<float> (groupCount)
-                             + static_cast<float> (groupIndex) / static_cast<float> (groupCount);
-        if (const Result result = readZone (group, groupIndex, fraction); result != Result::read)
-            return result;
+        // The cells are built once the group's zones are in, also when the read stops
+        // among them.
+        const NGroup::ZoneBatch batch (group);
+        for (int32_t z = 0; z < zoneCount; ++z)
+        {
+            // The share of the file read so far, computed in single precision.
+            const float fraction = static_cast<float> (z) / static_cast<float> (zoneCount) / static_cast<float> (groupCount)
+                                 + static_cast<float> (groupIndex) / static_cast<float> (groupCount);
+            if (const Result result = readZone (group, groupIndex, fraction); result != Result::read)
+                return result;
+        }
     }
 
     instrument.recomputeGroup (group);

@@ -44,6 +44,18 @@ NGroup::NGroup (std::string groupName)
 
 NGroup::~NGroup() = default;
 
+NGroup::ZoneBatch::ZoneBatch (NGroup& target)
+    : group (target)
+{
+    ++group.openBatches;
+}
+
+NGroup::ZoneBatch::~ZoneBatch()
+{
+    if (--group.openBatches == 0)
+        group.rebuildZoneCells();
+}
+
 bool NGroup::addZone (std::unique_ptr<NZone> zone)
 {
     if (zone == nullptr)
@@ -51,7 +63,8 @@ bool NGroup::addZone (std::unique_ptr<NZone> zone)
     zone->group = this;
     zone->recomputeZone();
     zones.push_back (std::move (zone));
-    rebuildZoneCells();
+    if (openBatches == 0)
+        rebuildZoneCells();
     return true;
 }
 
@@ -75,6 +88,7 @@ void NGroup::rebuildZoneCells()
     std::fill (counts.begin(), counts.end(), 0);
     for (const auto& zone : zones)
         forEachCoveredCell (zone->settings, [&] (int cell) { cellZones[cellStarts[cell] + counts[cell]++] = zone.get(); });
+    cellFills += cellZones.size();
 }
 
 NZone* NGroup::zoneAt (int index) const

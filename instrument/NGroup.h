@@ -29,8 +29,27 @@ public:
     NGroup (const NGroup&) = delete;
     NGroup& operator= (const NGroup&) = delete;
 
+    // While one lives, the group's zones go in without their cells: a reader that adds a
+    // whole group's zones rebuilds the cells once, from all of them, instead of once per
+    // zone, which made a load grow with the square of a group's zones. No one may read
+    // the cells meanwhile (engine busy, audio suspended).
+    class ZoneBatch
+    {
+    public:
+        // [loader]
+        explicit ZoneBatch (NGroup& group);
+        // [loader; allocates] Rebuilds the cells when the last batch of the group ends.
+        ~ZoneBatch();
+        ZoneBatch (const ZoneBatch&) = delete;
+        ZoneBatch& operator= (const ZoneBatch&) = delete;
+
+    private:
+        NGroup& group;
+    };
+
     // [loader; allocates] Engine busy. Takes the zone, makes this its group, computes its
-    // values and rebuilds the cells. False for no zone.
+    // values and rebuilds the cells (once a batch ends, while one is open). False for no
+    // zone.
     bool addZone (std::unique_ptr<NZone> zone);
 
     // [loader; allocates, locks] Audio stopped. Stops every sounding voice of the
@@ -40,6 +59,11 @@ public:
     // [loader; allocates] Engine busy. Recomputes every cell from the zones' key and
     // velocity ranges.
     void rebuildZoneCells();
+
+    // [any] While no load runs: how many zone references the cells have been filled with
+    // since the group was made, every rebuild counting all of its cells' references. The
+    // work of filling cells, which a load keeps in step with its zones.
+    uint64_t cellFillCount() const { return cellFills; }
 
     // [any] While no load runs.
     int zoneCount() const { return static_cast<int> (zones.size()); }
@@ -60,4 +84,6 @@ private:
     // up to cellZones[cellStarts[cell + 1]].
     std::vector<uint32_t> cellStarts;
     std::vector<NZone*> cellZones;
+    int openBatches = 0;
+    uint64_t cellFills = 0;
 };
