@@ -22,11 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::vector<uint8_t> rewritten;
     appendSessionPath (rewritten, block->path);
     appendSessionRecords (rewritten, records->settings, records->currentGroup, records->groups);
+    const auto& failure = records->loadFailure;
+    if (failure)
+        appendSessionLoadFailure (rewritten, *failure);
     const auto again = splitSessionState (rewritten.data(), rewritten.size());
     const auto reread = again ? parseSessionRecords (again->records.data(), again->records.size()) : std::nullopt;
     if (! reread || again->path != block->path || ! reread->groupsComplete || reread->groups.size() != records->groups.size()
         || std::memcmp (&reread->settings, &records->settings, sizeof (NInstrumentSettings)) != 0
-        || (records->groupsComplete && reread->currentGroup != records->currentGroup))
+        || (records->groupsComplete && reread->currentGroup != records->currentGroup)
+        || reread->loadFailure.has_value() != failure.has_value()
+        || (failure && (reread->loadFailure->path != failure->path || reread->loadFailure->reason != failure->reason)))
         __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -32,16 +33,55 @@ void copyField (T NInstrumentSettings::*field, NInstrumentSettings& target, cons
 {
     storeField (target.*field, saved.*field);
 }
+
+// The text and its zero, in at most limit bytes.
+void appendZeroEnded (std::vector<uint8_t>& block, const std::string& text, size_t limit)
+{
+    size_t length = std::min (text.size(), limit - 1);
+    // A cut inside a character would leave a text that is not UTF-8.
+    while (length < text.size() && length > 0 && isContinuationByte (static_cast<uint8_t> (text[length])))
+        --length;
+    block.insert (block.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t> (length));
+    block.push_back (0);
+}
+
+// The text from offset to the next zero within limit bytes, offset moved past the zero;
+// none when no zero comes.
+std::optional<std::string> readZeroEnded (const uint8_t* data, size_t size, size_t& offset, size_t limit)
+{
+    const uint8_t* start = data + offset;
+    const uint8_t* end = start + std::min (size - offset, limit);
+    const uint8_t* zero = std::find (start, end, uint8_t { 0 });
+    if (zero == end)
+        return std::nullopt;
+    offset += static_cast<size_t> (zero - start) + 1;
+    return std::string (reinterpret_cast<const char*> (start), static_cast<size_t> (zero - start));
+}
+
+std::optional<NSessionLoadFailure> readLoadFailure (const uint8_t* data, size_t size, size_t offset)
+{
+    constexpr size_t tagSize = sizeof (sessionLoadFailureTag);
+    if (size - offset < tagSize || std::memcmp (data + offset, sessionLoadFailureTag, tagSize) != 0)
+        return std::nullopt;
+    offset += tagSize;
+    auto path = readZeroEnded (data, size, offset, sessionPathLimit);
+    auto reason = path ? readZeroEnded (data, size, offset, sessionReasonLimit) : std::nullopt;
+    if (! reason)
+        return std::nullopt;
+    return NSessionLoadFailure { std::move (*path), std::move (*reason) };
+}
 } // namespace
 
 void appendSessionPath (std::vector<uint8_t>& block, const std::string& path)
 {
-    size_t length = std::min (path.size(), sessionPathLimit - 1);
-    // A cut inside a character would leave a path that is not UTF-8.
-    while (length < path.size() && length > 0 && isContinuationByte (static_cast<uint8_t> (path[length])))
-        --length;
-    block.insert (block.end(), path.begin(), path.begin() + static_cast<std::ptrdiff_t> (length));
-    block.push_back (0);
+    appendZeroEnded (block, path, sessionPathLimit);
+}
+
+void appendSessionLoadFailure (std::vector<uint8_t>& block, const NSessionLoadFailure& failure)
+{
+    block.insert (block.end(), std::begin (sessionLoadFailureTag), std::end (sessionLoadFailureTag));
+    appendZeroEnded (block, failure.path, sessionPathLimit);
+    appendZeroEnded (block, failure.reason, sessionReasonLimit);
 }
 
 void appendSessionRecords (std::vector<uint8_t>& block, const NInstrumentSettings& settings, int32_t currentGroup,
@@ -59,14 +99,14 @@ std::optional<NSessionBlock> splitSessionState (const uint8_t* data, size_t size
     if (data == nullptr)
         return std::nullopt;
 
-    const uint8_t* searchEnd = data + std::min (size, sessionPathLimit);
-    const uint8_t* zero = std::find (data, searchEnd, uint8_t { 0 });
-    if (zero == searchEnd)
+    size_t recordsOffset = 0;
+    auto path = readZeroEnded (data, size, recordsOffset, sessionPathLimit);
+    if (! path)
         return std::nullopt;
 
     NSessionBlock block;
-    block.path.assign (reinterpret_cast<const char*> (data), static_cast<size_t> (zero - data));
-    block.records.assign (zero + 1, data + size);
+    block.path = std::move (*path);
+    block.records.assign (data + recordsOffset, data + size);
     return block;
 }
 
@@ -93,6 +133,7 @@ std::optional<NSessionRecords> parseSessionRecords (const uint8_t* data, size_t 
     records.groups.resize (static_cast<size_t> (groupCount));
     for (size_t i = 0; i < records.groups.size(); ++i)
         std::memcpy (&records.groups[i], data + groupsOffset + i * sizeof (NGroupSettings), sizeof (NGroupSettings));
+    records.loadFailure = readLoadFailure (data, size, groupsOffset + records.groups.size() * sizeof (NGroupSettings));
     return records;
 }
 

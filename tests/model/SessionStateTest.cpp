@@ -183,6 +183,89 @@ TEST (SessionState, recordsAreUsedOnlyAsFarAsTheBlockHoldsThem)
     }
 }
 
+TEST (SessionState, aFailedLoadIsReportedAfterTheGroupsAndReadsBackWhole)
+{
+    const NInstrumentSettings settings = patternedSettings (4);
+    const std::vector<NGroupSettings> groups { patternedGroup (1), patternedGroup (2) };
+    // A folder named on another system: bytes that are no UTF-8.
+    const NSessionLoadFailure failure { "/library/\xFF\xFE/cut.nse", "damaged" };
+    Bytes bytes = sessionBlock ("/library/old.nse", settings, 1, groups);
+    const size_t reportOffset = bytes.size();
+    appendSessionLoadFailure (bytes, failure);
+
+    ASSERT_EQ (bytes.size(), reportOffset + 4 + failure.path.size() + 1 + failure.reason.size() + 1);
+    EXPECT_EQ (std::string (bytes.begin() + static_cast<std::ptrdiff_t> (reportOffset), bytes.begin() + static_cast<std::ptrdiff_t> (reportOffset) + 4),
+               "FAIL");
+    const auto split = splitSessionState (bytes.data(), bytes.size());
+    ASSERT_TRUE (split.has_value());
+    EXPECT_EQ (split->path, "/library/old.nse");
+    const auto records = parseSessionRecords (split->records.data(), split->records.size());
+    ASSERT_TRUE (records.has_value());
+    ASSERT_TRUE (records->groupsComplete);
+    EXPECT_EQ (records->currentGroup, 1);
+    ASSERT_EQ (records->groups.size(), 2u);
+    EXPECT_EQ (std::memcmp (&records->groups[1], &groups[1], 580), 0);
+    ASSERT_TRUE (records->loadFailure.has_value());
+    EXPECT_EQ (records->loadFailure->path, failure.path);
+    EXPECT_EQ (records->loadFailure->reason, failure.reason);
+}
+
+TEST (SessionState, aLoadFailureReportIsReadOnlyWhenWholeAfterWholeGroups)
+{
+    const NInstrumentSettings settings = patternedSettings (6);
+    auto withReport = [&] (const std::vector<int32_t>& counts, size_t groupRecords, const NSessionLoadFailure& failure, size_t cut = 0) {
+        Bytes bytes = recordsWith (settings, counts, groupRecords);
+        appendSessionLoadFailure (bytes, failure);
+        bytes.resize (bytes.size() - cut);
+        return bytes;
+    };
+    const NSessionLoadFailure failure { "/a/b.nse", "no such file" };
+    Bytes otherTag = recordsWith (settings, { 1, 0 }, 1);
+    otherTag.insert (otherTag.end(), { 'F', 'A', 'I', 'X', '/', 0, 'r', 0 });
+    Bytes pathNeverEnds = recordsWith (settings, { 1, 0 }, 1);
+    pathNeverEnds.insert (pathNeverEnds.end(), { 'F', 'A', 'I', 'L' });
+    pathNeverEnds.insert (pathNeverEnds.end(), sessionPathLimit + 10, 'p');
+    pathNeverEnds.push_back (0);
+    pathNeverEnds.insert (pathNeverEnds.end(), { 'r', 0 });
+
+    struct Case { const char* label; Bytes records; bool reported; };
+    const Case cases[] {
+        { "whole", withReport ({ 1, 0 }, 1, failure), true },
+        { "after no groups", withReport ({ 0, -1 }, 0, failure), true },
+        { "none at all", recordsWith (settings, { 1, 0 }, 1), false },
+        { "another tag", otherTag, false },
+        { "reason without its zero", withReport ({ 1, 0 }, 1, failure, 1), false },
+        { "path without its zero", withReport ({ 1, 0 }, 1, failure, failure.reason.size() + 2), false },
+        { "tag cut short", withReport ({ 1, 0 }, 1, failure, failure.path.size() + failure.reason.size() + 3), false },
+        { "path longer than a path may be", pathNeverEnds, false },
+        // Read where the groups are said to end, the report is a group record's bytes.
+        { "groups announced beyond it", withReport ({ 3, 0 }, 1, failure), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto records = parseSessionRecords (c.records.data(), c.records.size());
+        ASSERT_TRUE (records.has_value());
+        ASSERT_EQ (records->loadFailure.has_value(), c.reported);
+        if (c.reported)
+        {
+            EXPECT_EQ (records->loadFailure->path, failure.path);
+            EXPECT_EQ (records->loadFailure->reason, failure.reason);
+        }
+    }
+}
+
+TEST (SessionState, aLoadFailureReportCutsALongReasonAtACharacterBoundary)
+{
+    const std::string reason = std::string (sessionReasonLimit - 2, 'r') + "\xC3\xA9";
+    Bytes bytes = recordsWith (patternedSettings (2), { 0, -1 }, 0);
+    appendSessionLoadFailure (bytes, { "/x.nse", reason });
+    const auto records = parseSessionRecords (bytes.data(), bytes.size());
+    ASSERT_TRUE (records.has_value());
+    ASSERT_TRUE (records->loadFailure.has_value());
+    EXPECT_EQ (records->loadFailure->reason, reason.substr (0, sessionReasonLimit - 2));
+}
+
 TEST (SessionState, aRestoreSetsThePlayingSettingsAndKeepsTheInstrumentsOwn)
 {
     // Offsets of the fields a restored session sets; every other byte stays the instrument's.
