@@ -136,8 +136,14 @@ local function playNotes (track, stage)
 	end
 end
 
--- The three parameters the host sets, as the host's 0-to-1 values, and the key measured.
-local hostSettings = { { label = "Reverb", value = 0.36 }, { label = "Gain", value = 0.5 }, { label = "LFO Rate", value = 0.3 } }
+-- The three parameters the host sets and the key measured. A VST3 host sets 0-to-1 values;
+-- an LV2 host knows them by their property URIs, which end in the symbol, and sets them in
+-- their units (dB, Hz).
+local hostSettings = {
+	{ label = "Reverb", symbol = "reverb", value = 0.36, lv2Value = 0.36 },
+	{ label = "Gain", symbol = "gain", value = 0.5, lv2Value = -20 },
+	{ label = "LFO Rate", symbol = "lfoRate", value = 0.3, lv2Value = 6 } }
+local settingsChangeLevel = 3   -- dB at least between the note before and after the settings
 local measuredKey = 60
 local parametersFile = folder .. "/parameters.txt"
 local levelTolerance = 0.5   -- dB between two plays of one note with the same settings
@@ -148,6 +154,50 @@ local function parameterIndex (insert, label)
 		if plugin:parameter_is_input (j) and plugin:parameter_label (j) == label then return j end
 	end
 	return nil
+end
+
+-- Ardour gives an LV2's parameters (patch properties, not ports) automation controls keyed
+-- by the property's URID. Its Lua names neither the automation type (8 in Ardour 7's
+-- AutomationType, after PluginAutomation's 7) nor the URI map, so the controls are found
+-- by trying the URIDs a session uses and matching the control's name, "property-" and
+-- the URI.
+local propertyAutomation = 8
+local highestUrid = 4096
+local function propertyControl (processor, symbol)
+	local automatable = processor:to_automatable ()
+	local suffix = ":" .. symbol
+	for urid = 1, highestUrid do
+		local control = automatable:automation_control (Evoral.Parameter (propertyAutomation, 0, urid), false)
+		if not control:isnil () then
+			local name = control:name ()
+			if string.sub (name, 1, 9) == "property-" and string.sub (name, -#suffix) == suffix then return control end
+		end
+	end
+	return nil
+end
+
+-- Sets one host parameter to its 0-to-1 value; false when the host does not list it.
+local function setHostParameter (processor, p)
+	if pluginType == "LV2" then
+		local control = propertyControl (processor, p.symbol)
+		if not control then return false end
+		control:set_value (p.lv2Value, PBD.GroupControlDisposition.NoGroup)
+		return true
+	end
+	local index = parameterIndex (processor:to_insert (), p.label)
+	if not index then return false end
+	ARDOUR.LuaAPI.set_processor_param (processor, index, p.value)
+	return true
+end
+
+-- The host's value of one parameter; -1 when the host does not list it.
+local function hostParameter (processor, p)
+	if pluginType == "LV2" then
+		local control = propertyControl (processor, p.symbol)
+		return control and control:get_value () or -1
+	end
+	local index = parameterIndex (processor:to_insert (), p.label)
+	return index and ARDOUR.LuaAPI.get_processor_param (processor, index, true) or -1
 end
 
 -- The loudest level of one strike of the measured key, after the plug-in fell silent.
@@ -161,24 +211,22 @@ local function levelOfOneNote (track)
 end
 
 local function setHostParameters (track, stage)
-	local insert = track:the_instrument ():to_insert ()
+	local instrument = track:the_instrument ()
+	local before = levelOfOneNote (track)
 	for _, p in ipairs (hostSettings) do
-		local index = parameterIndex (insert, p.label)
-		if check (index ~= nil, stage .. ": the host lists parameter " .. p.label) then
-			ARDOUR.LuaAPI.set_processor_param (track:the_instrument (), index, p.value)
-		end
+		check (setHostParameter (instrument, p), stage .. ": the host lists parameter " .. p.label)
 	end
 	pause (0.5)
 	local file = io.open (parametersFile, "w")
 	for _, p in ipairs (hostSettings) do
-		local index = parameterIndex (insert, p.label)
-		local value = index and ARDOUR.LuaAPI.get_processor_param (track:the_instrument (), index, true) or -1
-		file:write (string.format ("%s=%.6f\n", p.label, value))
+		file:write (string.format ("%s=%.6f\n", p.label, hostParameter (instrument, p)))
 	end
 	local level = levelOfOneNote (track)
 	file:write (string.format ("level=%.3f\n", level))
 	file:close ()
 	check (level > audible, stage .. ": the note sounds with the host's settings", dB (level))
+	check (math.abs (level - before) > settingsChangeLevel, stage .. ": the host's settings reach the sound",
+		string.format ("%s, before %s", dB (level), dB (before)))
 end
 
 -- The values and level the new session noted, against what this phase reads and hears.
@@ -190,13 +238,17 @@ local function compareHostParameters (track, stage)
 		local key, value = string.match (line, "^(.-)=(.*)$")
 		noted[key] = tonumber (value)
 	end
-	local insert = track:the_instrument ():to_insert ()
-	for _, p in ipairs (hostSettings) do
-		local index = parameterIndex (insert, p.label)
+	local instrument = track:the_instrument ()
+	-- Ardour 7 keeps no value of its own for an LV2's properties (its session drops them and
+	-- its controls do not follow the plug-in's patch:Set), so only the VST3's can be read
+	-- back here; the LV2's own report is checked through lilv, and the level shows that the
+	-- plug-in's state brought the settings back.
+	local readable = pluginType ~= "LV2"
+	for _, p in ipairs (readable and hostSettings or {}) do
 		local value = -1
 		local deadline = now () + 5
 		repeat
-			value = index and ARDOUR.LuaAPI.get_processor_param (track:the_instrument (), index, true) or -1
+			value = hostParameter (instrument, p)
 			if math.abs (value - noted[p.label]) < 1e-4 then break end
 			pause (0.1)
 		until now () > deadline

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Debian's Ardour 7, headless, with a copy of the built NSPWin.vst3 whose instruments folder
-# holds one test instrument:
+# Debian's Ardour 7, headless, with a copy of the built NSPWin.vst3 or NSPWin.lv2 whose
+# instruments folder holds one test instrument:
 #   run-ardour-tests.sh --display|--no-display WRITER BUNDLE CASE...
-# WRITER is the write_daw_instrument program, BUNDLE the built NSPWin.vst3, CASE one of the
-# instruments it writes. For each case, Ardour's VST3 scanner must index the bundle, and a
-# Lua-driven Ardour session must play the plug-in, save, load again and play again, with
-# the notes sounding or silent as the case expects; then a new Ardour process reopens the
-# session, with another instrument listed first in the folder, and plays the notes again.
+# WRITER is the write_daw_instrument program, BUNDLE the built NSPWin.vst3 or NSPWin.lv2,
+# CASE one of the instruments it writes. For each case, Ardour's VST3 scanner must index a
+# VST3 bundle, and a Lua-driven Ardour session must play the plug-in, save, load again and
+# play again, with the notes sounding or silent as the case expects; then a new Ardour
+# process reopens the session, with another instrument listed first in the folder, and
+# plays the notes again. The VST3 finds its instruments beside its bundle, the LV2 in the
+# user's library folder.
 # --display runs everything on an X display (under xvfb-run when none is set),
 # --no-display without DISPLAY, as a host started from a console or a build machine does.
 # One line per check; exit status 0 when every check passed. NSP_DAW_KEEP=1 keeps each
@@ -42,6 +44,11 @@ for tool in "$scanner" "$ardour_lua"; do
   fi
 done
 [ -d "$bundle" ] || { echo "FAIL: no bundle at $bundle"; exit 1; }
+case "$bundle" in
+  *.lv2|*.lv2/) format=LV2 ;;
+  *) format=VST3 ;;
+esac
+label="$format, $label"
 
 # What each case's notes must do: 60 sounds on every instrument that loads; a key whose
 # sample is missing, and every key of an instrument that did not load, stays silent.
@@ -112,7 +119,7 @@ session_run() {   # phase title session-folder log notes...
   local phase=$1 title=$2 folder=$3 log=$4 status started=$SECONDS
   shift 4
   timeout -k 10 "$session_limit" "$ardour_lua" "$here/ardour-session.lua" \
-    "$phase" "$folder" VST3 "$plugin_name" "$@" >"$log" 2>&1
+    "$phase" "$folder" "$format" "$plugin_name" "$@" >"$log" 2>&1
   status=$?
   local line
   while IFS= read -r line; do
@@ -142,10 +149,17 @@ run_case() {
     XDG_CACHE_HOME="$work/home/.cache"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-  local plugins="$work/Plug-Ins"
+  local plugins="$work/Plug-Ins" instruments
   mkdir -p "$plugins"
-  cp -a "$bundle" "$plugins/NSPWin.vst3"
-  if ! "$writer" "$plugins/NSPWin.instruments" "$name" >"$work/writer.log" 2>&1; then
+  if [ "$format" = LV2 ]; then
+    cp -a "$bundle" "$plugins/NSPWin.lv2"
+    export LV2_PATH="$plugins"
+    instruments="$XDG_DATA_HOME/$plugin_vendor/$plugin_name/Instruments"
+  else
+    cp -a "$bundle" "$plugins/NSPWin.vst3"
+    instruments="$plugins/NSPWin.instruments"
+  fi
+  if ! "$writer" "$instruments" "$name" >"$work/writer.log" 2>&1; then
     report fail "instrument written" "$(cat "$work/writer.log")"
     rm -rf "$work"
     work=""
@@ -153,6 +167,31 @@ run_case() {
   fi
 
   local case_start=$SECONDS
+  [ "$format" = VST3 ] && index_for_ardour "$plugins" "$instruments"
+
+  # shellcheck disable=SC2046
+  session_run new "new session, saved, loaded again" "$work/session" "$work/session-new.log" $(notes_for "$name")
+
+  # The plug-in, made anew, starts on the first instrument of its folder; the session's
+  # instrument must then replace it. The one listed first sounds below key 12 only, so
+  # note 60 tells which of them plays.
+  "$writer" "$instruments" low-keys-only "00 listed first" >/dev/null 2>&1
+  # shellcheck disable=SC2046
+  session_run reopen "session reopened, another instrument listed first" "$work/session" "$work/session-reopen.log" $(notes_for "$name")
+  echo "---- $name [$label]: $((SECONDS - case_start)) s"
+
+  if [ -n "${NSP_DAW_KEEP:-}" ]; then
+    echo "---- kept $work"
+  else
+    rm -rf "$work"
+  fi
+  work=""
+}
+
+# The VST3 scanner's checks on the bundle in plugins, then the bundle indexed for the
+# sessions: they read Ardour's VST3 cache only.
+index_for_ardour() {
+  local plugins=$1 instruments=$2
   scan_check "$plugins/NSPWin.vst3" "$work/scan-cache" "$work/scan.log"
 
   # Ardour looks for VST3 bundles in its own folders and in the configuration's
@@ -168,8 +207,8 @@ run_case() {
   </Config>
 </Ardour>
 EOF
-  mv "$plugins/NSPWin.instruments" "$work/instruments-aside"
-  "$writer" "$plugins/NSPWin.instruments" good >/dev/null 2>&1
+  mv "$instruments" "$work/instruments-aside"
+  "$writer" "$instruments" good >/dev/null 2>&1
   timeout -k 10 "$scan_limit" env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q -f "$plugins/NSPWin.vst3" \
     >"$work/index.log" 2>&1
   local status=$?
@@ -179,26 +218,8 @@ EOF
     report fail "bundle indexed for Ardour with a playable instrument" "$(describe_status "$status")"
     show_tail "$work/index.log"
   fi
-  rm -rf "$plugins/NSPWin.instruments"
-  mv "$work/instruments-aside" "$plugins/NSPWin.instruments"
-
-  # shellcheck disable=SC2046
-  session_run new "new session, saved, loaded again" "$work/session" "$work/session-new.log" $(notes_for "$name")
-
-  # The plug-in, made anew, starts on the first instrument of its folder; the session's
-  # instrument must then replace it. The one listed first sounds below key 12 only, so
-  # note 60 tells which of them plays.
-  "$writer" "$plugins/NSPWin.instruments" low-keys-only "00 listed first" >/dev/null 2>&1
-  # shellcheck disable=SC2046
-  session_run reopen "session reopened, another instrument listed first" "$work/session" "$work/session-reopen.log" $(notes_for "$name")
-  echo "---- $name [$label]: $((SECONDS - case_start)) s"
-
-  if [ -n "${NSP_DAW_KEEP:-}" ]; then
-    echo "---- kept $work"
-  else
-    rm -rf "$work"
-  fi
-  work=""
+  rm -rf "$instruments"
+  mv "$work/instruments-aside" "$instruments"
 }
 
 for name in "$@"; do
