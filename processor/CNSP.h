@@ -3,6 +3,7 @@
 #include "editor/CLookAndFeel.h"
 #include "engine/NInstrument.h"
 #include "engine/NSEDelegate.h"
+#include "instrument/NSessionState.h"
 #include "processor/CInstrumentList.h"
 #include "processor/CLevelSlots.h"
 #include "processor/CMessageThreadBridge.h"
@@ -283,6 +284,9 @@ private:
     // What getStateInformation writes while a load or restore holds the instrument: the
     // session as it will be once that job has ended.
     void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
+    // [loader; allocates, locks, reads disk] The load of path failed: until the next load
+    // starts, the session block says so, and why, for a host to see.
+    void noteLoadFailure (const juce::String& path);
 
     // Behind the guards above: a load replaces its instrument on the loader thread.
     NInstrument engine;
@@ -313,6 +317,7 @@ private:
     juce::MemoryBlock pendingSession;
     juce::StringArray missingSamples;
     juce::String loadFailureReport;
+    std::optional<NSessionLoadFailure> loadFailure;
     std::shared_ptr<const CInstrumentList> instruments;
 
     std::unique_ptr<juce::PropertiesFile> settingsFile;

@@ -7,6 +7,7 @@
 #include "instrument/NInstrumentReadListener.h"
 #include "processor/CFileSearch.h"
 #include "processor/CModuleLocation.h"
+#include "processor/CPathText.h"
 #include "processor/CPluginSettings.h"
 
 #include <algorithm>
@@ -20,9 +21,10 @@ constexpr const char* locateTitle = "Locate Sample Folder for ";
 // How long a new request waits for the running job before queueing behind it.
 constexpr int runningJobWaitMs = 1000;
 
+// The bytes the file system names the file by: UTF-8, or the bytes the path came from.
 std::string utf8 (const juce::String& text)
 {
-    return text.toStdString();
+    return CPathText::toBytes (text);
 }
 
 // The name of a sample file in a path written with "/" or "\" separators.
@@ -133,6 +135,7 @@ void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, 
     {
         const juce::ScopedLock guard (textLock);
         requestedPath = path;
+        loadFailure.reset();
     }
     setPendingSession (path, state);
     ++loadsStarted;
@@ -175,6 +178,8 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
             // Still suspended: no block plays the new instrument before its session settings.
             applySessionState (state);
         }
+        else
+            noteLoadFailure (path);
         suspendProcessing (false);
     }
     takeOverSampleRate();

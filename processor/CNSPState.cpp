@@ -1,11 +1,15 @@
 // The processor's session state: the block the host keeps (the loaded instrument's path and
-// its settings records), written on request and restored by loading that instrument.
+// its settings records, and why the load last asked for failed, while it has), written on
+// request and restored by loading that instrument.
 #include "processor/CNSP.h"
 
 #include "instrument/NRecordAccess.h"
 #include "instrument/NSessionState.h"
 #include "instrument/NSettingsField.h"
+#include "processor/CLoadFailureReason.h"
+#include "processor/CPathText.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -34,7 +38,7 @@ void appendRecordsOf (NInstrument& engine, std::vector<uint8_t>& block)
 void CNSP::setPendingSession (const juce::String& path, const juce::MemoryBlock& state)
 {
     std::vector<uint8_t> head;
-    appendSessionPath (head, absolutePath (path).toStdString());
+    appendSessionPath (head, CPathText::toBytes (absolutePath (path)));
     const juce::ScopedLock guard (textLock);
     pendingSession.replaceAll (head.data(), head.size());
     pendingSession.append (state.getData(), state.getSize());
@@ -44,8 +48,11 @@ void CNSP::getStateInformation (juce::MemoryBlock& destination)
 {
     std::vector<uint8_t> block;
     const bool held = withAudioPaused ([this, &block] (NInstrument& instrument) {
-        appendSessionPath (block, absolutePath (getLoadedPath()).toStdString());
+        appendSessionPath (block, CPathText::toBytes (absolutePath (getLoadedPath())));
         appendRecordsOf (instrument, block);
+        const juce::ScopedLock guard (textLock);
+        if (loadFailure)
+            appendSessionLoadFailure (block, *loadFailure);
     });
 
     if (held)
@@ -73,11 +80,17 @@ void CNSP::setStateInformation (const void* data, int sizeInBytes)
     const auto block = splitSessionState (static_cast<const uint8_t*> (data), static_cast<size_t> (sizeInBytes));
     if (! block || block->path.empty())
         return;
-    if (! juce::CharPointer_UTF8::isValidString (block->path.data(), static_cast<int> (block->path.size())))
-        return;
 
-    const auto path = juce::String::fromUTF8 (block->path.data(), static_cast<int> (block->path.size()));
+    // The path's bytes as they are: a folder's name need not be UTF-8.
+    const auto path = CPathText::fromBytes (block->path);
     loadInstrument (-1, path, juce::MemoryBlock (block->records.data(), block->records.size()), true);
+}
+
+void CNSP::noteLoadFailure (const juce::String& path)
+{
+    NSessionLoadFailure failure { CPathText::toBytes (absolutePath (path)), loadFailureReason (CPathText::toBytes (path)) };
+    const juce::ScopedLock guard (textLock);
+    loadFailure = std::move (failure);
 }
 
 void CNSP::applySessionState (const juce::MemoryBlock& state)

@@ -5,6 +5,7 @@
 #include "instrument/NGroup.h"
 #include "instrument/NSessionState.h"
 #include "instrument/NSettingsField.h"
+#include "processor/CPathText.h"
 #include "tests/core/SessionBlocks.h"
 
 #include <atomic>
@@ -126,9 +127,6 @@ TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
     };
     auto cutTo = [&] (size_t size) { return Bytes (complete.begin(), complete.begin() + static_cast<std::ptrdiff_t> (size)); };
     Bytes noZero (complete.size(), 'x');
-    Bytes badUtf8 = complete;
-    badUtf8[1] = 0xC3;   // a lead byte without its continuation byte
-    badUtf8[2] = 0x28;
     Bytes currentOutside = complete;
     const int32_t outside = 7;
     std::memcpy (currentOutside.data() + settingsEnd + 4, &outside, 4);
@@ -137,7 +135,6 @@ TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
     struct Case { const char* label; Bytes block; Expect expect; };
     const Case cases[] {
         { "no zero byte", noZero, nothing },
-        { "path that is not UTF-8", badUtf8, nothing },
         { "settings cut short", cutTo (settingsEnd - 1), nothing },
         { "settings without counts", cutTo (settingsEnd), settingsOnly },
         { "negative group count", withCount (-1), settingsOnly },
@@ -178,6 +175,41 @@ TEST_F (ProcessorState, aBlockNamingAFileThatIsGoneFailsTheLoadAndKeepsTheInstru
     EXPECT_FALSE (processor->loadSucceeded.load());
     EXPECT_EQ (processor->getLoadedPath().toStdString(), path);
     EXPECT_FLOAT_EQ (engineOf (*processor).settings.volume, 0.0f) << "the state of a failed load is not applied";
+}
+
+// Regression: such a path was refused, or reached the reader as other bytes, so a folder
+// named on another system could not be restored.
+TEST_F (ProcessorState, aPathThatIsNotUtf8LoadsTheFileOfThoseBytesAndIsSavedAsThem)
+{
+    addInstrument ("a first.nse");
+    const std::string path = writeInstrument (home.path ("Library") / "\xFF\xFE" / "three.nse", threeGroups);
+    start();
+    NInstrumentSettings settings = engineOf (*processor).settings;
+    settings.volume = -6.0f;
+    std::vector<NGroupSettings> groups (3, NGroup ("").settings);
+    groups[1].active = 1;
+
+    restore (toBlock (sessionBlock (path, settings, 1, groups)));
+
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    EXPECT_EQ (engineOf (*processor).groupCount(), 3);
+    EXPECT_FLOAT_EQ (engineOf (*processor).settings.volume, -6.0f);
+    EXPECT_EQ (activeFlagsOf (engineOf (*processor)), (std::vector<bool> { false, true, false }));
+    const juce::MemoryBlock saved = state();
+    const auto split = splitSessionState (static_cast<const uint8_t*> (saved.getData()), saved.getSize());
+    ASSERT_TRUE (split.has_value());
+    EXPECT_EQ (split->path, path);
+    const auto records = parseSessionRecords (split->records.data(), split->records.size());
+    ASSERT_TRUE (records.has_value());
+    EXPECT_FALSE (records->loadFailure.has_value());
+
+    // Saved and restored by a new instance, as a host reopens the session.
+    processor = std::make_unique<CNSP>();
+    installFakeUserInterface (*processor);
+    ASSERT_TRUE (waitForLoader (*processor));
+    restore (saved);
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    EXPECT_EQ (CPathText::toBytes (processor->getLoadedPath()), path);
 }
 
 TEST_F (ProcessorState, savingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
