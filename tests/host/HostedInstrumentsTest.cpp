@@ -1,5 +1,6 @@
 // The plug-in as a DAW meets it, through a copy of the built VST3 bundle with an
 // instruments folder beside it: its parameters, programs, session state and loading.
+#include "tools/host/InstrumentLoadWait.h"
 #include "tools/host/PluginBundleHost.h"
 
 #include "tests/host/InstalledBundleCopy.h"
@@ -402,6 +403,50 @@ TEST_F (HostedInstruments, survivesHostileStateBlocks)
 
     nsp::restorePluginStateBlock (*instance, good);
     EXPECT_TRUE (waitForSound (*instance, 0)) << "the instrument still plays";
+}
+
+// Regression: a host restoring a session whose instrument the plug-in refused saw nothing of
+// the refusal, and nsp-render waited out its whole load timeout.
+TEST_F (HostedInstruments, aRefusedInstrumentIsToldInTheSessionStateWithWhyUntilTheNextLoad)
+{
+    const auto good = addInstrument ("good.nse");
+    const fs::path elsewhere = fs::absolute (home.path ("Elsewhere")).lexically_normal();
+    const auto cut = writeInstrument (elsewhere / "cut.nse", {});
+    fs::resize_file (cut, fs::file_size (cut) - 16);
+    writeInstrument (elsewhere / "text.nse", {});
+    juce::File (juce::String ((elsewhere / "text.nse").string())).replaceWithText ("no instrument");
+    auto instance = open();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (waitForSound (*instance, 0));
+
+    struct Case { const char* label; std::string path; std::string reason; };
+    const Case cases[] {
+        { "missing", (elsewhere / "gone.nse").string(), "no such file" },
+        { "not an instrument file", (elsewhere / "text.nse").string(), "not an instrument file" },
+        { "cut off in its last zone", cut, "damaged" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Bytes block;
+        appendSessionPath (block, c.path);
+        nsp::restorePluginStateBlock (*instance, toBlock (block));
+        const auto outcome = nsp::waitForInstrumentLoad (*instance, c.path, 120000);
+        EXPECT_EQ (outcome.result, nsp::InstrumentLoadOutcome::Result::refused);
+        EXPECT_EQ (outcome.reason, c.reason);
+
+        const juce::MemoryBlock saved = nsp::pluginStateBlock (*instance);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (saved.getData())), juce::String (good))
+            << "the session keeps the instrument last loaded";
+    }
+
+    Bytes block;
+    appendSessionPath (block, good);
+    nsp::restorePluginStateBlock (*instance, toBlock (block));
+    EXPECT_EQ (nsp::waitForInstrumentLoad (*instance, good, 120000).result, nsp::InstrumentLoadOutcome::Result::loaded);
+    const auto records = recordsOf (nsp::pluginStateBlock (*instance));
+    ASSERT_TRUE (records.has_value());
+    EXPECT_FALSE (records->loadFailure.has_value()) << "a load that went well leaves no report";
 }
 
 TEST_F (HostedInstruments, findsMovedSamplesBesideTheInstrumentAndInTheStoredFolder)

@@ -5,25 +5,30 @@
 
 namespace nsp
 {
-bool hasLoadedInstrument (juce::AudioPluginInstance& instance, const juce::String& path)
+std::optional<InstrumentLoadOutcome> instrumentLoadOutcome (juce::AudioPluginInstance& instance, const std::string& path)
 {
     const juce::MemoryBlock block = pluginStateBlock (instance);
     const auto split = splitSessionState (static_cast<const uint8_t*> (block.getData()), block.getSize());
-    if (! split || juce::String::fromUTF8 (split->path.data(), static_cast<int> (split->path.size())) != path)
-        return false;
-    const auto records = parseSessionRecords (split->records.data(), split->records.size());
-    return records && records->groupsComplete;
+    const auto records = split ? parseSessionRecords (split->records.data(), split->records.size()) : std::nullopt;
+    if (! records || ! records->groupsComplete)
+        return std::nullopt;   // the request alone: the load runs
+    if (split->path == path)
+        return InstrumentLoadOutcome { InstrumentLoadOutcome::Result::loaded, {} };
+    if (records->loadFailure && records->loadFailure->path == path)
+        return InstrumentLoadOutcome { InstrumentLoadOutcome::Result::refused, records->loadFailure->reason };
+    return std::nullopt;   // an earlier instrument, until the load's end is told
 }
 
-bool waitForLoadedInstrument (juce::AudioPluginInstance& instance, const juce::String& path, int timeoutMs)
+InstrumentLoadOutcome waitForInstrumentLoad (juce::AudioPluginInstance& instance, const std::string& path, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! hasLoadedInstrument (instance, path))
+    for (;;)
     {
+        if (const auto outcome = instrumentLoadOutcome (instance, path))
+            return *outcome;
         if (juce::Time::getMillisecondCounter() >= end)
-            return false;
+            return {};
         juce::Thread::sleep (5);
     }
-    return true;
 }
 }

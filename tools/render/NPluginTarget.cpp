@@ -4,6 +4,8 @@
 #include "tools/host/InstrumentLoadWait.h"
 #include "tools/host/PluginBundleHost.h"
 
+#include <filesystem>
+
 namespace
 {
 // Long enough for an instrument with many samples read from a slow disk.
@@ -34,16 +36,17 @@ public:
         instance->prepareToPlay (command.sampleRate, static_cast<int> (command.blockFrames));
         channels = instance->getTotalNumOutputChannels();
 
-        const juce::String path = cwd.getChildFile (juce::String::fromUTF8 (command.instrumentPath.c_str())).getFullPathName();
+        // Bytes, not text: a folder's name need not be UTF-8, and the plug-in takes it as it is.
+        const std::string path = std::filesystem::absolute (command.instrumentPath).lexically_normal().string();
         std::vector<uint8_t> state;
-        appendSessionPath (state, path.toStdString());
+        appendSessionPath (state, path);
         nsp::restorePluginStateBlock (*instance, juce::MemoryBlock (state.data(), state.size()));
-        if (! nsp::waitForLoadedInstrument (*instance, path, loadTimeoutMs))
-        {
-            error = "the plug-in did not load " + path.toStdString() + " within " + std::to_string (loadTimeoutMs / 1000) + " s";
-            return false;
-        }
-        return true;
+        const auto outcome = nsp::waitForInstrumentLoad (*instance, path, loadTimeoutMs);
+        if (outcome.result == nsp::InstrumentLoadOutcome::Result::refused)
+            error = "the plug-in cannot load the instrument " + path + ": " + outcome.reason;
+        else if (outcome.result == nsp::InstrumentLoadOutcome::Result::timedOut)
+            error = "the plug-in did not load " + path + " within " + std::to_string (loadTimeoutMs / 1000) + " s";
+        return outcome.result == nsp::InstrumentLoadOutcome::Result::loaded;
     }
 
     ~PluginTarget() override
