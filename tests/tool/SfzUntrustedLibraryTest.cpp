@@ -57,6 +57,15 @@ std::string repeated (const std::string& text, int times)
     return out;
 }
 
+// Built with a sanitizer (gcc says so by macros, clang by __has_feature).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
 // $K is a thousand characters.
 const std::string defineK = "#define $K " + std::string (1000, 'k') + "\n";
 } // namespace
@@ -80,7 +89,9 @@ TEST_F (SfzUntrustedLibrary, AnOpcodeGrewWithoutBoundOnceItsDefinesWereExpanded)
     {
         const auto run = importMain (c.sfz);
         if (c.error.empty())
+        {
             EXPECT_EQ (run.status, 0) << run.output;
+        }
         else
         {
             EXPECT_EQ (run.status, 1) << c.error;
@@ -103,9 +114,8 @@ TEST_F (SfzUntrustedLibrary, ManyOpcodesEachUnderTheCapGrewWithoutBoundTogether)
 // 3 GB. The headers' opcodes are shared now, so the import fits in 512 MB of address space.
 TEST_F (SfzUntrustedLibrary, ThreeThousandRegionsUnderALargeGroupTookGigabytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
-#endif
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
     std::string labels;
     for (int i = 0; i < 100; ++i)
         labels += " label" + std::to_string (i) + "=$V";
@@ -184,7 +194,9 @@ TEST_F (SfzUntrustedLibrary, AForeignFileIncludedHadItsTextQuotedInTheSyntaxErro
         EXPECT_EQ (run.status, 1) << c.content;
         EXPECT_THAT (run.output, HasSubstr (errorLine (include + ":" + c.position + ": " + c.message))) << c.content;
         if (! c.secret.empty())
+        {
             EXPECT_THAT (run.output, Not (HasSubstr (c.secret))) << c.content;
+        }
         const std::string warning = "warning: Main.sfz:2: #include \"" + include + "\" lies outside the library's folder";
         EXPECT_EQ (run.output.find (warning) != std::string::npos, ! c.inLibrary) << run.output;
     }
