@@ -1,5 +1,7 @@
 #include "processor/CFileSearch.h"
 
+#include "processor/CPathText.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -9,10 +11,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// The name's bytes kept, whatever they are: the file is then found again by them.
 juce::String textOf (const fs::path& path)
 {
-    const auto text = path.u8string();
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (text.c_str()), static_cast<int> (text.size()));
+    return CPathText::fromBytes (path.native());
 }
 
 class FolderWalk
@@ -81,7 +83,7 @@ void forEachFileBelow (const juce::StringArray& folders, const juce::String& pat
         if (! juce::File::isAbsolutePath (part))
             continue;
         const juce::File folder (part);   // "~" becomes the home folder
-        if (! walk.walk (fs::path (folder.getFullPathName().toStdString())))
+        if (! walk.walk (fs::path (CPathText::toBytes (folder.getFullPathName()))))
             return;
     }
 }

@@ -5,6 +5,7 @@
 #include "processor/CInstrumentFolders.h"
 #include "processor/CModuleLocation.h"
 #include "processor/CNSPParameter.h"
+#include "processor/CPathText.h"
 #include "processor/CPluginSettings.h"
 #include "processor/CVst3ProgramListNotice.h"
 
@@ -213,7 +214,7 @@ std::string CNSP::sampleFileMissing (const std::string& path)
 {
     if (shuttingDown.load())
         return {};
-    return locateMissingSample (juce::String::fromUTF8 (path.data(), static_cast<int> (path.size()))).toStdString();
+    return CPathText::toBytes (locateMissingSample (CPathText::fromBytes (path)));
 }
 
 void CNSP::valuesChanged()

@@ -4,6 +4,7 @@
 #include "LoadingFixture.h"
 
 #include "instrument/NSettingsField.h"
+#include "processor/CPathText.h"
 
 #include <chrono>
 #include <functional>
@@ -227,6 +228,25 @@ TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenW
 
     processor.reset();
     EXPECT_EQ (home.storedValue ("missing folder"), juce::String (elsewhere.string())) << "saved when the processor ends";
+}
+
+// Regression: names that are no UTF-8 reached the file system as other bytes, so such a
+// folder's instruments were neither listed nor loaded, nor its moved samples found.
+TEST_F (InstrumentLoading, aFolderWhoseNameIsNoUtf8IsListedLoadedAndSearchedForMovedSamplesByItsBytes)
+{
+    const auto kit = addInstrument ("\xFF\xFE/kit.nse", { .name = "Kit", .groups = { { .sample = "Old/c4.wav" } } }, false);
+    writeTone (instrumentPath ("\xFF\xFE/Old/deep/c4.wav"));   // below the folder it was named in
+
+    start();
+
+    const auto list = processor->instrumentList();
+    ASSERT_EQ (list->files.size(), 1);
+    EXPECT_EQ (CPathText::toBytes (list->files[0]), kit);
+    EXPECT_EQ (list->names[0], "Kit");
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    EXPECT_EQ (CPathText::toBytes (processor->getLoadedPath()), kit);
+    EXPECT_EQ (zoneCountOf (*processor, 0), 1) << "the moved sample is found below the instrument's folder";
+    EXPECT_EQ (processor->missingSampleCount(), 0);
 }
 
 // While the plug-in is created, scanned by a host or restored with a session, no editor is on
