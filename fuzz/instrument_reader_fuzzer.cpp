@@ -2,8 +2,9 @@
 // WAV files: lists it, reads it into an engine whose delegate locates some missing samples
 // and stops some reads, then checks the model it left and reads every zone's data,
 // embedded zones through the instrument file the reader left open. Any broken invariant
-// aborts.
+// aborts. The instrument file is in memory, behind a link in the folder of the WAV files.
 
+#include "FuzzMemoryFile.h"
 #include "InstrumentFuzzSounds.h"
 
 #include "engine/NInstrument.h"
@@ -137,12 +138,21 @@ void checkZone (NZone& zone, const NGroup& group)
             checkFill<float> (zone, channels);
     }
 }
+const fuzzfile::MemoryFile& instrumentFile()
+{
+    static const fuzzfile::MemoryFile file ("instrument.nse");
+    return file;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     removeScratchFolder();
     REQUIRE (instrumentfuzz::writeSounds (scratchFolder()));
+    // Sample paths are found from the instrument file's folder, so its path is a link there.
+    std::error_code error;
+    std::filesystem::create_symlink (instrumentFile().path(), scratchFolder() / "instrument.nse", error);
+    REQUIRE (! error);
     std::atexit (removeScratchFolder);
     return 0;
 }
@@ -155,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const std::string located = (scratchFolder() / "located.wav").string();
 
     const std::vector<uint8_t> bytes = withSmallVoices (data, size);
-    if (! riff::writeFile (path, bytes))
-        return 0;
+    REQUIRE (instrumentFile().replace (bytes.data(), bytes.size()));
 
     std::string text = "untouched";
     const uint32_t colour = readInstrumentInfo (path, text, true);

@@ -1,8 +1,8 @@
 # The player layout reader: layout texts, pictures and pictures inside layouts, without
 # windows. The JUCE modules it needs are compiled here with the same instrumentation, so
 # the XML parser and the image code it drives are checked too. Needs the plug-in enabled
-# (JUCE found); build with --target layout_reader_fuzzer layout_fuzz_corpus and run
-#   build-fuzz/fuzz/layout_reader_fuzzer -dict=fuzz/layout.dict build-fuzz/fuzz/layout_corpus
+# (JUCE found, as in the fuzz preset); a longer run:
+#   out/fuzz/fuzz/layout_reader_fuzzer -dict=fuzz/layout.dict new out/fuzz/fuzz/layout_corpus
 if(NSP_BUILD_PLUGIN)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(NSP_FUZZ_PNG REQUIRED IMPORTED_TARGET libpng)

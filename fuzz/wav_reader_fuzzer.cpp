@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the WAV reader as a file: opens it, reads every frame in both
 // sample types in pieces, seeks around, closes and reopens, and copies it as an embedded
-// block that must read back equal. Any broken invariant aborts.
+// block that must read back equal. Any broken invariant aborts. Both files are in memory.
+
+#include "FuzzMemoryFile.h"
 
 #include "instrument/NEmbeddedSoundFile.h"
 #include "instrument/NWaveFile.h"
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -20,21 +21,6 @@ void require (bool condition)
 {
     if (! condition)
         std::abort();
-}
-
-std::string scratchPath (const char* suffix)
-{
-    const char* folder = std::getenv ("TMPDIR");
-    return std::string (folder != nullptr ? folder : "/tmp") + "/wav_reader_fuzzer_" + std::to_string (getpid()) + suffix;
-}
-
-bool writeBytes (const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* out = std::fopen (path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite (data, 1, size, out) == size;
-    return std::fclose (out) == 0 && written;
 }
 
 uint64_t readInto (NSoundFile& sound, int16_t* destination, uint64_t frames) { return sound.readFrames16 (destination, frames); }
@@ -82,16 +68,15 @@ void checkSeeks (NSoundFile& sound, const std::vector<Sample>& all)
 
 // Writes the sound as an embedded block and checks the block reads back equal.
 template <typename Sample>
-void checkEmbeddedCopy (NWaveFile& sound, int32_t format, const std::vector<Sample>& all, const std::string& path)
+void checkEmbeddedCopy (NWaveFile& sound, int32_t format, const std::vector<Sample>& all, const fuzzfile::MemoryFile& block)
 {
-    std::FILE* out = std::fopen (path.c_str(), "wb");
-    require (out != nullptr);
-    require (sound.writeEmbedded (out, format));
-    std::fclose (out);
+    const NFile file (std::fopen (block.path().c_str(), "w+b"));
+    require (file != nullptr);
+    require (sound.writeEmbedded (file.get(), format));
+    require (std::fflush (file.get()) == 0);
 
-    NFile block = openFileUtf8 (path);
     NEmbeddedSoundFile copy;
-    require (copy.open ("", block.get(), 0));
+    require (copy.open ("", file.get(), 0));
     require (copy.frameCount() == sound.frameCount() && copy.channelCount() == sound.channelCount());
     require (readAll<Sample> (copy, 4096) == all);
 }
@@ -99,13 +84,12 @@ void checkEmbeddedCopy (NWaveFile& sound, int32_t format, const std::vector<Samp
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const std::string wavePath = scratchPath (".wav");
-    static const std::string blockPath = scratchPath (".block");
-    if (! writeBytes (wavePath, data, size))
-        return 0;
+    static const fuzzfile::MemoryFile wave ("wave");
+    static const fuzzfile::MemoryFile block ("block");
+    require (wave.replace (data, size));
 
     NWaveFile sound;
-    if (! sound.open (wavePath, nullptr, 0))
+    if (! sound.open (wave.path(), nullptr, 0))
     {
         int16_t value = 0;
         require (! sound.isOpen() && sound.readFrames16 (&value, 1) == 0);
@@ -136,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     sound.reopen();
     require (sound.isOpen() && readAll<int16_t> (sound, 4096) == all16);
 
-    checkEmbeddedCopy (sound, NSoundFile::format16, all16, blockPath);
-    checkEmbeddedCopy (sound, NSoundFile::formatFloat, allFloat, blockPath);
+    checkEmbeddedCopy (sound, NSoundFile::format16, all16, block);
+    checkEmbeddedCopy (sound, NSoundFile::formatFloat, allFloat, block);
     return 0;
 }
