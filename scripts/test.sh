@@ -2,7 +2,8 @@
 # Builds everything and runs the whole test suite: the Release build with the plug-in,
 # its host tests under a virtual display, then the engine tests under AddressSanitizer
 # with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the plug-in's own code
-# with its JUCE-side tests under ThreadSanitizer (their editor tests need a display too).
+# with its JUCE-side tests under ThreadSanitizer (their editor tests need a display too),
+# and last every libFuzzer target built with clang and run briefly from its seeds.
 # Each suite is a CMake preset (CMakePresets.json); its counts come from the result file
 # CTest writes.
 set -uo pipefail
@@ -57,6 +58,7 @@ run_suite "AddressSanitizer + UndefinedBehaviorSanitizer" asan env
 run_suite "ThreadSanitizer" tsan env TSAN_OPTIONS=halt_on_error=1
 run_suite "ThreadSanitizer, the plug-in's code" tsan-plugin xvfb-run -a -s "-screen 0 1280x1024x24" \
   env TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/plugin/tsan-suppressions.txt"
+run_suite "libFuzzer targets, short runs" fuzz env
 
 echo
 # The failures last, where a log cut to its end still shows them.
