@@ -23,6 +23,9 @@ public:
     static constexpr int32_t format16 = 2;      // signed 16-bit integers
     static constexpr int32_t formatFloat = 4;   // 32-bit IEEE floats
 
+    // The highest sample rate a sound may have, in Hz: rates are held as signed 32-bit numbers.
+    static constexpr int32_t highestSampleRate = INT32_MAX;
+
     virtual ~NSoundFile() = default;
 
     // [any; allocates, reads disk] A zone opens its sound on the loader thread. Makes the

@@ -158,7 +158,7 @@ bool NWaveFile::readFormatChunk (uint64_t body, uint64_t size)
 
     // Integer PCM only; the block size must match, or a read would overrun its destination.
     if (tag != 1 || channels < 1 || channels > 2 || bytes < 1 || bytes > 4 || blockSize != channels * bytes
-        || rate == 0 || rate > static_cast<uint32_t> (INT32_MAX))
+        || rate == 0 || rate > static_cast<uint32_t> (highestSampleRate))
         return false;
 
     header.channels = static_cast<int32_t> (channels);

@@ -139,9 +139,12 @@ TEST_F (SoundFontImport, ZonesOfSamplesInReadOnlyMemoryAreLeftOutAndListed)
 {
     Font spec = testFont();
     spec.samples[0].type = sf2::romSample | sf2::monoSample;
+    // A preset of nothing but ROM zones is refused; this one has the pair to play too.
+    spec.presets[1].zones.push_back ({ gen (sf2::instrument, 1) });
     const auto result = import (spec);
     ASSERT_TRUE (result.written) << result.error;
     EXPECT_EQ (instrument.groupAt (0)->zoneCount(), 0);
+    EXPECT_EQ (instrument.groupAt (1)->zoneCount(), 1);
     EXPECT_THAT (result.notes, testing::Contains ("not imported: zones of samples in ROM (2 zones)"));
 }
 

@@ -86,13 +86,15 @@ TEST (SoundImport, ConvertsWhatThePlayerCannotReadToTheSamePcm)
     };
     TempFolder folder;
     const auto samples = tone (3000, 37.3, 0.7);
-    importer::SoundImporter importer (folder.file ("Out.nse"));
     for (const auto& c : cases)
     {
         ASSERT_TRUE (writeSound (folder.file (c.file), samples, c.format, 1)) << c.file;
+        importer::StagedFiles files;
+        importer::SoundImporter importer (folder.file ("Out.nse"), files);
         std::string why;
         const auto sound = importer.import (folder.file (c.file), why);
         ASSERT_TRUE (sound) << c.file << ": " << why;
+        ASSERT_TRUE (files.commit (why)) << why;
         EXPECT_EQ (sound->converted, c.converted) << c.file;
         EXPECT_EQ (std::tuple (sound->info.frames, sound->info.channels, sound->info.sampleRate), std::tuple (3000, 1, 44100)) << c.file;
         EXPECT_EQ (sound->gainDecibels, 0.0f) << c.file;
@@ -127,10 +129,12 @@ TEST (SoundImport, FloatsLouderThanFullScaleAreScaledDownAndTheGainKept)
     auto samples = tone (2000, 50.0, 2.0);   // peaks at twice full scale
     samples.push_back (-2.0f);
     ASSERT_TRUE (writeSound (folder.file ("hot.wav"), samples, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-    importer::SoundImporter importer (folder.file ("Out.nse"));
+    importer::StagedFiles files;
+    importer::SoundImporter importer (folder.file ("Out.nse"), files);
     std::string why;
     const auto sound = importer.import (folder.file ("hot.wav"), why);
     ASSERT_TRUE (sound) << why;
+    ASSERT_TRUE (files.commit (why)) << why;
     EXPECT_NEAR (sound->gainDecibels, 6.0206f, 1e-3f);
     const auto converted = readSamples<float> (folder.file ("") / sound->reference);
     ASSERT_EQ (converted.size(), samples.size());
@@ -143,7 +147,8 @@ TEST (SoundImport, RefusesWhatItCannotPlay)
     TempFolder folder;
     ASSERT_TRUE (writeSound (folder.file ("surround.wav"), std::vector<float> (300), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3));
     std::ofstream (folder.file ("text.flac")) << "not a sound";
-    importer::SoundImporter importer (folder.file ("Out.nse"));
+    importer::StagedFiles files;
+    importer::SoundImporter importer (folder.file ("Out.nse"), files);
     std::string why;
     EXPECT_FALSE (importer.import (folder.file ("surround.wav"), why));
     EXPECT_EQ (why, "the sound surround.wav has 3 channels; the player plays one or two");
@@ -192,7 +197,8 @@ TEST (SoundImport, KeepsTheLoopAndRootKeyOfConvertedFiles)
     sf_writef_float (file, samples.data(), 1000);
     sf_close (file);
 
-    importer::SoundImporter importer (folder.file ("Out.nse"));
+    importer::StagedFiles files;
+    importer::SoundImporter importer (folder.file ("Out.nse"), files);
     std::string why;
     const auto sound = importer.import (path, why);
     ASSERT_TRUE (sound) << why;

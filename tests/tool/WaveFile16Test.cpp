@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,7 +54,8 @@ TEST (WaveFile16, writesAStereoHeaderAndInterleavedFrames)
 {
     TempFolder folder;
     const auto path = folder.file ("pair.wav");
-    ASSERT_TRUE (writeWave16 (path.string(), 2, 8000, { 1, -1, 32767, -32768 }));
+    std::string error;
+    ASSERT_TRUE (writeWave16 (path.string(), 2, 8000, { 1, -1, 32767, -32768 }, error));
     const Bytes expected { 'R', 'I', 'F', 'F', 0x2C, 0, 0, 0, 'W', 'A', 'V', 'E',
                            'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x40, 0x1F, 0, 0, 0x00, 0x7D, 0, 0, 4, 0, 16, 0,
                            'd', 'a', 't', 'a', 8, 0, 0, 0,
@@ -67,7 +70,8 @@ TEST (WaveFile16, writesEverySixteenBitValueUnchanged)
     std::vector<int16_t> frames;
     for (int v = -32768; v <= 32767; ++v)
         frames.push_back (static_cast<int16_t> (v));
-    ASSERT_TRUE (writeWave16 (path.string(), 1, 44100, frames));
+    std::string error;
+    ASSERT_TRUE (writeWave16 (path.string(), 1, 44100, frames, error));
 
     const Bytes bytes = readBytes (path);
     ASSERT_EQ (bytes.size(), 44 + 2 * frames.size());
@@ -81,13 +85,30 @@ TEST (WaveFile16, writesEverySixteenBitValueUnchanged)
 TEST (WaveFile16, leavesNoFileBehindWhenItCannotBeWritten)
 {
     TempFolder folder;
-    EXPECT_FALSE (writeWave16 (folder.file ("no/such/folder/x.wav").string(), 1, 44100, { 0, 1, 2 }));
+    std::string error;
+    EXPECT_FALSE (writeWave16 (folder.file ("no/such/folder/x.wav").string(), 1, 44100, { 0, 1, 2 }, error));
 
     const auto path = folder.file ("cut.wav");
     {
         const FileSizeLimit limit (1000);
-        EXPECT_FALSE (writeWave16 (path.string(), 1, 44100, std::vector<int16_t> (4000, 7)));
+        EXPECT_FALSE (writeWave16 (path.string(), 1, 44100, std::vector<int16_t> (4000, 7), error));
     }
     EXPECT_FALSE (std::filesystem::exists (path));
+}
+
+// A write that failed removed the file that was at its path before.
+TEST (WaveFile16, aFailedWriteLeavesTheFileThatWasThereAndSaysWhy)
+{
+    TempFolder folder;
+    const auto path = folder.file ("kept.wav");
+    std::ofstream (path, std::ios::binary) << "old";
+    std::string error;
+    {
+        const FileSizeLimit limit (1000);
+        EXPECT_FALSE (writeWave16 (path.string(), 1, 44100, std::vector<int16_t> (4000, 7), error));
+    }
+    EXPECT_EQ (readBytes (path), (Bytes { 'o', 'l', 'd' }));
+    EXPECT_EQ (error, "cannot write " + path.string() + ": " + std::strerror (EFBIG));
+    EXPECT_EQ (std::distance (std::filesystem::directory_iterator (folder.file ("")), {}), 1) << "only the old file";
 }
 } // namespace

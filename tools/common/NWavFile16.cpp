@@ -3,17 +3,16 @@
 #include "tools/common/NWavWriter.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace
 {
 constexpr size_t blockFrames = 4096;
 } // namespace
 
-bool writeWave16 (const std::string& path, int channels, uint32_t sampleRate, const std::vector<int16_t>& frames)
+bool writeWave16 (const std::string& path, int channels, uint32_t sampleRate, const std::vector<int16_t>& frames,
+                  std::string& error)
 {
     NWavWriter writer;
-    std::string error;
     if (! writer.open (path, channels, sampleRate, NSampleFormat::int16, error))
         return false;
 
@@ -34,9 +33,10 @@ bool writeWave16 (const std::string& path, int channels, uint32_t sampleRate, co
                 block[c][f] = static_cast<float> (frames[(start + f) * channelCount + c]) / 32768.0f;
         written = writer.write (blockChannels.data(), static_cast<int> (count), error);
     }
-    if (writer.close (error) && written)
-        return true;
-    std::error_code ignored;
-    std::filesystem::remove (path, ignored);
-    return false;
+    if (! written)
+    {
+        writer.abandon();
+        return false;
+    }
+    return writer.close (error);
 }

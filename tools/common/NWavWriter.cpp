@@ -233,7 +233,9 @@ bool NWavWriter::write (const float* const* source, int frameCount, std::string&
 
     if (std::fwrite (conversion.data(), 1, conversion.size(), file.get()) != conversion.size())
     {
-        error = "cannot write " + filePath + ": " + std::strerror (errno);
+        // Named as the file it is written for, not the temporary one that goes with it.
+        const int reason = errno;
+        error = "cannot write " + (targetPath.empty() ? filePath : targetPath) + ": " + std::strerror (reason);
         return false;
     }
     frames += static_cast<uint64_t> (frameCount);

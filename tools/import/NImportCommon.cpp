@@ -1,8 +1,11 @@
 #include "NImportCommon.h"
 
 #include "engine/NInstrument.h"
+#include "instrument/NInstrumentWriter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace importer
 {
@@ -23,6 +26,23 @@ NInstrumentDocument emptyInstrumentDocument (const InstrumentOptions& options)
 std::string sampleFolderName (const std::filesystem::path& outPath)
 {
     return outPath.stem().string() + " Samples";
+}
+
+void finishImport (const NInstrumentDocument& document, const std::filesystem::path& outPath, StagedFiles& files,
+                   const std::string& unit, ImportResult& result)
+{
+    if (std::all_of (document.groups.begin(), document.groups.end(), [] (const NGroupDocument& g) { return g.zones.empty(); }))
+    {
+        result.error = "no " + unit + " could be imported";
+        return;
+    }
+    errno = 0;
+    if (! writeInstrumentFile (files.stage (outPath).string(), document))
+    {
+        result.error = failureText ("write", outPath, errno);
+        return;
+    }
+    result.written = files.commit (result.error);
 }
 
 std::string fileNamePart (const std::string& name)

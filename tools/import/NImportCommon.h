@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instrument/NInstrumentDocument.h"
+#include "tools/import/NStagedFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,12 @@ NInstrumentDocument emptyInstrumentDocument (const InstrumentOptions& options);
 // The folder beside the instrument file outPath that holds the samples an import writes:
 // "<name> Samples", <name> being outPath without its extension.
 std::string sampleFolderName (const std::filesystem::path& outPath);
+
+// Writes document as the instrument file outPath through files and puts every file of the
+// import in place, setting result's written or its error (naming the file and the system's
+// reason). An instrument without a zone is refused: "no <unit> could be imported".
+void finishImport (const NInstrumentDocument& document, const std::filesystem::path& outPath, StagedFiles& files,
+                   const std::string& unit, ImportResult& result);
 
 // A name made safe as part of a file name.
 std::string fileNamePart (const std::string& name);

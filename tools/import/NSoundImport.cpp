@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -140,8 +141,8 @@ struct MemoryFile
 };
 } // namespace
 
-SoundImporter::SoundImporter (const fs::path& outPath)
-    : outFolder (fs::absolute (outPath).parent_path()), folderName (sampleFolderName (outPath))
+SoundImporter::SoundImporter (const fs::path& outPath, StagedFiles& files)
+    : staged (files), outFolder (fs::absolute (outPath).parent_path()), folderName (sampleFolderName (outPath))
 {
 }
 
@@ -198,27 +199,33 @@ std::optional<ImportedSound> SoundImporter::convert (const fs::path& source, std
         }
     }
     const fs::path target = freshName (source);
-    std::error_code error;
-    fs::create_directories (target.parent_path(), error);
+    if (! staged.makeFolder (target.parent_path(), why))
+    {
+        failure = why;
+        return std::nullopt;
+    }
+    const fs::path written = staged.stage (target);
     SF_INFO outFormat {};
     outFormat.samplerate = format.samplerate;
     outFormat.channels = format.channels;
     outFormat.format = SF_FORMAT_WAV | (narrow ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
-    bool written = false;
+    // errno tells why a write failed (a full disk, a file size limit); libsndfile's own
+    // text does not.
+    errno = 0;
+    bool copied = false;
+    SNDFILE* out = sf_open (written.c_str(), SFM_WRITE, &outFormat);
+    if (out != nullptr)
     {
-        const Sound out (sf_open (target.c_str(), SFM_WRITE, &outFormat));
-        if (out)
-        {
-            // A float sample of exactly full scale must not wrap round.
-            sf_command (out.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-            keepInstrument (out.get(), sound.info);
-            written = copyFrames (in.get(), out.get(), format.channels, integers, scale);
-        }
+        // A float sample of exactly full scale must not wrap round.
+        sf_command (out, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        keepInstrument (out, sound.info);
+        copied = copyFrames (in.get(), out, format.channels, integers, scale);
     }
-    if (! written)
+    const int reason = errno;
+    const bool closed = out != nullptr && sf_close (out) == 0;
+    if (! copied || ! closed)
     {
-        fs::remove (target, error);
-        why = "cannot write " + target.string();
+        why = failure = failureText ("write", target, reason != 0 ? reason : errno);
         return std::nullopt;
     }
     sound.reference = target.lexically_relative (outFolder).string();

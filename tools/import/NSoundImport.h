@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/import/NStagedFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -35,22 +37,29 @@ struct ImportedSound
 // Vorbis, AIFF, float or extensible WAV...) is converted into a PCM WAV file in the sample
 // folder beside outPath: 16-bit from sources of 16 bits or fewer, else 24-bit, float sources
 // scaled down to full scale when louder, never clipped, keeping the source's root key and
-// first loop in its "smpl" chunk. Each source is looked at once.
+// first loop in its "smpl" chunk. Each source is looked at once. The copies are staged in
+// files, to be put in place when the whole import is.
 class SoundImporter
 {
 public:
-    explicit SoundImporter (const std::filesystem::path& outPath);
+    SoundImporter (const std::filesystem::path& outPath, StagedFiles& files);
 
     // None, with why, when the file cannot be read, has more than two channels or no frames,
     // or the copy cannot be written.
     std::optional<ImportedSound> import (const std::filesystem::path& source, std::string& why);
 
+    // Why the first copy that could not be written failed, naming it and the system's
+    // reason; empty while every one could. A sound lost that way fails the import.
+    const std::string& writeFailure() const { return failure; }
+
 private:
     std::optional<ImportedSound> convert (const std::filesystem::path& source, std::string& why);
     std::filesystem::path freshName (const std::filesystem::path& source);
 
+    StagedFiles& staged;
     std::filesystem::path outFolder;
     std::string folderName;
+    std::string failure;
     std::map<std::filesystem::path, std::pair<std::optional<ImportedSound>, std::string>> done;
     std::set<std::string> usedNames;
 };

@@ -6,7 +6,7 @@
 #include "NSoundFontPreset.h"
 
 #include "instrument/NGroup.h"
-#include "instrument/NInstrumentWriter.h"
+#include "instrument/NSoundFile.h"
 #include "tools/common/NWavFile16.h"
 
 #include <algorithm>
@@ -106,32 +106,45 @@ double playsMilliseconds (const NZoneSettings& z, uint32_t sampleRate, int key)
     return 1000.0 * static_cast<double> (z.sampleEnd - z.sampleStart) / sampleRate / std::exp2 (semitones / 12.0);
 }
 
-// Writes every sample file once and hands out the zones' references to them.
+// Writes every sample file once, staged in files, and hands out the zones' references to them.
 class SampleFolder
 {
 public:
-    SampleFolder (const SoundFont& soundFont, const fs::path& outPath)
-        : font (soundFont), folderName (importer::sampleFolderName (outPath)), folder (outPath.parent_path() / folderName)
+    SampleFolder (const SoundFont& soundFont, const fs::path& outPath, importer::StagedFiles& stagedFiles)
+        : font (soundFont), files (stagedFiles), folderName (importer::sampleFolderName (outPath)),
+          folder (outPath.parent_path() / folderName)
     {
     }
 
     // The reference of the file of sample left (with sample right as its second channel
-    // unless right is empty); empty when the file cannot be written.
-    std::string reference (uint16_t left, std::optional<uint16_t> right)
+    // unless right is empty); empty, with why, when the file cannot be written or the player
+    // would refuse it.
+    std::string reference (uint16_t left, std::optional<uint16_t> right, std::string& why)
     {
         const auto key = std::pair (int { left }, right ? int { *right } : -1);
         if (const auto found = references.find (key); found != references.end())
             return found->second;
+        const Sample& s = font.samples[left];
+        if (s.sampleRate > static_cast<uint32_t> (NSoundFile::highestSampleRate))
+        {
+            why = "the sample \"" + s.name + "\" has a rate of " + std::to_string (s.sampleRate) + " Hz; the player plays up to "
+                  + std::to_string (NSoundFile::highestSampleRate) + " Hz";
+            return {};
+        }
         // Named by sample index (both for a pair): a sample may be played alone and in a pair.
         std::string fileName = std::to_string (left);
         if (right)
             fileName.append ("+").append (std::to_string (*right));
-        fileName.append (" ").append (importer::fileNamePart (font.samples[left].name)).append (".wav");
-        std::error_code error;
-        fs::create_directories (folder, error);
-        const bool written = writeWave16 ((folder / fileName).string(), right ? 2 : 1, font.samples[left].sampleRate,
-                                          frames (left, right));
-        return references[key] = written ? folderName + "\\" + fileName : std::string();
+        fileName.append (" ").append (importer::fileNamePart (s.name)).append (".wav");
+        if (! files.makeFolder (folder, why))
+            return {};
+        const fs::path written = files.stage (folder / fileName);
+        if (! writeWave16 (written.string(), right ? 2 : 1, s.sampleRate, frames (left, right), why))
+        {
+            why = files.placesIn (why);
+            return {};
+        }
+        return references[key] = folderName + "\\" + fileName;
     }
 
 private:
@@ -154,6 +167,7 @@ private:
     }
 
     const SoundFont& font;
+    importer::StagedFiles& files;
     std::string folderName;
     fs::path folder;
     std::map<std::pair<int, int>, std::string> references;
@@ -225,8 +239,8 @@ int zonesChokingTheirNote (const std::vector<NGroupDocument>& groups)
 class Importer
 {
 public:
-    Importer (const SoundFont& soundFont, const fs::path& outPath, ImportResult& importResult)
-        : font (soundFont), samples (soundFont, outPath), result (importResult)
+    Importer (const SoundFont& soundFont, const fs::path& outPath, importer::StagedFiles& files, ImportResult& importResult)
+        : font (soundFont), samples (soundFont, outPath, files), result (importResult)
     {
     }
 
@@ -237,7 +251,7 @@ public:
         g.settings = NGroup ("").settings;
         g.settings.active = 1;   // every layer sounds together
         std::vector<bool> used (layer.regions.size());
-        for (size_t i = 0; i < layer.regions.size(); ++i)
+        for (size_t i = 0; i < layer.regions.size() && result.error.empty(); ++i)
         {
             if (used[i])
                 continue;
@@ -290,12 +304,9 @@ private:
             return;
         }
         NZoneDocument z;
-        z.sampleReference = samples.reference (main.sample, second ? std::optional (second->sample) : std::nullopt);
+        z.sampleReference = samples.reference (main.sample, second ? std::optional (second->sample) : std::nullopt, result.error);
         if (z.sampleReference.empty())
-        {
-            result.error = "cannot write the sample files";
             return;
-        }
         if (second && (main.values[pan] > -500 || second->values[pan] < 500))
             playedDifferently.add ("stereo pairs panned inwards, each side kept to its own channel");
         // The region's approximations are counted once, however many zones per key it makes.
@@ -378,15 +389,14 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
             used.push_back (region.sample);
     if (! decodeSamples (*font, used, result.error))
         return result;
-    Importer importer (*font, outPath, result);
+    importer::StagedFiles files;
+    Importer importer (*font, outPath, files, result);
     for (size_t i = 0; i < layers.size() && result.error.empty(); ++i)
         document.groups.push_back (importer.group (layers[i], i));
     if (! result.error.empty())
         return result;
     importer.addNotes (document.groups);
-    result.written = writeInstrumentFile (outPath, document);
-    if (! result.written)
-        result.error = "cannot write " + outPath;
+    importer::finishImport (document, outPath, files, "zone", result);
     return result;
 }
 } // namespace sf2

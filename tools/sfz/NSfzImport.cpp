@@ -6,7 +6,6 @@
 #include "NSfzVelocity.h"
 
 #include "instrument/NGroup.h"
-#include "instrument/NInstrumentWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -296,12 +295,21 @@ ImportResult importSfz (const std::string& sfzPath, const std::string& outPath, 
     }
 
     importer::LeftOutTally leftOut, changed;
-    importer::SoundImporter sounds (outPath);
+    importer::StagedFiles files;
+    importer::SoundImporter sounds (outPath, files);
     RegionMapper mapper (sfzPath, sounds, leftOut, changed, result.notes);
     std::vector<MappedRegion> regions;
     for (const auto& region : sfz.regions)
+    {
         for (auto& mapped : mapper.map (region))
             regions.push_back (std::move (mapped));
+        if (! sounds.writeFailure().empty())
+        {
+            result.error = sounds.writeFailure() + " (the sample of the region at " + region.origin.file + ":"
+                           + std::to_string (region.origin.line) + ")";
+            return result;
+        }
+    }
 
     NInstrumentDocument document = importer::emptyInstrumentDocument (options);
     const fs::path path (sfzPath);
@@ -330,14 +338,7 @@ ImportResult importSfz (const std::string& sfzPath, const std::string& outPath, 
 
     leftOut.addNotes (result.notes, "region");
     changed.addNotes (result.notes, "region", "played differently");
-    if (document.groups.empty())
-    {
-        result.error = "no region could be imported";
-        return result;
-    }
-    result.written = writeInstrumentFile (outPath, document);
-    if (! result.written)
-        result.error = "cannot write " + outPath;
+    importer::finishImport (document, outPath, files, "region", result);
     return result;
 }
 } // namespace sfz

@@ -164,7 +164,8 @@ std::optional<importer::ImportedSound> RegionMapper::sound (const Region& region
     }
     std::string why;
     auto imported = sounds.import (found, why);
-    if (! imported)
+    // A copy that could not be written fails the import instead.
+    if (! imported && sounds.writeFailure().empty())
         notes.push_back (where + why);
     return imported;
 }

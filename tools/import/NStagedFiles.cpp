@@ -1,0 +1,111 @@
+#include "NStagedFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace importer
+{
+namespace fs = std::filesystem;
+
+StagedFiles::~StagedFiles()
+{
+    if (! committed)
+        removeAll();
+}
+
+bool StagedFiles::makeFolder (const fs::path& folder, std::string& error)
+{
+    std::vector<fs::path> missing;
+    std::error_code status;
+    for (fs::path p = fs::absolute (folder); ! fs::exists (fs::symlink_status (p, status)) && p != p.parent_path(); p = p.parent_path())
+        missing.push_back (p);
+    std::reverse (missing.begin(), missing.end());
+    for (const auto& p : missing)
+    {
+        if (::mkdir (p.c_str(), 0777) != 0)
+        {
+            error = failureText ("make the folder", p, errno);
+            return false;
+        }
+        folders.push_back (p);
+    }
+    if (! fs::is_directory (folder, status))
+    {
+        error = failureText ("make the folder", folder, ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+fs::path StagedFiles::stage (const fs::path& target)
+{
+    // Hidden, and named after the process, so that two imports into one folder never meet.
+    std::string prefix (1, '.');
+    prefix.append (target.filename().string()).append (".").append (std::to_string (::getpid())).append ("-");
+    fs::path written;
+    std::error_code status;
+    for (size_t n = files.size();; ++n)
+    {
+        written = target.parent_path() / (prefix + std::to_string (n) + ".part");
+        if (! fs::exists (fs::symlink_status (written, status)))
+            break;
+    }
+    files.push_back ({ written, target });
+    return written;
+}
+
+bool StagedFiles::commit (std::string& error)
+{
+    std::error_code status;
+    for (auto& file : files)
+    {
+        file.replaced = fs::exists (fs::symlink_status (file.target, status));
+        if (std::rename (file.written.c_str(), file.target.c_str()) != 0)
+        {
+            error = failureText ("put in place", file.target, errno);
+            return false;
+        }
+        file.placed = true;
+    }
+    committed = true;
+    return true;
+}
+
+std::string StagedFiles::placesIn (const std::string& message) const
+{
+    std::string shown = message;
+    for (const auto& file : files)
+    {
+        const std::string hidden = file.written.string(), place = file.target.string();
+        std::string replaced;
+        size_t from = 0;
+        for (size_t at; (at = shown.find (hidden, from)) != std::string::npos; from = at + hidden.size())
+            replaced.append (shown, from, at - from).append (place);
+        shown = replaced.append (shown, from);
+    }
+    return shown;
+}
+
+void StagedFiles::removeAll()
+{
+    std::error_code ignored;
+    for (const auto& file : files)
+        if (! file.placed)
+            fs::remove (file.written, ignored);
+        else if (! file.replaced)
+            fs::remove (file.target, ignored);
+    // A folder that something else has put a file into meanwhile is not empty and stays.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        ::rmdir (folder->c_str());
+}
+
+std::string failureText (const std::string& verb, const fs::path& path, int number)
+{
+    return "cannot " + verb + " " + path.string() + (number != 0 ? std::string (": ") + std::strerror (number) : std::string());
+}
+} // namespace importer

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace importer
+{
+// The files and folders one import writes, kept out of the way until the whole import has
+// been written: each file is written under a hidden name beside its place and every one is
+// moved into place by commit, so an import that fails leaves a library as it was, a file
+// it would have replaced included. Whatever was not committed is removed with the object:
+// the files written and the folders made (those still empty), never anything that was
+// there before. One thread; blocks on I/O; allocates.
+class StagedFiles
+{
+public:
+    StagedFiles() = default;
+    ~StagedFiles();
+    StagedFiles (const StagedFiles&) = delete;
+    StagedFiles& operator= (const StagedFiles&) = delete;
+
+    // Makes folder and those of its parents that are missing. False, with the reason naming
+    // the folder, when it cannot.
+    bool makeFolder (const std::filesystem::path& folder, std::string& error);
+
+    // Where to write the file that is to be at target once the import is complete: a name
+    // beside target that nothing uses.
+    std::filesystem::path stage (const std::filesystem::path& target);
+
+    // Moves every staged file to its place. False, with the reason naming the file, when one
+    // cannot be moved: then the files already moved to places that were empty are removed
+    // with the rest.
+    bool commit (std::string& error);
+
+    // message with every hidden name of a staged file replaced by the place it is written for.
+    std::string placesIn (const std::string& message) const;
+
+private:
+    void removeAll();
+
+    struct Staged
+    {
+        std::filesystem::path written, target;
+        bool placed = false;     // moved to target by commit
+        bool replaced = false;   // target held a file before it was moved there
+    };
+    std::vector<Staged> files;
+    std::vector<std::filesystem::path> folders;   // made by this import, parents first
+    bool committed = false;
+};
+
+// "cannot <verb> <path>: <the text of errno number>", or without the text when number is 0.
+std::string failureText (const std::string& verb, const std::filesystem::path& path, int number);
+} // namespace importer
