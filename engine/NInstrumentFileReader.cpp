@@ -139,7 +139,7 @@ NInstrumentFileReader::Result NInstrumentFileReader::readZone (NGroup& group, in
     }
     else
     {
-        const std::string found = findSampleFile (reference, instrumentPath);
+        const std::string found = findSampleFile (reference, instrumentPath, sampleFiles);
         zone = std::make_unique<NZone> (instrument, found, nullptr, 0);
         if (! found.empty())
             report.path = found;

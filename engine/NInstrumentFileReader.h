@@ -3,6 +3,7 @@
 #include "instrument/NInstrumentFileInput.h"
 #include "instrument/NSharedInstrumentFile.h"
 #include "platform/NFile.h"
+#include "platform/NPathLookup.h"
 
 #include <cstdint>
 #include <map>
@@ -63,5 +64,6 @@ private:
     bool samplesEmbedded = true;
     int32_t sampleWidth = 2;                         // bytes per stored value of embedded samples
     std::map<std::string, uint64_t> embeddedSamples; // reference -> position of its stored block
+    NPathLookup sampleFiles;                         // lists each samples folder once for the read
     int failedLocates = 0;
 };

@@ -50,7 +50,13 @@ std::string resolveSamplePath (const std::string& reference, const std::string& 
 
 std::string findSampleFile (const std::string& reference, const std::string& instrumentPath)
 {
+    NPathLookup lookup;
+    return findSampleFile (reference, instrumentPath, lookup);
+}
+
+std::string findSampleFile (const std::string& reference, const std::string& instrumentPath, NPathLookup& lookup)
+{
     if (isAbsoluteWindowsReference (reference))
         return {};
-    return findPathIgnoringCase (resolveSamplePath (reference, instrumentPath));
+    return lookup.find (resolveSamplePath (reference, instrumentPath));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class NPathLookup;
+
 // Sample references of instrument files with external samples are paths relative to the
 // instrument file's folder, mostly written on Windows: "\" and "/" both separate folders,
 // each "..\" steps up one folder, and a reference that starts with "\" or has ":" as its
@@ -24,3 +26,6 @@ bool isAbsoluteWindowsReference (const std::string& reference);
 // resolved path when that exists, else the file found when letter case is ignored folder
 // by folder, else empty. Absolute Windows references are never looked for.
 std::string findSampleFile (const std::string& reference, const std::string& instrumentPath);
+// [any; allocates, reads disk] The same, each folder listed once for all the lookups made
+// through lookup: for a reader that finds many samples.
+std::string findSampleFile (const std::string& reference, const std::string& instrumentPath, NPathLookup& lookup);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -13,9 +12,12 @@ char lowerAscii (char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
 }
 
-bool equalIgnoringCase (std::string_view a, std::string_view b)
+std::string lowerAscii (std::string_view text)
 {
-    return std::ranges::equal (a, b, [] (char x, char y) { return lowerAscii (x) == lowerAscii (y); });
+    std::string lower (text);
+    for (char& c : lower)
+        c = lowerAscii (c);
+    return lower;
 }
 
 bool exists (const std::string& path)
@@ -23,24 +25,32 @@ bool exists (const std::string& path)
     std::error_code error;
     return std::filesystem::exists (path, error);
 }
+} // namespace
 
-// The name in folder that equals part when case is ignored; the first in byte order.
-std::optional<std::string> matchInFolder (const std::string& folder, std::string_view part)
+std::string findPathIgnoringCase (const std::string& path)
 {
+    return NPathLookup().find (path);
+}
+
+const NPathLookup::Listing& NPathLookup::listingOf (const std::string& folder)
+{
+    if (const auto listed = listings.find (folder); listed != listings.end())
+        return listed->second;
+
+    Listing names;
     std::error_code error;
-    std::optional<std::string> best;
     for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end;
          entry.increment (error))
     {
         std::string name = entry->path().filename().string();
-        if (equalIgnoringCase (name, part) && (! best || name < *best))
-            best = std::move (name);
+        auto [stored, added] = names.try_emplace (lowerAscii (name), name);
+        if (! added && name < stored->second)
+            stored->second = std::move (name);
     }
-    return best;
+    return listings.emplace (folder, std::move (names)).first->second;
 }
-} // namespace
 
-std::string findPathIgnoringCase (const std::string& path)
+std::string NPathLookup::find (const std::string& path)
 {
     if (path.empty() || exists (path))
         return path;
@@ -60,10 +70,14 @@ std::string findPathIgnoringCase (const std::string& path)
             found += '/';
         if (part == "." || part == ".." || exists (found + std::string (part)))
             found += part;
-        else if (const auto name = matchInFolder (folder, part))
-            found += *name;
         else
-            return {};
+        {
+            const Listing& names = listingOf (folder);
+            const auto name = names.find (lowerAscii (part));
+            if (name == names.end())
+                return {};
+            found += name->second;
+        }
     }
     return exists (found) ? found : std::string();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace nsetest;
@@ -186,4 +187,25 @@ TEST_F (InstrumentLoadScaling, ReadStoppedAmongAGroupsZonesLeavesTheirCellsBuilt
     EXPECT_EQ (cellIndices (*engine.groupAt (0), 5, 64), (std::vector<int> { 3, 4, 5 }));
     EXPECT_EQ (cellIndices (*engine.groupAt (0), 7, 0), (std::vector<int> { 5 }));
     expectCellsAsAddedOneByOne();
+}
+
+// Samples whose references differ in letter case from their files are matched in their
+// folder's listing, which one read takes once: a file that appears while the read runs is
+// not in it. A read that listed the folder again for every sample would find it.
+TEST_F (InstrumentLoadScaling, ReadListsASamplesFolderOnceNotOncePerSample)
+{
+    files.writeWave ("Kit/Samples/A.wav", 1, 100, 1);
+    NInstrumentDocument document = testDocument();
+    document.groups = { testGroup ("Case", 1) };
+    document.groups[0].zones = { testZone ("samples\\a.WAV", 0, 63), testZone ("samples\\b.WAV", 64, 127) };
+    bool first = true;
+    EXPECT_CALL (delegate, progress (_, _, _)).WillRepeatedly ([&] (float, const std::string&, const std::string&) {
+        if (std::exchange (first, false))
+            files.writeWave ("Kit/Samples/B.wav", 1, 100, 2);
+        return true;
+    });
+
+    ASSERT_TRUE (engine.readInstrumentFile (files.writeInstrument ("Kit/Kit.nse", document)));
+    ASSERT_EQ (engine.groupAt (0)->zoneCount(), 1);
+    EXPECT_EQ (engine.groupAt (0)->zoneAt (0)->soundFile()->path(), files.path ("Kit/Samples/A.wav"));
 }
