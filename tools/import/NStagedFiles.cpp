@@ -62,6 +62,14 @@ fs::path StagedFiles::stage (const fs::path& target)
 bool StagedFiles::commit (std::string& error)
 {
     std::error_code status;
+    // A folder in a file's place is the one refusal that can be seen coming; found before any
+    // file moves, it leaves every file that was there as it was.
+    for (const auto& file : files)
+        if (fs::is_directory (fs::symlink_status (file.target, status)))
+        {
+            error = failureText ("put in place", file.target, EISDIR);
+            return false;
+        }
     for (auto& file : files)
     {
         file.replaced = fs::exists (fs::symlink_status (file.target, status));

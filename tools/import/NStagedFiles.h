@@ -29,8 +29,9 @@ public:
     std::filesystem::path stage (const std::filesystem::path& target);
 
     // Moves every staged file to its place. False, with the reason naming the file, when one
-    // cannot be moved: then the files already moved to places that were empty are removed
-    // with the rest.
+    // cannot be moved: a folder in the place of one is found before any file moves; should a
+    // move fail later, the files already moved to places that were empty are removed with
+    // the rest (those that replaced a file stay).
     bool commit (std::string& error);
 
     // message with every hidden name of a staged file replaced by the place it is written for.

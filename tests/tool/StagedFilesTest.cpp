@@ -1,0 +1,70 @@
+// The staging of an import's files where nsp-tool cannot easily reach it: a file that cannot
+// be put in place, a folder that cannot be made.
+#include "TempFolder.h"
+#include "tools/import/NStagedFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string readText (const fs::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (in), {});
+}
+
+TEST (StagedFiles, aFileThatCannotBePutInPlaceUndoesTheWholeImport)
+{
+    TempFolder folder;
+    const fs::path library = folder.file ("Library");
+    fs::create_directories (library / "Piano.nse" / "inside");   // a folder where the instrument file goes
+    std::ofstream (library / "Old.wav") << "old";
+    std::string error;
+    {
+        importer::StagedFiles files;
+        ASSERT_TRUE (files.makeFolder (library / "Piano Samples" / "Soft", error)) << error;
+        for (const auto& [target, text] : { std::pair { library / "Piano Samples" / "Soft" / "a.wav", "new a" },
+                                            std::pair { library / "Old.wav", "replacement" },
+                                            std::pair { library / "Piano.nse", "instrument" } })
+            std::ofstream (files.stage (target)) << text;
+        EXPECT_FALSE (files.commit (error));
+    }
+    EXPECT_EQ (error, "cannot put in place " + (library / "Piano.nse").string() + ": " + std::strerror (EISDIR));
+    EXPECT_FALSE (fs::exists (library / "Piano Samples")) << "the folders it made, and the file it put there";
+    EXPECT_TRUE (fs::is_directory (library / "Piano.nse" / "inside"));
+    EXPECT_EQ (readText (library / "Old.wav"), "old") << "the file it would have replaced";
+    EXPECT_EQ (std::distance (fs::directory_iterator (library), {}), 2) << "no staged file left";
+}
+
+TEST (StagedFiles, aFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    TempFolder folder;
+    std::ofstream (folder.file ("Library")) << "a file, not a folder";
+    importer::StagedFiles files;
+    std::string error;
+    EXPECT_FALSE (files.makeFolder (folder.file ("Library") / "Piano Samples", error));
+    EXPECT_EQ (error, "cannot make the folder " + (folder.file ("Library") / "Piano Samples").string() + ": " + std::strerror (ENOTDIR));
+    EXPECT_EQ (readText (folder.file ("Library")), "a file, not a folder");
+}
+
+TEST (StagedFiles, whatIsCommittedStaysAndNothingStagedIsLeftBeside)
+{
+    TempFolder folder;
+    std::string error;
+    {
+        importer::StagedFiles files;
+        ASSERT_TRUE (files.makeFolder (folder.file ("A") / "B", error)) << error;
+        std::ofstream (files.stage (folder.file ("A") / "B" / "x.wav")) << "x";
+        ASSERT_TRUE (files.commit (error)) << error;
+    }
+    EXPECT_EQ (readText (folder.file ("A") / "B" / "x.wav"), "x");
+    EXPECT_EQ (std::distance (fs::directory_iterator (folder.file ("A") / "B"), {}), 1);
+}
+} // namespace
