@@ -284,9 +284,10 @@ private:
     // What getStateInformation writes while a load or restore holds the instrument: the
     // session as it will be once that job has ended.
     void setPendingSession (const juce::String& path, const juce::MemoryBlock& state);
-    // [loader; allocates, locks, reads disk] The load of path failed: until the next load
-    // starts, the session block says so, and why, for a host to see.
-    void noteLoadFailure (const juce::String& path);
+    // [loader; allocates, locks, reads disk] After each load: when it failed, the session
+    // block says so and why, for a host to see, until another load starts or succeeds (a
+    // load may fail while the next is already queued).
+    void noteLoadOutcome (const juce::String& path, bool succeeded);
 
     // Behind the guards above: a load replaces its instrument on the loader thread.
     NInstrument engine;

@@ -178,8 +178,7 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
             // Still suspended: no block plays the new instrument before its session settings.
             applySessionState (state);
         }
-        else
-            noteLoadFailure (path);
+        noteLoadOutcome (path, succeeded);
         suspendProcessing (false);
     }
     takeOverSampleRate();

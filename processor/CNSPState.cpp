@@ -86,9 +86,11 @@ void CNSP::setStateInformation (const void* data, int sizeInBytes)
     loadInstrument (-1, path, juce::MemoryBlock (block->records.data(), block->records.size()), true);
 }
 
-void CNSP::noteLoadFailure (const juce::String& path)
+void CNSP::noteLoadOutcome (const juce::String& path, bool succeeded)
 {
-    NSessionLoadFailure failure { CPathText::toBytes (absolutePath (path)), loadFailureReason (CPathText::toBytes (path)) };
+    std::optional<NSessionLoadFailure> failure;
+    if (! succeeded)
+        failure = NSessionLoadFailure { CPathText::toBytes (absolutePath (path)), loadFailureReason (CPathText::toBytes (path)) };
     const juce::ScopedLock guard (textLock);
     loadFailure = std::move (failure);
 }

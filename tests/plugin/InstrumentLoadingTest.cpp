@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 #include "LoadingFixture.h"
 
+#include "instrument/NSessionState.h"
 #include "instrument/NSettingsField.h"
 #include "processor/CPathText.h"
 
@@ -392,6 +393,34 @@ TEST_F (InstrumentLoading, searchingForAMovedSampleNeedsNoMessageThread)
     ASSERT_TRUE (processor->isLoaderIdle());
     EXPECT_EQ (processor->getLoadedPath().toStdString(), moved);
     EXPECT_EQ (zoneCountOf (*processor, 0), 1);
+}
+
+// Regression: a load that failed after a later one was asked for left its report in the
+// session behind that later load's success, so the host read that its instrument had failed.
+TEST_F (InstrumentLoading, aLoadThatFailsWhileAnotherIsQueuedIsNotReportedOnceThatOneLoads)
+{
+    const auto first = addInstrument ("a first.nse");
+    // Read as far as its second zone only once the user has answered for the first.
+    const auto failing = addInstrument ("b failing.nse", { .groups = { { .sample = "Lost/tone.wav" }, { .sample = "here.wav" } } }, false);
+    writeTone (instrumentPath ("here.wav"));
+    fs::resize_file (failing, fs::file_size (failing) - 16);
+    start();
+    processor->setEditorVisible (true);
+    processor->loadInstrument (-1, juce::String (failing), {}, false);
+    ASSERT_TRUE (pumpUntil ([this] { return ui->chooserTitles.size() == 1; }));
+
+    processor->loadInstrument (-1, juce::String (first), {}, false);   // queued behind it
+    ui->answer (juce::File());
+    ASSERT_TRUE (waitForLoader (*processor));
+
+    EXPECT_TRUE (processor->loadSucceeded.load());
+    const juce::MemoryBlock block = state();
+    const auto split = splitSessionState (static_cast<const uint8_t*> (block.getData()), block.getSize());
+    ASSERT_TRUE (split.has_value());
+    EXPECT_EQ (split->path, first);
+    const auto records = parseSessionRecords (split->records.data(), split->records.size());
+    ASSERT_TRUE (records.has_value());
+    EXPECT_FALSE (records->loadFailure.has_value()) << "reported: " << records->loadFailure->path;
 }
 
 // Loads of an instrument whose sample only the user can find stop at the chooser until the
