@@ -80,7 +80,7 @@ public:
     // instrument file at path (UTF-8). False when the file cannot be opened (nothing
     // changes), is not an instrument file or is damaged (no groups are left), or when the
     // delegate stopped the read (what was read stays). The listener, when given, hears of
-    // every zone block.
+    // every zone block. A relative path is taken from the current folder.
     bool readInstrumentFile (const std::string& path, NInstrumentReadListener* listener = nullptr);
 
     // [any; allocates] Audio stopped, no other thread using the groups: the loader during a

@@ -219,8 +219,9 @@ void NInstrumentFileReader::keepZone (NGroup& group, std::unique_ptr<NZone> zone
     group.addZone (std::move (zone));
 }
 
-bool NInstrument::readInstrumentFile (const std::string& path, NInstrumentReadListener* listener)
+bool NInstrument::readInstrumentFile (const std::string& givenPath, NInstrumentReadListener* listener)
 {
+    const std::string path = absoluteInstrumentPath (givenPath);
     NFile file = openFileUtf8 (path);
     if (file == nullptr)
         return false;

@@ -3,6 +3,8 @@
 #include "platform/NPathLookup.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -46,6 +48,15 @@ std::string resolveSamplePath (const std::string& reference, const std::string& 
         folder.resize (cut);
     }
     return withSlashes (folder) + "/" + relative;
+}
+
+std::string absoluteInstrumentPath (const std::string& instrumentPath)
+{
+    if (instrumentPath.empty())
+        return instrumentPath;
+    std::error_code unknownCurrentFolder;
+    const auto absolute = std::filesystem::absolute (instrumentPath, unknownCurrentFolder);
+    return unknownCurrentFolder ? instrumentPath : absolute.lexically_normal().string();
 }
 
 std::string findSampleFile (const std::string& reference, const std::string& instrumentPath)

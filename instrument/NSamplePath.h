@@ -19,6 +19,12 @@ class NPathLookup;
 //   to what follows the last of them. Stepping stops at the outermost folder.
 std::string resolveSamplePath (const std::string& reference, const std::string& instrumentPath);
 
+// [any; allocates] The instrument path that references are resolved against: absolute,
+// a relative path taken from the current folder, and without "." or ".." folders. The
+// resolution counts folders of the path as written, so a path relative to the current
+// folder would lose the folders that its references step up into.
+std::string absoluteInstrumentPath (const std::string& instrumentPath);
+
 // [any] Whether a reference is an absolute path on Windows, which names no file here.
 bool isAbsoluteWindowsReference (const std::string& reference);
 

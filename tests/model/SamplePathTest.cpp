@@ -102,6 +102,35 @@ TEST_F (SampleLookupTest, SampleFilesAreLookedUpNextToTheInstrument)
     EXPECT_EQ (findSampleFile ("", instrument), "");
 }
 
+// The resolution counts the folders of the instrument path as written: one relative to
+// the current folder ("nse/a.nse") used to lose the folders its "../" references step up
+// into. Made absolute first, it keeps them; references of absolute paths resolve as before.
+TEST (AbsoluteInstrumentPath, IsTakenFromTheCurrentFolderWithoutDotFolders)
+{
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::string up = here.parent_path().string();
+    const struct
+    {
+        const char* given;
+        std::string expected;
+    } cases[] = {
+        { "nse/a.nse", (here / "nse/a.nse").string() },
+        { "./nse/a.nse", (here / "nse/a.nse").string() },
+        { "../lib/nse/a.nse", up + "/lib/nse/a.nse" },
+        { "a.nse", (here / "a.nse").string() },
+        { "/lib/samples/../nse/./a.nse", "/lib/nse/a.nse" },
+        { "/lib/nse/a.nse", "/lib/nse/a.nse" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (absoluteInstrumentPath (c.given), c.expected) << c.given;
+
+    EXPECT_EQ (resolveSamplePath ("../samples/x.wav", absoluteInstrumentPath ("nse/a.nse")), (here / "samples/x.wav").string());
+    EXPECT_EQ (resolveSamplePath ("..\\samples\\x.wav", absoluteInstrumentPath ("./nse/a.nse")), (here / "samples/x.wav").string());
+    EXPECT_EQ (resolveSamplePath ("s..\\x.wav", absoluteInstrumentPath ("/lib/nse/a.nse")), "/lib/x.wav")
+        << "a folder name ending in \"..\" still counts as a step up";
+}
+
 TEST_F (SampleLookupTest, AbsoluteWindowsReferencesAreNeverLookedFor)
 {
     // Even where the part after the drive or the backslash names an existing file here.
