@@ -80,8 +80,10 @@ public:
     // instrument file at path (UTF-8). False when the file cannot be opened (nothing
     // changes), is not an instrument file or is damaged (no groups are left), or when the
     // delegate stopped the read (what was read stays). The listener, when given, hears of
-    // every zone block. A relative path is taken from the current folder.
-    bool readInstrumentFile (const std::string& path, NInstrumentReadListener* listener = nullptr);
+    // every zone block. A relative path is taken from the current folder. With
+    // headersOnly the zones hold no sample data: for a look at an instrument, not to play it.
+    bool readInstrumentFile (const std::string& path, NInstrumentReadListener* listener = nullptr,
+                             NSampleReading reading = NSampleReading::frames);
 
     // [any; allocates] Audio stopped, no other thread using the groups: the loader during a
     // read, or the engine's constructor. Appends a group with the default settings and
@@ -130,6 +132,8 @@ public:
     // [loader] Engine busy. The whole-sound data that memory zones share, open during one
     // instrument read.
     NSoundDataRegistry* sharedSoundData() override { return &soundDataRegistry; }
+    // [loader] Engine busy. What the read under way reads of the sounds; frames otherwise.
+    NSampleReading sampleReading() const override { return zoneSampleReading; }
     // [any] From the render, or while no render runs: the voices actually built, in order.
     int builtVoiceCount() const { return static_cast<int> (voices.size()); }
     NVoice* voiceAt (int index) const;
@@ -397,6 +401,7 @@ private:
     int findVoiceForNoteOff (uint8_t key, uint8_t channelTag, int fromIndex);
 
     NSoundDataRegistry soundDataRegistry;   // the loader's; holds no data
+    NSampleReading zoneSampleReading = NSampleReading::frames;   // the loader's
     std::vector<std::unique_ptr<NGroup>> groups;
     // The disk voices' stream buffers, one voice after another in voice order: the voices
     // taken first for notes (the lowest free ones) share the first large pages. Declared

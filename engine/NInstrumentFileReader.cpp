@@ -219,7 +219,7 @@ void NInstrumentFileReader::keepZone (NGroup& group, std::unique_ptr<NZone> zone
     group.addZone (std::move (zone));
 }
 
-bool NInstrument::readInstrumentFile (const std::string& givenPath, NInstrumentReadListener* listener)
+bool NInstrument::readInstrumentFile (const std::string& givenPath, NInstrumentReadListener* listener, NSampleReading reading)
 {
     const std::string path = absoluteInstrumentPath (givenPath);
     NFile file = openFileUtf8 (path);
@@ -233,7 +233,9 @@ bool NInstrument::readInstrumentFile (const std::string& givenPath, NInstrumentR
         // The zones of one read that read a sound whole share its data; the next read
         // reads every file again, so a sound changed on disk meanwhile is picked up.
         const NSoundDataRegistry::Session sharing (soundDataRegistry);
+        zoneSampleReading = reading;
         result = NInstrumentFileReader (*this, path, std::move (file), delegate.load(), listener).read();
+        zoneSampleReading = NSampleReading::frames;
     }
     if (result == NInstrumentFileReader::Result::refused)
     {

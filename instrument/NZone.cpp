@@ -307,9 +307,11 @@ void NZone::withOpenSound (Step step)
 {
     if (! reopenSound())
         return;
-    if (sixteenBit)
+    // Closed again when nothing is read too: a look at many zones must not hold their files.
+    const bool readsFrames = owner.sampleReading() == NSampleReading::frames;
+    if (readsFrames && sixteenBit)
         step (int16_t {});
-    else
+    else if (readsFrames)
         step (float {});
     sound->close();
 }

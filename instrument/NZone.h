@@ -67,14 +67,16 @@ public:
 
     // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
     // data with preloadFrames frames from sampleStart, the loop unrolled as a fill unrolls
-    // it; nothing when the sound cannot be opened. While the owner's sharedSoundData is
-    // open it takes the preload another zone read completely from the same frames instead.
+    // it; nothing when the sound cannot be opened or the owner reads headers only. While
+    // the owner's sharedSoundData is open it takes the preload another zone read
+    // completely from the same frames instead.
     void preload();
 
     // [loader; allocates, locks, reads disk] Engine busy; reads the sound. Replaces the
-    // data with every frame of the sound; nothing when the sound cannot be opened. While
-    // the owner's sharedSoundData is open it takes the data that another zone read completely
-    // from the same source, sample type, channel and frame counts, instead of reading it.
+    // data with every frame of the sound; nothing when the sound cannot be opened or the
+    // owner reads headers only. While the owner's sharedSoundData is open it takes the
+    // data that another zone read completely from the same source, sample type, channel
+    // and frame counts, instead of reading it.
     void loadWhole();
 
     // [loader; allocates, locks, reads disk] Engine busy. Fits sampleStart, sampleEnd,
@@ -149,7 +151,7 @@ private:
     template <class Sample>
     uint64_t readIntoBuffer (std::span<Sample> destination, uint64_t frames, uint64_t offset);
     // Reopens the sound, calls step with a value of the zone's sample type and closes the
-    // sound again; nothing when the sound cannot be opened.
+    // sound again; nothing when the sound cannot be opened or the owner reads headers only.
     template <class Step>
     void withOpenSound (Step step);
     template <class Sample>

@@ -5,6 +5,14 @@
 
 class NZone;
 
+// What zones read of their sounds: the frames they play (whole, or the preload), or the
+// headers alone (length, rate, loop), for a look at an instrument that will not play.
+enum class NSampleReading
+{
+    frames,
+    headersOnly
+};
+
 // What a zone needs of the instrument that holds it: the instrument's settings when the
 // zone is made, the output rate its envelope rates are computed for, where zones of one
 // read find whole-sound data to share, and a way to stop whatever still reads the zone
@@ -24,6 +32,8 @@ public:
     // [loader] Engine busy. The whole-sound data that memory zones made now may share;
     // none for an owner whose zones each read their own.
     virtual NSoundDataRegistry* sharedSoundData() { return nullptr; }
+    // [loader] Engine busy. What zones made or fitted now read of their sounds.
+    virtual NSampleReading sampleReading() const { return NSampleReading::frames; }
 
 protected:
     ~NZoneOwner() = default;

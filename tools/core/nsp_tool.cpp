@@ -67,7 +67,8 @@ int info (const std::string& given)
     ToolDelegate delegate;
     instrument.setDelegate (&delegate);
     ZoneReportCollector zones;
-    if (! instrument.readInstrumentFile (path, &zones))
+    // What is printed comes from the samples' headers: their frames are never read.
+    if (! instrument.readInstrumentFile (path, &zones, NSampleReading::headersOnly))
         return fail (given + " is damaged");
     printInstrumentReport (std::cout, instrument, head->version, head->samplesEmbedded, zones.reports);
     return 0;
