@@ -24,7 +24,22 @@ juce::File formerFile();
 
 // [message; allocates, reads disk] Opens file(). While only formerFile() exists, its
 // values are taken over and written to file() at once, so they move there the first time.
+// A file beyond the limits below is damaged and never read whole: the values start from
+// their defaults, and it is moved aside (to the same name with ".too-large" added), so the
+// next save writes a sound file in its place; a former file beyond them is not taken over.
 std::unique_ptr<juce::PropertiesFile> open();
+
+// The file holds three folder paths, one of them perhaps a list of folders: a few
+// kilobytes. It may take at most largestStoredSize bytes on disk and, compressed (the
+// framework reads compressed files too), hold at most largestContentSize bytes once
+// inflated.
+inline constexpr juce::int64 largestStoredSize = 1 << 20;
+inline constexpr juce::int64 largestContentSize = 1 << 20;
+
+// [any; allocates] Whether stored, a settings file from its start, keeps within the
+// limits. Its length is taken from the stream (unknown counts as beyond); a compressed one
+// is inflated in pieces only until it ends or passes largestContentSize.
+bool withinLimits (juce::InputStream& stored);
 
 // [any; allocates] The plug-in code's four characters read as a big-endian number,
 // written in decimal, then ".instruments".
