@@ -15,15 +15,14 @@
 #include "instrument/NInstrumentFileFormat.h"
 #include "instrument/NInstrumentFileInput.h"
 #include "instrument/NInstrumentSettings.h"
+#include "instrument/NSamplePath.h"
 #include "platform/NFile.h"
 #include "tools/common/NCommandLine.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -46,9 +45,8 @@ int fail (const std::string& reason)
 
 int info (const std::string& given)
 {
-    // Samples are found relative to the instrument's folder, so the path needs one.
-    std::error_code error;
-    const std::string path = std::filesystem::absolute (given, error).string();
+    // The instrument as the engine's read takes it: absolute, from the current folder.
+    const std::string path = absoluteInstrumentPath (given);
 
     std::optional<NInstrumentFileHead> head;
     {
