@@ -2,6 +2,7 @@
 
 #include "engine/NInstrument.h"
 #include "engine/NInterpolation.h"
+#include "engine/NStreamReadPosition.h"
 #include "engine/NStreamingThread.h"
 #include "instrument/NSettingsField.h"
 #include "instrument/NZone.h"
@@ -117,24 +118,27 @@ bool NDSVoice::fillIsPublished (int64_t fill)
     return fill < readyFills;
 }
 
-void NDSVoice::readInterpolated (double, float& left, float& right)
+void NDSVoice::readInterpolated (double roundedPosition, float& left, float& right)
 {
     // The stream moves as the voice's position moved, also when a stolen voice started
     // its next note within the render step.
     streamPosition += stepTaken;
     stepTaken = 0.0;
-    if (streamPosition >= halfFrames)
+    const double at = roundedPosition + streamFramesAhead (streamPosition, position);
+    if (at >= halfFrames)
     {
-        const auto fill = static_cast<int64_t> (std::trunc ((streamPosition - halfFrames) / halfFrames));
-        if (fill != playingFill)
+        // The reads only move forward; a read rounded back across a boundary stays in the
+        // buffer it reached.
+        const auto fill = static_cast<int64_t> (std::trunc ((at - halfFrames) / halfFrames));
+        if (fill > playingFill)
             enterFill (fill);
     }
     // Both channels in one go where all four neighbours lie in the buffer playing; the
     // frame reads handle the buffer's edges.
     if (! mono && isInterpolationMode (interpolationMode)
-        && interpolateStereoAt (playingFrames(), streamPosition, halfFrames, interpolationMode, left, right))
+        && interpolateStereoAt (playingFrames(), at, halfFrames, interpolationMode, left, right))
         return;
-    NVoice::readInterpolated (streamPosition, left, right);
+    NVoice::readInterpolated (at, left, right);
 }
 
 bool NDSVoice::streamWindow (StreamWindow& window)
@@ -142,16 +146,19 @@ bool NDSVoice::streamWindow (StreamWindow& window)
     if (mono || ! isInterpolationMode (interpolationMode))
         return false;
     const double next = streamPosition + stepTaken;
+    const double framesAhead = streamFramesAhead (next, position);
+    const double firstRead = static_cast<float> (position) + framesAhead;
     // The buffer playing holds the stream positions from bufferStart for halfFrames frames;
-    // stopping two frames short of its end keeps a chunk clear of the switch to the next.
+    // stopping two frames short of its end keeps a chunk clear of the switch to the next,
+    // also for reads that rounding moves by a fraction of a frame.
     const double bufferStart = playingFill < 0 ? 0.0 : static_cast<double> (halfFrames) * static_cast<double> (playingFill + 1);
     const double limit = bufferStart + halfFrames - 2.0;
-    if (! (next >= bufferStart && next < limit))
+    if (! (firstRead >= bufferStart && next >= bufferStart && next < limit))
         return false;
     const NStereoFrames frames = playingFrames();
     if (frames.frames < 4)
         return false;
-    window = { frames, next, bufferStart, limit };
+    window = { frames, next, bufferStart, limit, framesAhead };
     return true;
 }
 

@@ -58,8 +58,9 @@ public:
     void forgetZone (const NZone& zone);
 
 protected:
-    // The position argument is ignored: the voice reads at its own stream position.
-    void readInterpolated (double position, float& left, float& right) override;
+    // The position (the voice's, rounded to single precision) is read in the stream: the
+    // same frames and fraction a voice playing from memory reads.
+    void readInterpolated (double roundedPosition, float& left, float& right) override;
     void readFrame (int64_t index, float& left, float& right, bool otherBuffer) override;
     bool streamWindow (StreamWindow& window) override;
     void setStreamPosition (double position) override { streamPosition = position; }

@@ -5,6 +5,7 @@
 #include "engine/NPositionSteps.h"
 #include "engine/NStereoFrames.h"
 #include "engine/NSmoothing.h"
+#include "engine/NStreamReadPosition.h"
 #include "engine/NTables.h"
 #include "engine/NVoiceLanes.h"
 #include "instrument/NGroup.h"
@@ -428,6 +429,12 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
         pitchChanges |= input.pitchChanging[sample + i];
     int n = 0;
     double lastStreamPosition = window.next;
+    // A read position in the buffer playing for the sample at stream position at: where
+    // the voice reads in memory, moved into the stream.
+    const auto streamRead = [&window, &constants] (double at, float readPosition) {
+        const double loopLength = constants.looping ? constants.loopLength : 0.0;
+        return static_cast<double> (readPosition) + streamFramesAheadAfterLoops (at, readPosition, window.offset, loopLength) - window.bufferStart;
+    };
     if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
     {
         if (streaming)
@@ -439,7 +446,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             double at = window.next;
             for (int k = 0; k < n; ++k, at += increment)
             {
-                streamPositions[k] = at - window.bufferStart;
+                streamPositions[k] = streamRead (at, positions[k]);
                 lastStreamPosition = at;
             }
         }
@@ -474,7 +481,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             break;
         }
         positions[n] = static_cast<float> (position);
-        streamPositions[n] = at - window.bufferStart;
+        streamPositions[n] = streamRead (at, positions[n]);
         lastStreamPosition = at;
         level = nextLevel;
         attacking = nextAttacking;

@@ -119,14 +119,16 @@ protected:
 
     // Where a disk voice's next samples read: the buffer playing (the preload or a ready
     // fill), the stream position of the next sample, the stream position of the buffer's
-    // first frame, and the position below which a sample still reads that buffer without
-    // the switch to the next one.
+    // first frame, the position below which a sample still reads that buffer without
+    // the switch to the next one, and the whole frames from the voice's position of the
+    // next sample to its stream position.
     struct StreamWindow
     {
         NStereoFrames frames;
         double next = 0.0;
         double bufferStart = 0.0;
         double limit = 0.0;
+        double offset = 0.0;
     };
     // The window of the next samples when they may be read four at a time; false while
     // the voice plays from memory, reads one channel or has no buffer ready to read.

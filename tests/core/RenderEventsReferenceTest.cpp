@@ -239,22 +239,21 @@ TEST (RenderEventsReference, LongBlocksRenderAsShortOnes)
                 << "frame " << i / 4 << " channel " << channel;
 }
 
-TEST (RenderEventsReference, SceneSoundsOnBothEnginesAndTheyStayClose)
+// The streamed voices read where the memory voices read, their position rounded to single
+// precision, through bends, glides and the LFO: the two engines render the scene alike.
+TEST (RenderEventsReference, SceneSoundsOnBothEnginesAndTheyRenderItAlike)
 {
     EventsScene scene;
     const std::vector<float> rendered = scene.render();
     double energy[4] = {};
-    double largestDifference = 0.0;
     for (size_t i = 0; i < rendered.size(); ++i)
     {
         ASSERT_TRUE (std::isfinite (rendered[i]));
         energy[i % 4] += rendered[i] * rendered[i];
         if (i % 4 < 2)
-            largestDifference = std::max (largestDifference, static_cast<double> (std::abs (rendered[i] - rendered[i + 2])));
+            ASSERT_EQ (std::bit_cast<uint32_t> (rendered[i]), std::bit_cast<uint32_t> (rendered[i + 2]))
+                << "frame " << i / 4 << " channel " << i % 4 << ": streamed " << rendered[i] << ", memory " << rendered[i + 2];
     }
     for (const double e : energy)
         EXPECT_GT (e, 1.0);
-    // The streamed voices read at the full precision of their stream position, the memory
-    // voices at their position rounded to single precision: close, not equal.
-    EXPECT_LT (largestDifference, 0.01);
 }

@@ -34,6 +34,12 @@ struct PlayCase
     uint64_t sampleStart;
     int samples;
     int stealAtBlock;     // -1: no second note
+    uint8_t key = 60;     // the zone's root key is 60: other keys transpose
+    // A sound that repeats every period frames (0: counts up over the whole sound). A loop
+    // a whole number of periods long then has the loop's own frames on either side of it,
+    // where a voice in memory interpolates with the frames beside the loop and a stream
+    // with the loop unrolled.
+    uint32_t period = 0;
 };
 
 void PrintTo (const PlayCase& c, std::ostream* os)
@@ -41,10 +47,21 @@ void PrintTo (const PlayCase& c, std::ostream* os)
     *os << c.name;
 }
 
+riff::Bytes repeatingWave (uint16_t channels, uint32_t frames, uint32_t period, uint32_t rate)
+{
+    riff::Bytes samples;
+    for (uint32_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            riff::appendLE (samples, static_cast<uint16_t> (zonetest::countingValue (f % period, c)), 2);
+    return riff::wave (channels, 16, std::move (samples), rate);
+}
+
 // The case's counting sound, with its loop and start, as the rig's one zone.
 void addCaseSound (StreamRig& rig, const PlayCase& c)
 {
-    rig.addSound (countingWave (c.channels, soundFrames, {}, 0, c.soundRate), [&c] (NZoneSettings& s) {
+    const riff::Bytes sound = c.period > 0 ? repeatingWave (c.channels, soundFrames, c.period, c.soundRate)
+                                           : countingWave (c.channels, soundFrames, {}, 0, c.soundRate);
+    rig.addSound (sound, [&c] (NZoneSettings& s) {
         s.loopMode = c.loopMode;
         if (c.loopEnd > 0)
         {
@@ -68,6 +85,16 @@ const PlayCase playCases[] = {
     { "LoopModeAboveTwoLoopsToo", 2, true, 44100, 3, 300, 1000, 0, 3000, -1 },
     { "OneShotToItsEnd", 2, true, 88200, 1, 0, 5999, 0, 3100, -1 },
     { "StolenVoiceRestartsItsStream", 2, true, 44100, 0, 0, 0, 0, 3000, 10 },
+    // Steps that are not a power of two: read positions that single precision rounds.
+    { "FifthUpReadsWhereMemoryReads", 2, false, 44100, 0, 0, 0, 0, 3000, -1, 67 },
+    { "MonoFifthDownReadsWhereMemoryReads", 1, true, 44100, 0, 0, 0, 0, 4000, -1, 53 },
+    { "FifthUpFromASampleStart", 2, true, 44100, 0, 0, 0, 1000, 3000, -1, 67 },
+    { "FifthUpLoopsAcrossHalfBoundaries", 2, true, 44100, 2, 300, 1000, 0, 4000, -1, 67, 700 },
+    { "MonoNinthUpLoopsManyTimesAHalf", 1, false, 44100, 2, 100, 300, 0, 4000, -1, 74, 200 },
+    { "FifthUpLoopsFromAStartInsideIt", 2, true, 44100, 2, 300, 1000, 400, 4000, -1, 67, 700 },
+    { "FifthDownLoopsAcrossHalfBoundaries", 2, false, 44100, 2, 300, 1000, 0, 4000, -1, 53, 700 },
+    { "SampleRateRatioAcrossHalfBoundaries", 2, true, 48000, 0, 0, 0, 0, 4000, -1 },
+    { "StolenVoiceRestartsItsStreamAFifthDown", 2, true, 44100, 0, 0, 0, 0, 4000, 10, 53 },
 };
 
 class StreamingPlayback : public ::testing::TestWithParam<PlayCase>
@@ -81,11 +108,11 @@ TEST_P (StreamingPlayback, PlaysExactlyAsTheSoundInMemory)
     StreamRig rig (c.sixteenBit, halfFrames, 1);
     addCaseSound (rig, c);
 
-    rig.post (0x90, 60);
+    rig.post (0x90, c.key);
     for (int block = 0; block * blockSize < c.samples; ++block)
     {
         if (block == c.stealAtBlock)
-            rig.post (0x90, 60);
+            rig.post (0x90, c.key);
         rig.renderBlock (blockSize);
     }
 
@@ -122,11 +149,11 @@ TEST_P (OfflineStreamingPlayback, PlaysExactlyAsTheSoundInMemoryWhateverTheServi
     {
         PacedService service (rig.streamed(), pace);
         const int stealAtSample = c.stealAtBlock * blockSize;
-        rig.post (0x90, 60);
+        rig.post (0x90, c.key);
         for (int done = 0; done < c.samples; done += offlineBlockSize)
         {
             if (c.stealAtBlock >= 0 && done <= stealAtSample && stealAtSample < done + offlineBlockSize)
-                rig.post (0x90, 60);
+                rig.post (0x90, c.key);
             rig.renderBlock (offlineBlockSize, false);
         }
     }
