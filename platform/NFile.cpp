@@ -1,6 +1,10 @@
 #include "platform/NFile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -8,10 +12,68 @@
 
 static_assert (sizeof (off_t) == 8, "64-bit file offsets are required");
 
+bool NOpenFailure::isMissing() const
+{
+    return systemError == ENOENT || systemError == ENOTDIR;
+}
+
+std::string NOpenFailure::reason() const
+{
+    if (notRegularFile)
+        return "not a regular file";
+    if (systemError == 0)
+        return {};
+    // The system's text, lower-cased to read inside a sentence.
+    std::string text = std::strerror (systemError);
+    if (! text.empty())
+        text.front() = static_cast<char> (std::tolower (static_cast<unsigned char> (text.front())));
+    return text;
+}
+
+NFile openFileUtf8 (const std::string& path, NOpenFailure& failure)
+{
+    failure = {};
+    // Linux file names are UTF-8 bytes already. Opened without blocking, so that a named pipe
+    // with no writer is seen and refused instead of waited on.
+    const int descriptor = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        failure.systemError = errno;
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat (descriptor, &status) != 0)
+        failure.systemError = errno;
+    else if (S_ISDIR (status.st_mode))
+        failure.systemError = EISDIR;
+    else if (! S_ISREG (status.st_mode))
+        failure.notRegularFile = true;
+
+    std::FILE* file = nullptr;
+    if (failure.systemError == 0 && ! failure.notRegularFile)
+    {
+        // Reads of a regular file wait for the disk as they always did.
+        if (fcntl (descriptor, F_SETFL, fcntl (descriptor, F_GETFL) & ~O_NONBLOCK) != 0
+            || (file = fdopen (descriptor, "rb")) == nullptr)
+            failure.systemError = errno;
+    }
+    if (file == nullptr)
+        ::close (descriptor);
+    return NFile (file);
+}
+
 NFile openFileUtf8 (const std::string& path)
 {
-    // Linux file names are UTF-8 bytes already.
-    return NFile (std::fopen (path.c_str(), "rb"));
+    NOpenFailure unused;
+    return openFileUtf8 (path, unused);
+}
+
+std::string unreadableReason (const std::string& path)
+{
+    NOpenFailure failure;
+    if (openFileUtf8 (path, failure) != nullptr || failure.isMissing())
+        return {};
+    return failure.reason();
 }
 
 bool seekFile (std::FILE* file, uint64_t offset)

@@ -17,9 +17,30 @@ struct NFileCloser
 // An open C runtime file that closes itself.
 using NFile = std::unique_ptr<std::FILE, NFileCloser>;
 
-// Any thread; blocks on I/O. Opens a UTF-8 path for binary reading ("rb"); null when it
-// cannot be opened. Paths of any length are accepted.
+// Why a file did not open for reading.
+struct NOpenFailure
+{
+    int systemError = 0;           // the errno of the open, or 0
+    bool notRegularFile = false;   // it is there, but is a named pipe, a device or a socket
+
+    // [any] No file is there (or a folder on the way is a file): a moved file, not a refused one.
+    bool isMissing() const;
+    // [any; allocates] What to tell the user, such as "permission denied" or "not a regular
+    // file"; empty when nothing failed.
+    std::string reason() const;
+};
+
+// Any thread; blocks on I/O. Opens a UTF-8 path for binary reading; null when it cannot be
+// opened or is not a regular file. A named pipe or a device is refused at once, without
+// waiting for a writer. Paths of any length are accepted.
 NFile openFileUtf8 (const std::string& path);
+
+// Any thread; blocks on I/O. The same, saying in failure why it did not open.
+NFile openFileUtf8 (const std::string& path, NOpenFailure& failure);
+
+// Any thread; blocks on I/O; allocates. Why the file at path is there but cannot be opened for
+// reading; empty when it opens or is missing.
+std::string unreadableReason (const std::string& path);
 
 // Any thread; blocks on I/O. Sets the file position; false when the file refuses it.
 bool seekFile (std::FILE* file, uint64_t offset);
