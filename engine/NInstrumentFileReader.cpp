@@ -143,6 +143,8 @@ NInstrumentFileReader::Result NInstrumentFileReader::readZone (NGroup& group, in
         zone = std::make_unique<NZone> (instrument, found, nullptr, 0);
         if (! found.empty())
             report.path = found;
+        if (! zone->loaded)
+            report.unreadable = unreadableReason (report.path);
     }
 
     if (delegate != nullptr && ! delegate->progress (progressFraction, group.name, reference))
@@ -151,7 +153,10 @@ NInstrumentFileReader::Result NInstrumentFileReader::readZone (NGroup& group, in
     if (! zone->loaded)
     {
         zone.reset();
-        zone = locateSample (resolvedPath, report);
+        // A sample that is there but refused has not moved: a search would find the same
+        // file, and the user, asked for its folder, could not mend it.
+        if (report.unreadable.empty())
+            zone = locateSample (resolvedPath, report);
     }
 
     report.zone = zone.get();

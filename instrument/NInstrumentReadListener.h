@@ -14,6 +14,10 @@ struct NZoneReadReport
     // samples: the resolved reference, or the located file.
     std::string path;
     bool embedded = false;     // the zone reads data stored in the instrument file
+    // Why an external sample's file, which is there, could not be opened ("permission
+    // denied", "not a regular file"); empty when it loaded or is missing. Such a sample is
+    // not looked for elsewhere.
+    std::string unreadable;
     const NZone* zone = nullptr;   // the zone added to the group; none when the sample was left out
 };
 

@@ -4,6 +4,7 @@
 // patching for files the writer would never produce, and an engine to read them into.
 
 #include "engine/NInstrument.h"
+#include "instrument/NInstrumentReadListener.h"
 #include "instrument/NInstrumentWriter.h"
 #include "instrument/NZone.h"
 
@@ -86,6 +87,13 @@ bool sameBytes (const Record& a, const Record& b)
 {
     return std::memcmp (&a, &b, sizeof (Record)) == 0;
 }
+
+// Keeps what the reader reported of every zone block.
+struct RecordingListener : NInstrumentReadListener
+{
+    void zoneRead (const NZoneReadReport& report) override { reports.push_back (report); }
+    std::vector<NZoneReadReport> reports;
+};
 
 // An engine with a delegate that lets every read run and finds no missing sample, and a
 // folder for the files.

@@ -16,12 +16,6 @@ using ::testing::Return;
 
 namespace
 {
-struct RecordingListener : NInstrumentReadListener
-{
-    void zoneRead (const NZoneReadReport& report) override { reports.push_back (report); }
-    std::vector<NZoneReadReport> reports;
-};
-
 class LocateTest : public ReaderFixture
 {
 protected:
