@@ -91,7 +91,8 @@ void printGroupSettings (std::ostream& out, const NGroupSettings& s)
 void printZone (std::ostream& out, int number, const NZoneReadReport& report)
 {
     out << "  Zone " << number << ": \"" << report.sampleReference << "\" -> " << (report.embedded ? "embedded, " : "")
-        << report.path << ", " << (report.zone != nullptr ? "loaded" : "missing") << "\n";
+        << report.path << ", " << (report.zone != nullptr ? "loaded" : report.unreadable.empty() ? "missing" : "unreadable: " + report.unreadable)
+        << "\n";
     if (report.zone == nullptr)
         return;
     const NZoneSettings& s = report.zone->settings;
@@ -125,11 +126,20 @@ void printInstrumentReport (std::ostream& out, const NInstrument& instrument, in
                 printZone (out, ++number, zone);
     }
 
-    std::vector<std::string> missing;
+    std::vector<std::string> missing, unreadable;
     for (const auto& zone : zones)
-        if (zone.zone == nullptr && std::find (missing.begin(), missing.end(), zone.path) == missing.end())
-            missing.push_back (zone.path);
+    {
+        auto& list = zone.unreadable.empty() ? missing : unreadable;
+        const std::string line = zone.unreadable.empty() ? zone.path : zone.path + ": " + zone.unreadable;
+        if (zone.zone == nullptr && std::find (list.begin(), list.end(), line) == list.end())
+            list.push_back (line);
+    }
     out << "Missing samples: " << missing.size() << "\n";
     for (const auto& path : missing)
         out << "  " << path << "\n";
+    // Only instruments with such samples say so; the others read as they always did.
+    if (! unreadable.empty())
+        out << "Unreadable samples: " << unreadable.size() << "\n";
+    for (const auto& line : unreadable)
+        out << "  " << line << "\n";
 }

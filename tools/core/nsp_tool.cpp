@@ -50,9 +50,10 @@ int info (const std::string& given)
 
     std::optional<NInstrumentFileHead> head;
     {
-        const NFile file = openFileUtf8 (path);
+        NOpenFailure failure;
+        const NFile file = openFileUtf8 (path, failure);
         if (file == nullptr)
-            return fail ("cannot open " + given);
+            return fail ("cannot open " + given + ": " + failure.reason());
         head = NInstrumentFileInput (file.get()).readHead();
     }
     if (! head)

@@ -2,6 +2,8 @@
 
 #include "NImportCommon.h"
 
+#include "platform/NFile.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -162,11 +164,16 @@ std::optional<ImportedSound> SoundImporter::import (const fs::path& source, std:
 
 std::optional<ImportedSound> SoundImporter::convert (const fs::path& source, std::string& why)
 {
+    // Opened here and handed over, so that a named pipe is refused before the library waits
+    // on it; the file outlives the library's use of it.
+    NOpenFailure refusal;
+    const NFile file = openFileUtf8 (source.string(), refusal);
     SF_INFO format {};
-    const Sound in (sf_open (source.c_str(), SFM_READ, &format));
+    const Sound in (file != nullptr ? sf_open_fd (fileno (file.get()), SFM_READ, &format, SF_FALSE) : nullptr);
     if (! in)
     {
-        why = "cannot read the sound " + source.filename().string() + " (" + sf_strerror (nullptr) + ")";
+        why = "cannot read the sound " + source.filename().string() + " ("
+            + (file == nullptr ? refusal.reason() : std::string (sf_strerror (nullptr))) + ")";
         return std::nullopt;
     }
     if (format.channels > 2 || format.frames <= 0)

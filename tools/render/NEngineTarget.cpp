@@ -8,15 +8,23 @@ namespace
 class MissingSamples final : public NInstrumentReadListener
 {
 public:
-    explicit MissingSamples (std::vector<std::string>& list) : missing (list) {}
+    MissingSamples (std::vector<std::string>& missingList, std::vector<std::string>& unreadableList)
+        : missing (missingList), unreadable (unreadableList)
+    {
+    }
     void zoneRead (const NZoneReadReport& report) override
     {
-        if (report.zone == nullptr)
+        if (report.zone != nullptr)
+            return;
+        if (report.unreadable.empty())
             missing.push_back (report.sampleReference);
+        else
+            unreadable.push_back (report.sampleReference + " (" + report.unreadable + ")");
     }
 
 private:
     std::vector<std::string>& missing;
+    std::vector<std::string>& unreadable;
 };
 } // namespace
 
@@ -34,12 +42,12 @@ NEngineTarget::NEngineTarget (uint32_t sampleRate, NStreamFills streamFills) : r
 
 bool NEngineTarget::load (const std::string& path, std::string& error)
 {
-    if (openFileUtf8 (path) == nullptr)
+    if (NOpenFailure failure; openFileUtf8 (path, failure) == nullptr)
     {
-        error = "cannot open the instrument " + path;
+        error = "cannot open the instrument " + path + ": " + failure.reason();
         return false;
     }
-    MissingSamples listener (missingSamples);
+    MissingSamples listener (missingSamples, unreadableSamples);
     engine.setBusy (true);
     const bool read = engine.readInstrumentFile (path, &listener);
     engine.setBusy (false);

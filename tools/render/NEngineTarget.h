@@ -32,7 +32,8 @@ public:
 
     // Blocks on I/O, allocates. False, with the reason in error, when the file cannot be
     // opened or is not a readable instrument file. Samples that cannot be found are left
-    // out and listed in missingSamples.
+    // out and listed in missingSamples; those found but refused, with the reason, in
+    // unreadableSamples.
     bool load (const std::string& path, std::string& error);
 
     // Offline, the engine may share each run's voices with a second thread (2): the same
@@ -45,6 +46,7 @@ public:
     std::optional<uint64_t> voicesStolen() const override { return engine.voicesStolen(); }
 
     std::vector<std::string> missingSamples;
+    std::vector<std::string> unreadableSamples;
 
     // The engine renders into all sixteen stereo outputs of the plug-in.
     static constexpr int outputChannels = 32;

@@ -2,6 +2,7 @@
 // paced to the wall clock, with the engine directly or through the built plug-in in a VST3
 // host.
 #include "instrument/NInstrumentInfo.h"
+#include "platform/NFile.h"
 #include "tools/render/NAudioThreadPriority.h"
 #include "tools/render/NBlockTimer.h"
 #include "tools/render/NEngineTarget.h"
@@ -13,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -48,18 +49,20 @@ int fail (const std::string& message)
 
 bool readWholeFile (const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    // stdio, not streams: a stream reading a folder throws instead of failing.
-    std::FILE* file = std::fopen (path.c_str(), "rb");
+    NOpenFailure failure;
+    const NFile file = openFileUtf8 (path, failure);
     uint8_t buffer[65536];
     size_t got = 0;
-    while (file != nullptr && (got = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
+    while (file != nullptr && (got = std::fread (buffer, 1, sizeof (buffer), file.get())) > 0)
         bytes.insert (bytes.end(), buffer, buffer + got);
-    const bool read = file != nullptr && std::ferror (file) == 0;
-    if (! read)
-        error = "cannot read " + path + ": " + std::strerror (errno);
-    if (file != nullptr)
-        std::fclose (file);
-    return read;
+    if (file != nullptr && std::ferror (file.get()) != 0)
+        failure.systemError = errno;
+    if (file == nullptr || failure.systemError != 0)
+    {
+        error = "cannot read " + path + ": " + failure.reason();
+        return false;
+    }
+    return true;
 }
 
 // The instrument file's header, checked before a plug-in is asked to load it: the plug-in
@@ -71,8 +74,9 @@ bool checkInstrumentHeader (const std::string& path, std::string& error)
     readInstrumentInfo (path, name, false);
     if (name != unread)
         return true;
-    std::ifstream probe (path, std::ios::binary);
-    error = probe ? "not an instrument file: " + path : "cannot open the instrument " + path + ": " + std::strerror (errno);
+    NOpenFailure failure;
+    error = openFileUtf8 (path, failure) != nullptr ? "not an instrument file: " + path
+                                                    : "cannot open the instrument " + path + ": " + failure.reason();
     return false;
 }
 
@@ -198,6 +202,8 @@ int main (int argc, char** argv)
             engine->setRenderThreads (renderThreadsFor (*command));
             for (const auto& sample : engine->missingSamples)
                 std::cerr << "nsp-render: warning: sample not found, left out: " << sample << "\n";
+            for (const auto& sample : engine->unreadableSamples)
+                std::cerr << "nsp-render: warning: sample cannot be read, left out: " << sample << "\n";
             target = std::move (engine);
         }
     }

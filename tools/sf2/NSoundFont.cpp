@@ -349,10 +349,11 @@ std::optional<SoundFont> readSoundFont (const std::vector<uint8_t>& bytes, std::
 
 std::optional<SoundFont> readSoundFontFile (const std::string& path, std::string& error)
 {
-    const NFile file = openFileUtf8 (path);
+    NOpenFailure failure;
+    const NFile file = openFileUtf8 (path, failure);
     if (file == nullptr)
     {
-        error = "cannot open the file";
+        error = "cannot open the file: " + failure.reason();
         return std::nullopt;
     }
     std::vector<uint8_t> bytes (fileLength (file.get()));

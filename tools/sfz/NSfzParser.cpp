@@ -1,9 +1,11 @@
 #include "NSfzParser.h"
 
+#include "platform/NFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -382,17 +384,25 @@ private:
     size_t textBytes = 0;
 };
 
-std::optional<std::string> readWholeFile (const fs::path& path)
+// Why it could not be read goes to failure; a file over maxFileBytes has no reason there.
+std::optional<std::string> readWholeFile (const fs::path& path, NOpenFailure& failure)
 {
-    std::error_code error;
-    const auto size = fs::file_size (path, error);
-    if (error || size > maxFileBytes)
+    const NFile file = openFileUtf8 (path.string(), failure);
+    if (file == nullptr)
         return std::nullopt;
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
+    const uint64_t size = fileLength (file.get());
+    if (size > maxFileBytes)
         return std::nullopt;
-    std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    return in.bad() ? std::nullopt : std::optional (std::move (text));
+    std::string text (static_cast<size_t> (size), '\0');
+    if (std::fread (text.data(), 1, text.size(), file.get()) != text.size())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> readIncludedFile (const fs::path& path)
+{
+    NOpenFailure unused;
+    return readWholeFile (path, unused);
 }
 } // namespace
 
@@ -403,16 +413,18 @@ Document parseSfz (const std::string& text, const std::string& name, const fs::p
 
 Document parseSfzFile (const fs::path& path)
 {
-    const auto text = readWholeFile (path);
+    NOpenFailure failure;
+    const auto text = readWholeFile (path, failure);
     if (! text)
     {
         Document document;
-        document.error = "cannot read " + path.string();
+        const std::string reason = failure.reason();
+        document.error = "cannot read " + path.string() + (reason.empty() ? "" : ": " + reason);
         return document;
     }
     std::error_code error;
     const fs::path root = fs::absolute (path, error).parent_path();
-    return parseSfz (*text, path.filename().string(), root, readWholeFile);
+    return parseSfz (*text, path.filename().string(), root, readIncludedFile);
 }
 
 std::optional<int> parseKey (const std::string& text)
