@@ -137,7 +137,8 @@ public:
 
     // [any; allocates, locks] The sample files the loaded instrument names that its last
     // read did not find: their zones are left out, so those keys are silent. Empty when all
-    // were found.
+    // were found. Files that are there but refused are not missing: the load's report
+    // names them.
     juce::StringArray getMissingSamples() const;
     int missingSampleCount() const noexcept { return missingCount.load(); }   // [any]
 
@@ -146,8 +147,9 @@ public:
     // current settings, finding the samples there without asking again.
     void locateMissingSamples();
 
-    // [message; locks] The report of the last failed load that no one has seen yet, taken
-    // once; empty when there is none. A later load that succeeds drops it.
+    // [message; locks] The report of the last load that failed, or that left out samples it
+    // found but could not read, that no one has seen yet, taken once; empty when there is
+    // none. A later load that goes well drops it.
     juce::String takeLoadFailureReport();
 
     // [any; allocates] The folder that holds the plug-in's bundle (or the Standalone
@@ -272,8 +274,9 @@ private:
     // current settings.
     void reloadInstrument();
     // [message; allocates, locks] After every load: reports the parameters' values to the
-    // host, and the load to an open editor.
-    void onLoadFinished (bool succeeded, const juce::String& path, SessionChange change);
+    // host, and the load to an open editor; keeps report (why it failed, or which samples
+    // could not be read; empty when all went well) for the editor to show.
+    void onLoadFinished (bool succeeded, const juce::String& report, SessionChange change);
     // [message; allocates] The program list of a new scan, to a VST3 host.
     void tellHostProgramsChanged();
 

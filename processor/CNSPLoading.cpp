@@ -5,6 +5,7 @@
 #include "editor/CNSPGUI.h"
 #include "instrument/NInstrumentInfo.h"
 #include "instrument/NInstrumentReadListener.h"
+#include "platform/NFile.h"
 #include "processor/CFileSearch.h"
 #include "processor/CModuleLocation.h"
 #include "processor/CPathText.h"
@@ -48,18 +49,47 @@ juce::File folderToStartIn (const juce::String& stored)
     return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
 }
 
-// The samples an instrument read left out, each once.
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+
+// The samples an instrument read left out, each once: those not found, and those found but
+// refused, each with the reason.
 class CMissingSampleList final : public NInstrumentReadListener
 {
 public:
     void zoneRead (const NZoneReadReport& report) override
     {
-        if (report.zone == nullptr)
-            files.addIfNotAlreadyThere (juce::String::fromUTF8 (report.path.data(), static_cast<int> (report.path.size())));
+        if (report.zone == nullptr && report.unreadable.empty())
+            files.addIfNotAlreadyThere (fromUtf8 (report.path));
+        else if (report.zone == nullptr)
+            unreadable.addIfNotAlreadyThere (fromUtf8 (report.path + ": " + report.unreadable));
     }
 
     juce::StringArray files;
+    juce::StringArray unreadable;
 };
+
+// The box of a failed load; an instrument file that is there but refused says why.
+juce::String loadFailedReport (const juce::String& path)
+{
+    const std::string reason = unreadableReason (utf8 (path));
+    return loadFailedText + path + (reason.empty() ? juce::String() : " (" + fromUtf8 (reason) + ")");
+}
+
+// The box of a load that left out samples it found but could not read. They are not
+// missing: the bar that offers to locate samples does not count them.
+juce::String unreadableSamplesReport (const juce::StringArray& unreadable)
+{
+    if (unreadable.isEmpty())
+        return {};
+    juce::String text = unreadable.size() == 1 ? juce::String ("1 sample cannot be read, so its keys are silent:")
+                                               : juce::String (unreadable.size()) + " samples cannot be read, so their keys are silent:";
+    for (const auto& line : unreadable)
+        text << "\n" << line;
+    return text;
+}
 } // namespace
 
 std::shared_ptr<const CInstrumentList> CNSP::instrumentList() const
@@ -197,7 +227,8 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
 
     // Posted, not awaited: the report needs nothing from this thread, and a message thread
     // that is busy or gone then cannot hold up the next job.
-    messageThread.post ([this, succeeded, path, change] { onLoadFinished (succeeded, path, change); });
+    const juce::String report = succeeded ? unreadableSamplesReport (missing.unreadable) : loadFailedReport (path);
+    messageThread.post ([this, succeeded, report, change] { onLoadFinished (succeeded, report, change); });
 }
 
 void CNSP::showWaitCursor (bool shown)
@@ -229,13 +260,13 @@ void CNSP::takeOverSampleRate()
     engine.setSampleRate (hostSampleRate.load());
 }
 
-void CNSP::onLoadFinished (bool succeeded, const juce::String& path, SessionChange change)
+void CNSP::onLoadFinished (bool succeeded, const juce::String& report, SessionChange change)
 {
     {
         // Kept for the editor to show once it is on screen, now or when it next opens: a
         // box opened with no editor would have no one to answer it, or no screen at all.
         const juce::ScopedLock guard (textLock);
-        loadFailureReport = succeeded ? juce::String() : loadFailedText + path;
+        loadFailureReport = report;
     }
     if (succeeded)
     {
