@@ -1,20 +1,13 @@
 #include "processor/CLoadFailureReason.h"
 
 #include "instrument/NInstrumentInfo.h"
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include "platform/NFile.h"
 
 std::string loadFailureReason (const std::string& path)
 {
-    std::error_code missing;
-    if (! std::filesystem::exists (path, missing))
-        return "no such file";
-    if (::access (path.c_str(), R_OK) != 0)
-        return "cannot be read: " + std::generic_category().message (errno);
+    NOpenFailure failure;
+    if (openFileUtf8 (path, failure) == nullptr)
+        return failure.isMissing() ? "no such file" : "cannot be read: " + failure.reason();
 
     // A text the header reader never writes: left as it is, the header did not read.
     const std::string unread = "\x01";

@@ -1,6 +1,6 @@
 // The processor's session state: the block the host keeps (the loaded instrument's path and
-// its settings records, and why the load last asked for failed, while it has), written on
-// request and restored by loading that instrument.
+// its settings records, and why the last load failed when it did), written on request and
+// restored by loading that instrument.
 #include "processor/CNSP.h"
 
 #include "instrument/NRecordAccess.h"

@@ -424,6 +424,7 @@ TEST_F (HostedInstruments, aRefusedInstrumentIsToldInTheSessionStateWithWhyUntil
         { "missing", (elsewhere / "gone.nse").string(), "no such file" },
         { "not an instrument file", (elsewhere / "text.nse").string(), "not an instrument file" },
         { "cut off in its last zone", cut, "damaged" },
+        { "a folder", elsewhere.string(), "cannot be read: is a directory" },
     };
     for (const auto& c : cases)
     {
