@@ -183,8 +183,8 @@ public:
     // added and posted so far; the block's last sample (flush) executes all that remain.
     void processEvents (uint32_t sampleIndex, bool flush);
 
-    // [any] Not from a render (controller 121 resets there at once); the loader calls it
-    // before each read. Posts value 0 for every controller a reset concerns; they take
+    // [any] Not from a render (controller 121 queues its resets itself); the loader calls
+    // it before each read. Posts value 0 for every controller a reset concerns; they take
     // effect in the next block.
     void resetControllers();
 
@@ -312,9 +312,12 @@ public:
 private:
     void executeEvent (const MidiEvent& event);
     void executeController (uint8_t controller, uint8_t value);
-    // [audio] Controller 121's reset, executed at once in the order a posted reset would
-    // have been.
-    void resetControllersNow();
+    // [audio] Controller 121: the events of resetControllers, added to the next block's
+    // list as posting them would, without a lock or an allocation.
+    void postResetFromRender();
+    // [audio] Adds the event to the next block's list while it has room, else counts it
+    // as a host drop.
+    void addPendingEvent (const MidiEvent& event);
     // [audio] Moves the posted events into the list of the next block while it has room.
     void takePostedEvents();
 

@@ -107,8 +107,13 @@ void NInstrument::addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, 
     // What other threads posted before this event stays ahead of it, as it did when the
     // host's events were posted alongside theirs.
     takePostedEvents();
+    addPendingEvent (makeEvent (status, channel, data1, data2, offset));
+}
+
+void NInstrument::addPendingEvent (const MidiEvent& event)
+{
     if (pendingEvents.size() < blockEventCapacity)
-        pendingEvents.push_back (makeEvent (status, channel, data1, data2, offset));
+        pendingEvents.push_back (event);
     else
         hostDrops.fetch_add (1, std::memory_order_relaxed);
 }
@@ -235,7 +240,7 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
             forEachSoundingVoice ([] (NVoice& voice) { voice.kill(); });
             break;
         case 121:
-            resetControllersNow();
+            postResetFromRender();
             break;
         default:
             break;
@@ -264,11 +269,15 @@ void NInstrument::resetControllers()
             postEvent (0xB0, 0, static_cast<uint8_t> (controller), 0);
 }
 
-void NInstrument::resetControllersNow()
+void NInstrument::postResetFromRender()
 {
-    // Each reset is a whole event on channel 0, group selection included, as the posted
-    // ones are when they run.
+    // The resets join the next block's list directly, where a post would have put them
+    // (behind what other threads posted so far, ahead of the host's next events, at the
+    // offset a post "now" takes): the list has its room already, so neither a lock nor an
+    // allocation, and the posting queue keeps its room for other threads.
+    takePostedEvents();
+    const uint32_t offset = offsetSinceBlockStart (now() - blockStartTime.load(), getSampleRate());
     for (int controller = 0; controller < 128; ++controller)
         if (!keptByReset (controller))
-            executeEvent (makeEvent (0xB0, 0, static_cast<uint8_t> (controller), 0, 0));
+            addPendingEvent (makeEvent (0xB0, 0, static_cast<uint8_t> (controller), 0, offset));
 }

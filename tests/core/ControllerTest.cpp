@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ControllerEvents, ::testing::ValuesIn (eventCas
 TEST (Controllers, EveryValueIsStored)
 {
     NInstrument engine;
-    // 121 first: its reset would zero the values stored before it.
+    // The resets 121 posts run in the next block, after this look.
     engine.postEvent (0xB0, 3, 121, 9, 0);
     for (int controller = 0; controller < 128; ++controller)
         if (controller != 121)
@@ -218,11 +218,11 @@ void setEveryControllerTo (NInstrument& engine, uint8_t value)
     renderBlock (engine, 1);
 }
 
-// Controller `except` is left out, as 121 is.
-void expectResetApplied (const NInstrument& engine, uint8_t value, int except = 121)
+// The controllers of `except` are left out, as 121 is.
+void expectResetApplied (const NInstrument& engine, uint8_t value, const std::set<int>& except = {})
 {
     for (int controller = 0; controller < 128; ++controller)
-        if (controller != 121 && controller != except)
+        if (controller != 121 && !except.contains (controller))
             EXPECT_EQ (engine.controllerValue (controller), controllersKeptByReset.contains (controller) ? value : 0)
                 << "controller " << controller;
 }
@@ -240,23 +240,37 @@ TEST (ResetControllers, ZeroesAllButTheKeptControllersInTheNextBlock)
     EXPECT_FALSE (engine.isSustainPedalDown());
 }
 
-TEST (ResetControllers, ControllerOneTwentyOneResetsAtItsOwnSample)
+// Controller 121 once reset the controllers at its own sample; its resets are posted, so
+// they run at the next block's first sample, behind what other threads posted before the
+// 121 ran and ahead of what was posted after it and of the next block's host events.
+TEST (ResetControllers, ControllerOneTwentyOneResetsInTheNextBlockNotAtItsOwnSample)
 {
     NInstrument engine;
     setEveryControllerTo (engine, 100);
 
     engine.postEvent (0xB0, 0, 121, 0, 2);
-    engine.postEvent (0xB0, 0, 20, 55, 2);   // after the reset, at the same sample
+    engine.postEvent (0xB0, 0, 20, 55, 2);   // after the 121, at the same sample
     engine.processEvents (0, false);
+    engine.postEvent (0xB0, 0, 30, 66);      // posted before the 121 runs: reset after it
     engine.processEvents (1, false);
-    EXPECT_EQ (engine.controllerValue (1), 100);
     engine.processEvents (2, false);
-    expectResetApplied (engine, 100, 20);
+    engine.postEvent (0xB0, 0, 31, 66);      // posted after the 121 ran: kept
+    engine.processEvents (3, true);
+    EXPECT_EQ (engine.controllerValue (1), 100);
     EXPECT_EQ (engine.controllerValue (20), 55);
+    EXPECT_TRUE (engine.isSustainPedalDown());
+
+    engine.addHostEvent (0xB0, 0, 32, 77, 0);   // the host's event of the next block
+    engine.processEvents (0, true);
+    expectResetApplied (engine, 100, { 31, 32 });
+    EXPECT_EQ (engine.controllerValue (31), 66);
+    EXPECT_EQ (engine.controllerValue (32), 77);
+    EXPECT_FALSE (engine.isSustainPedalDown());
+    EXPECT_EQ (engine.droppedHostEvents(), 0u);
 }
 
-// The reset executed by the render does what the posted reset does a block later: the
-// same controllers in the same order, each a whole event with its group selection.
+// The reset controller 121 posts does in the next block what resetControllers' posts do:
+// the same controllers in the same order, each a whole event with its group selection.
 TEST (ResetControllers, ControllerOneTwentyOneMatchesThePostedReset)
 {
     struct Scene
@@ -301,6 +315,9 @@ TEST (ResetControllers, ControllerOneTwentyOneMatchesThePostedReset)
     posted.rig.engine.resetControllers();
     renderBlock (posted.rig.engine, 1);
     direct.rig.controller (121, 0);
+    EXPECT_TRUE (direct.rig.engine.isSustainPedalDown()) << "nothing is reset in the block of the 121";
+    EXPECT_EQ (direct.rig.activeVoiceCount(), 2);
+    renderBlock (direct.rig.engine, 1);
 
     for (int controller = 0; controller < 128; ++controller)
         if (controller != 121)

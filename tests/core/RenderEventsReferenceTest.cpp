@@ -12,8 +12,11 @@
 //
 //     NSP_REGENERATE_RENDER_REFERENCE=1 build/tests/nsp_core_tests --gtest_filter='RenderEventsReference.*'
 //
-// Regenerate it only for an intended change of the sound; a change of speed or structure
-// must reproduce it exactly.
+// The same scene with controller 121 in a later block is stored beside it as
+// render_reset_reference.f32 (written by the same command).
+//
+// Regenerate them only for an intended change of the sound; a change of speed or structure
+// must reproduce them exactly.
 #include "RenderReferenceFile.h"
 #include "StreamRig.h"
 
@@ -50,9 +53,19 @@ riff::Bytes partialsWave (uint16_t channels, uint32_t frames, double cycles)
     return riff::wave (channels, 16, std::move (samples));
 }
 
+// Whether the scene goes on after its first part (blocks 0 to 40) with held notes, and
+// how it resets the controllers while they sound.
+enum class Reset
+{
+    none,                        // the first part alone
+    laterNotesWithoutReset,
+    byControllerMidBlock,        // controller 121 at sample 37 of block 45
+    postedBeforeTheNextBlock,    // resetControllers posted between blocks 45 and 46
+};
+
 struct EventsScene : StreamRig
 {
-    EventsScene() : StreamRig (true, halfFrames, 4)
+    explicit EventsScene (Reset resetKind = Reset::none) : StreamRig (true, halfFrames, 4), reset (resetKind)
     {
         for (NInstrument* e : { &engine, &reference })
         {
@@ -149,6 +162,45 @@ struct EventsScene : StreamRig
         }
     }
 
+
+    // After the scene above has gone quiet: notes held by the pedal with the mod wheel up,
+    // then a reset while they sound and a note is still to come in the same block.
+    void resetEventsOfBlock (int block)
+    {
+        if (reset == Reset::none)
+            return;
+        switch (block)
+        {
+            case 42:
+                change ([] (NInstrument& e) {
+                    storeField (e.settings.voiceMode, 0);
+                    storeField (e.settings.modSource, 1);
+                });
+                at (0xB0, 1, 100, 2);
+                at (0xB0, 64, 127, 5);
+                at (0x90, 60, 100, 10);
+                at (0x90, 76, 90, 12);
+                break;
+            case 45:
+                at (0x80, 60, 0, 3);
+                at (0x80, 76, 0, 4);
+                if (reset == Reset::byControllerMidBlock)
+                    at (0xB0, 121, 0, 37);
+                at (0x90, 64, 100, 60);
+                break;
+            case 46:
+                if (reset == Reset::postedBeforeTheNextBlock)
+                    change ([] (NInstrument& e) { e.resetControllers(); });
+                at (0x90, 67, 100, 20);
+                break;
+            case 50:
+                at (0x80, 67, 0, 30);
+                break;
+            default:
+                break;
+        }
+    }
+
     // The scene in blocks of framesPerBlock (a multiple of blockSize): each block posts the
     // events of the scene's blocks it covers at their offsets within it.
     std::vector<float> render (int framesPerBlock = blockSize)
@@ -160,6 +212,7 @@ struct EventsScene : StreamRig
             {
                 eventBase = step * blockSize;
                 eventsOfBlock (block * stepsPerBlock + step);
+                resetEventsOfBlock (block * stepsPerBlock + step);
             }
             renderBlock (framesPerBlock, serveBetweenBlocks);
         }
@@ -173,24 +226,35 @@ struct EventsScene : StreamRig
 
     int eventBase = 0;
     bool serveBetweenBlocks = true;
+    const Reset reset;
 };
 
 const std::filesystem::path referencePath = referencefile::dataFolder() / "render_events_reference.f32";
+const std::filesystem::path resetReferencePath = referencefile::dataFolder() / "render_reset_reference.f32";
 } // namespace
 
-TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
+namespace
 {
-    EventsScene scene;
+// Renders the scene and compares it with the stored render at path, or writes it there.
+void expectStoredRender (Reset reset, const std::filesystem::path& path)
+{
+    EventsScene scene (reset);
     const std::vector<float> rendered = scene.render();
     ASSERT_EQ (rendered.size(), static_cast<size_t> (4 * blocks * blockSize));
     EXPECT_EQ (scene.streamed().streamUnderruns(), 0u);
 
     if (referencefile::regenerating())
     {
-        ASSERT_TRUE (referencefile::write (referencePath, rendered));
-        GTEST_SKIP() << "wrote " << referencePath;
+        ASSERT_TRUE (referencefile::write (path, rendered));
+        GTEST_SKIP() << "wrote " << path;
     }
-    referencefile::expectBitIdentical (rendered, referencefile::read (referencePath), 4, referencePath);
+    referencefile::expectBitIdentical (rendered, referencefile::read (path), 4, path);
+}
+} // namespace
+
+TEST (RenderEventsReference, EventsWithinBlocksMatchTheStoredRenderBitForBit)
+{
+    expectStoredRender (Reset::none, referencePath);
 }
 
 // Offline the streaming engine's fills come from a thread at its own pace, or from none, and
@@ -256,4 +320,34 @@ TEST (RenderEventsReference, SceneSoundsOnBothEnginesAndTheyRenderItAlike)
     }
     for (const double e : energy)
         EXPECT_GT (e, 1.0);
+}
+
+// The scene again with controller 121 in the middle of a block, stored as
+// tests/core/data/render_reset_reference.f32 in the same layout (regenerated by the same
+// variable). The resets take effect at the next block's first sample.
+TEST (RenderEventsReference, ControllerOneTwentyOneMidBlockMatchesTheStoredRenderBitForBit)
+{
+    expectStoredRender (Reset::byControllerMidBlock, resetReferencePath);
+}
+
+// Controller 121 once reset the controllers at its own sample. Its resets are posted: the
+// render sounds as one where the same resets were posted between the blocks, bit for bit,
+// on both engines; and as one without a reset up to the next block.
+TEST (RenderEventsReference, ControllerOneTwentyOneMidBlockSoundsAsItsResetsPostedForTheNextBlock)
+{
+    const std::vector<float> byController = EventsScene (Reset::byControllerMidBlock).render();
+    const std::vector<float> posted = EventsScene (Reset::postedBeforeTheNextBlock).render();
+    const std::vector<float> none = EventsScene (Reset::laterNotesWithoutReset).render();
+    ASSERT_EQ (byController.size(), posted.size());
+    ASSERT_EQ (byController.size(), none.size());
+    referencefile::expectBitIdentical (byController, posted, 4, "the render with the resets posted");
+
+    const size_t nextBlock = 4 * 46 * blockSize;
+    for (size_t i = 0; i < nextBlock; ++i)
+        ASSERT_EQ (std::bit_cast<uint32_t> (byController[i]), std::bit_cast<uint32_t> (none[i])) << "frame " << i / 4 << " channel " << i % 4;
+    // The reset is heard: the held notes stop and the mod wheel goes to 0.
+    double changed = 0.0;
+    for (size_t i = nextBlock; i < none.size(); ++i)
+        changed += std::abs (byController[i] - none[i]);
+    EXPECT_GT (changed, 1.0);
 }
