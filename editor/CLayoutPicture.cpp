@@ -4,6 +4,8 @@
 #include "editor/CLayoutValues.h"
 #include "editor/CPictureDecoder.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::Identifier idProperty ("path");
@@ -17,6 +19,13 @@ bool carriesBits (juce::juce_wchar c)
 
 juce::MemoryBlock CLayoutPicture::bytesFromText (const juce::String& text)
 {
+    // A text read from damaged XML may hold a broken multi-byte character, and stepping
+    // through one, here or in the framework's decoder, may step past the text's end. Its
+    // length in bytes is taken from the bytes: the framework's count stops at such a character.
+    const char* raw = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (std::strlen (raw))))
+        return {};
+
     auto p = text.getCharPointer();
     const auto dot = juce::CharacterFunctions::find (p, static_cast<juce::juce_wchar> ('.'));
     if (dot.isEmpty())

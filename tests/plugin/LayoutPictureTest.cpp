@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST (LayoutPicture, textsInTheFrameworksFormDecodeToTheirBytes)
 {
     for (const size_t size : { 1u, 2u, 3u, 4u, 5u, 100u, 1001u })
@@ -48,6 +50,20 @@ TEST (LayoutPicture, countsTheCharactersCannotCarryAreRefusedBeforeAllocating)
     EXPECT_EQ (CLayoutPicture::bytesFromText ("4.AAAAAA").getSize(), 4u);
     EXPECT_EQ (CLayoutPicture::bytesFromText ("4.AAAA!~AA").getSize(), 4u);
     EXPECT_EQ (CLayoutPicture::bytesFromText ("4.AAA!~AA").getSize(), 0u);
+}
+
+// The text is stepped through character by character; a damaged last character must not
+// step past its end (the fuzzer found such a text in a damaged layout).
+TEST (LayoutPicture, aTextEndingInsideAMultiByteCharacterIsRefusedNotReadPastItsEnd)
+{
+    const auto fromBytes = [] (const char* bytes) {
+        return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
+    };
+    for (const char* damaged : { "4.AAAAAAAA\xc3", "4.AAAAAAAA\xe0\x9a", "4.AAAAAAAA\xf0\x9f\x98", "4\xe0" ".AAAAAAAA" })
+        EXPECT_EQ (CLayoutPicture::bytesFromText (fromBytes (damaged)).getSize(), 0u) << damaged;
+
+    // Whole characters outside the alphabet are skipped as any other.
+    EXPECT_EQ (CLayoutPicture::bytesFromText (fromBytes ("4.AAA\xc3\xa9" "AAA\xe2\x82\xac")).getSize(), 4u);
 }
 
 TEST (LayoutPicture, aPictureCarriesItsElementNameAsItsId)
