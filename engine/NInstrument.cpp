@@ -92,7 +92,10 @@ void NInstrument::clearInstrument()
 NGroup* NInstrument::createGroup (std::string groupName)
 {
     groups.push_back (std::make_unique<NGroup> (std::move (groupName)));
-    activeGroups.reserve (groups.size());
+    // Room for every group to be active, so activating one never allocates. Grown by
+    // doubling: reserving one more for each new group moved the whole set every time.
+    if (activeGroups.capacity() < groups.size())
+        activeGroups.reserve (std::max (groups.size(), 2 * activeGroups.capacity()));
     NGroup* group = groups.back().get();
     currentGroupPointer.store (group);
     return group;
