@@ -1,7 +1,7 @@
 // Writes the instrument files the nsp-tool tests read into the folder given as argument:
-// Piano.nse (external samples, one of them missing, one named in another letter case),
-// Embedded.nse, Old.nse (version 199), NotAnInstrument.nse, and MostVoices.nse and
-// TooManyVoices.nse (streamed, with the engine's most voices and more).
+// Piano.nse (external samples, one of them missing and named by two zones, one named in
+// another letter case), Embedded.nse, Old.nse (version 199), NotAnInstrument.nse, and
+// MostVoices.nse and TooManyVoices.nse (streamed, with the engine's most voices and more).
 
 #include "instrument/NInstrumentWriter.h"
 
@@ -47,7 +47,9 @@ NInstrumentDocument piano (bool embedded, const std::filesystem::path& folder)
     d.groups[1].settings.selectMode = 5;
     d.groups[1].settings.releaseTrigger = 1;
     d.groups[0].zones = { zone ("Samples\\Low.wav", 0, 59, 48, low), zone ("SAMPLES\\high.WAV", 60, 127, 72, high) };
-    d.groups[1].zones = { zone (embedded ? "Samples\\Low.wav" : "Samples\\Missing.wav", 0, 127, 60, low) };
+    // Two zones name the missing sample, which the list of missing samples names once.
+    const std::string releaseSample = embedded ? "Samples\\Low.wav" : "Samples\\Missing.wav";
+    d.groups[1].zones = { zone (releaseSample, 0, 63, 60, low), zone (releaseSample, 64, 127, 60, low) };
     return d;
 }
 

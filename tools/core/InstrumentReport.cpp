@@ -5,10 +5,11 @@
 #include "instrument/NInstrumentSettings.h"
 #include "instrument/NZone.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -27,6 +28,19 @@ constexpr std::array modSources { "None", "Mod Wheel", "After Touch", "Velocity"
 constexpr std::array filterTypes { "None", "Low Pass", "High Pass" };
 constexpr std::array selectModes { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
 constexpr std::array layerModes { "Stack", "Round Robin", "Random Robin", "Total Random" };
+
+// Lines in the order first given, each once.
+struct UniqueLines
+{
+    void add (std::string line)
+    {
+        if (seen.insert (line).second)
+            lines.push_back (std::move (line));
+    }
+
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> seen;
+};
 
 const char* onOff (int32_t flag)
 {
@@ -113,33 +127,42 @@ void printInstrumentReport (std::ostream& out, const NInstrument& instrument, in
         << "Layout: " << instrument.layoutXml.size() << " bytes\n";
     printSettings (out, instrument.settings);
 
-    out << "Groups: " << instrument.groupCount() << "\n";
-    for (int g = 0; g < instrument.groupCount(); ++g)
+    // Each group's zones and each list's lines are gathered in one pass over the zones:
+    // a search of all of them for every group or line grew with the square of the zones.
+    const int groupCount = instrument.groupCount();
+    std::vector<std::vector<const NZoneReadReport*>> zonesOfGroup (static_cast<size_t> (groupCount));
+    for (const auto& zone : zones)
+        if (zone.groupIndex >= 0 && zone.groupIndex < groupCount)
+            zonesOfGroup[static_cast<size_t> (zone.groupIndex)].push_back (&zone);
+
+    out << "Groups: " << groupCount << "\n";
+    const int current = instrument.currentGroupIndex();
+    for (int g = 0; g < groupCount; ++g)
     {
         const NGroup& group = *instrument.groupAt (g);
         out << "Group " << g + 1 << ": \"" << group.name << "\"" << (instrument.isGroupActive (&group) ? ", active" : "")
-            << (instrument.currentGroupIndex() == g ? ", current" : "") << "\n";
+            << (current == g ? ", current" : "") << "\n";
         printGroupSettings (out, group.settings);
         int number = 0;
-        for (const auto& zone : zones)
-            if (zone.groupIndex == g)
-                printZone (out, ++number, zone);
+        for (const NZoneReadReport* zone : zonesOfGroup[static_cast<size_t> (g)])
+            printZone (out, ++number, *zone);
     }
 
-    std::vector<std::string> missing, unreadable;
+    UniqueLines missing, unreadable;
     for (const auto& zone : zones)
-    {
-        auto& list = zone.unreadable.empty() ? missing : unreadable;
-        const std::string line = zone.unreadable.empty() ? zone.path : zone.path + ": " + zone.unreadable;
-        if (zone.zone == nullptr && std::find (list.begin(), list.end(), line) == list.end())
-            list.push_back (line);
-    }
-    out << "Missing samples: " << missing.size() << "\n";
-    for (const auto& path : missing)
+        if (zone.zone == nullptr)
+        {
+            if (zone.unreadable.empty())
+                missing.add (zone.path);
+            else
+                unreadable.add (zone.path + ": " + zone.unreadable);
+        }
+    out << "Missing samples: " << missing.lines.size() << "\n";
+    for (const auto& path : missing.lines)
         out << "  " << path << "\n";
     // Only instruments with such samples say so; the others read as they always did.
-    if (! unreadable.empty())
-        out << "Unreadable samples: " << unreadable.size() << "\n";
-    for (const auto& line : unreadable)
+    if (! unreadable.lines.empty())
+        out << "Unreadable samples: " << unreadable.lines.size() << "\n";
+    for (const auto& line : unreadable.lines)
         out << "  " << line << "\n";
 }
