@@ -12,6 +12,8 @@
 #include "processor/CPluginSettings.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -62,13 +64,25 @@ public:
     void zoneRead (const NZoneReadReport& report) override
     {
         if (report.zone == nullptr && report.unreadable.empty())
-            files.addIfNotAlreadyThere (fromUtf8 (report.path));
+            addOnce (files, filesListed, report.path);
         else if (report.zone == nullptr)
-            unreadable.addIfNotAlreadyThere (fromUtf8 (report.path + ": " + report.unreadable));
+            addOnce (unreadable, unreadableListed, report.path + ": " + report.unreadable);
     }
 
     juce::StringArray files;
     juce::StringArray unreadable;
+
+private:
+    // Each list's lines are kept in a set too: searching the list for every sample left
+    // out made a read grow with the square of the missing samples.
+    static void addOnce (juce::StringArray& list, std::unordered_set<std::string>& listed, const std::string& line)
+    {
+        if (listed.insert (line).second)
+            list.add (fromUtf8 (line));
+    }
+
+    std::unordered_set<std::string> filesListed;
+    std::unordered_set<std::string> unreadableListed;
 };
 
 // The box of a failed load; an instrument file that is there but refused says why.
