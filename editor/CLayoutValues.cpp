@@ -1,7 +1,10 @@
 #include "editor/CLayoutValues.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include <locale.h>
 
 namespace layoutValues
 {
@@ -52,7 +55,19 @@ bool readFlag (const juce::String& text)
 
 double readNumber (const juce::String& text)
 {
-    return text.getDoubleValue();
+    // The C library's reader in the "C" locale, where the framework's reader ends too, but
+    // given the text itself: the framework's first pass holds the exponent in an int, which
+    // a long exponent overflows. Like the framework, no hexadecimal: "0x10" reads as 0.
+    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", locale_t {});
+    const char* start = text.toRawUTF8();
+    const char* p = start;
+    while (isCSpace (static_cast<juce::juce_wchar> (*p)))
+        ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return 0.0;
+    return strtod_l (start, nullptr, cLocale);
 }
 
 juce::Colour readColour (const juce::String& text)

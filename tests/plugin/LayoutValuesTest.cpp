@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 struct IntegerCase { const char* text; int expected; };
@@ -64,6 +66,24 @@ TEST (LayoutValues, numbersReadDecimalFractions)
     EXPECT_DOUBLE_EQ (layoutValues::readNumber ("14.5"), 14.5);
     EXPECT_DOUBLE_EQ (layoutValues::readNumber (" -0.25"), -0.25);
     EXPECT_DOUBLE_EQ (layoutValues::readNumber ("abc"), 0.0);
+}
+
+// The fuzzer found a font height whose exponent overflowed the framework's int while read.
+TEST (LayoutValues, aNumberWithALongExponentIsHeldAtInfinityOrZeroNotOverflowed)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct { const char* text; double expected; } cases[] {
+        { "7E777777777777777777777", infinity },
+        { "-7e+777777777777777777777", -infinity },
+        { "7e-777777777777777777777", 0.0 },
+        { "14.5e00000000000000000000001", 145.0 },
+        { "+.5e1", 5.0 },
+        { "5e", 5.0 },   // no exponent digits: the number ends before the e
+        { "0x10", 0.0 },
+        { "inf", infinity },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (layoutValues::readNumber (c.text), c.expected) << c.text;
 }
 
 TEST (LayoutValues, coloursAreArgbHexSkippingOtherCharactersAndKeptAsShortLowercaseHex)
