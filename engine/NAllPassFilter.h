@@ -21,6 +21,9 @@ public:
         return b - x;
     }
 
+    // [audio] Whether the all-pass holds nothing: fed zeros it then gives zeros and stays so.
+    bool isAtRest() const { return delay.holdsOnlyZeros(); }
+
 private:
     NDelayLine<maxLength> delay;
 };

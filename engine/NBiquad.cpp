@@ -1,5 +1,7 @@
 #include "engine/NBiquad.h"
 
+#include "engine/NDenormal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -71,11 +73,21 @@ NBiquadCoefficients NBiquad::coefficients() const
 
 float NBiquad::process (float x)
 {
-    const float y = loadRelaxed (b0) * x + loadRelaxed (b1) * x1 + loadRelaxed (b2) * x2
-                  - loadRelaxed (a1) * y1 - loadRelaxed (a2) * y2;
+    // A decaying output comes to exact zeros, as the reverb's tail does, rather than
+    // running on in the denormal range: silence after it is then at rest.
+    const float y = flushDenormal (loadRelaxed (b0) * x + loadRelaxed (b1) * x1 + loadRelaxed (b2) * x2
+                                   - loadRelaxed (a1) * y1 - loadRelaxed (a2) * y2);
     x2 = x1;
     x1 = x;
     y2 = y1;
     y1 = y;
     return y;
+}
+
+bool NBiquad::isAtRest() const
+{
+    // Finite coefficients times zeros of either sign add up to a zero, which the flush
+    // makes positive; an infinite one or one that is not a number makes no number.
+    const auto finite = [] (const float& field) { return std::isfinite (loadRelaxed (field)); };
+    return x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f && finite (b0) && finite (b1) && finite (b2) && finite (a1) && finite (a2);
 }

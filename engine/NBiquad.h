@@ -31,6 +31,10 @@ public:
 
     float process (float x);   // [audio]
 
+    // [audio] Whether its state is all zeros and its coefficients such that silence in
+    // (positive zeros) gives silence out (positive zeros), sample after sample.
+    bool isAtRest() const;
+
     float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float y1 = 0, y2 = 0, x1 = 0, x2 = 0;
 };

@@ -34,6 +34,9 @@ public:
         return y;
     }
 
+    // [audio] Whether the comb holds nothing: fed zeros it then gives zeros and stays so.
+    bool isAtRest() const { return store == 0.0f && delay.holdsOnlyZeros(); }
+
 private:
     NDelayLine<maxLength> delay;
     float feedback = 0.0f;

@@ -21,6 +21,13 @@ public:
 
     float oldest() const { return buffer[index]; }   // [audio]
 
+    // [audio] Whether every sample of the delay is zero (of either sign): then it plays
+    // nothing, wherever it reads next.
+    bool holdsOnlyZeros() const
+    {
+        return std::all_of (buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t> (length), [] (float value) { return value == 0.0f; });
+    }
+
     void replaceOldest (float value)   // [audio]
     {
         buffer[index] = value;

@@ -3,6 +3,7 @@
 #include "instrument/NBalance.h"
 #include "engine/NEnvelopeAhead.h"
 #include "engine/NSecondRenderThread.h"
+#include "engine/NSilentRuns.h"
 #include "engine/NSmoothing.h"
 #include "engine/NVoice.h"
 #include "engine/NVoiceLanes.h"
@@ -18,6 +19,9 @@ namespace
 {
 constexpr int32_t lfoTargetExpression = 2;
 constexpr int32_t lfoTargetPan = 3;
+
+std::atomic<bool> silentRunsSkipped { true };
+thread_local uint64_t silentRunsSkippedHere = 0;
 
 // Both channels of a pair must exist for it to be mixed into or processed.
 bool pairExists (float* const* outputs, int pair)
@@ -35,6 +39,16 @@ int outputPairOf (const NVoice& voice, int pairCount)
     const auto pair = static_cast<uint32_t> (loadField (zone->group->settings.outputPair));
     return pair < static_cast<uint32_t> (pairCount) ? static_cast<int> (pair) : 0;
 }
+}
+
+void setSilentRunsSkipped (bool skipped)
+{
+    silentRunsSkipped.store (skipped, std::memory_order_relaxed);
+}
+
+uint64_t silentRunsSkippedOnThisThread()
+{
+    return silentRunsSkippedHere;
 }
 
 void NInstrument::render (float* const* outputs, int channelCount, int sampleCount)
@@ -311,7 +325,20 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
     {
         float* left = outputs[0] + first;
         float* right = outputs[1] + first;
-        if (loadField (settings.filterType) > 0)
+        const bool filtering = loadField (settings.filterType) > 0;
+        const float amount = loadField (settings.reverbAmount);
+        // No voice has written into the run's zeros; a filter at rest gives them back as
+        // positive zeros, and a reverb at rest adds positive zeros to them: the run is
+        // silence already, and clipping keeps it so. What processing would have changed
+        // plays as it is: zeros of either sign in the filters' and the reverb's memory,
+        // wherever the reverb reads next, give the same samples once sound comes again.
+        if (voicesRun.count == 0 && silentRunsSkipped.load (std::memory_order_relaxed)
+            && (! filtering || (leftFilter.isAtRest() && rightFilter.isAtRest())) && (! (amount > 0.0f) || reverb.isAtRest()))
+        {
+            ++silentRunsSkippedHere;
+            return;
+        }
+        if (filtering)
         {
             for (int sample = 0; sample < length; ++sample)
             {
@@ -319,7 +346,7 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
                 right[sample] = rightFilter.process (right[sample]);
             }
         }
-        if (const float amount = loadField (settings.reverbAmount); amount > 0.0f)
+        if (amount > 0.0f)
         {
             for (int sample = 0; sample < length; ++sample)
             {

@@ -2,6 +2,8 @@
 
 #include "engine/NDenormal.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr std::array<int, NReverb::combCount> combLengths { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
@@ -25,6 +27,12 @@ float sumOfCombs (Filters& combs, float input)
     for (auto& comb : combs)
         sum += comb.process (input);
     return sum;
+}
+
+template <typename Filters>
+bool allAtRest (const Filters& filters)
+{
+    return std::all_of (filters.begin(), filters.end(), [] (const auto& filter) { return filter.isAtRest(); });
 }
 
 template <typename Filters>
@@ -64,6 +72,7 @@ void NReverb::update()
 
 void NReverb::process (float leftIn, float rightIn, float& leftWet, float& rightWet)
 {
+    knownAtRest = false;
     const float input = (leftIn + rightIn) * gain;
     const float outLeft = throughAllPasses (allPassesLeft, sumOfCombs (combsLeft, input));
     const float outRight = throughAllPasses (allPassesRight, sumOfCombs (combsRight, input));
@@ -71,4 +80,12 @@ void NReverb::process (float leftIn, float rightIn, float& leftWet, float& right
     // here, they never reach the engine's mix or the host.
     leftWet = flushDenormal (outLeft * wet1 + outRight * wet2);
     rightWet = flushDenormal (outRight * wet1 + outLeft * wet2);
+}
+
+bool NReverb::isAtRest()
+{
+    // A decaying tail comes to exact zeros: every read is flushed of denormals.
+    if (! knownAtRest)
+        knownAtRest = allAtRest (combsLeft) && allAtRest (combsRight) && allAtRest (allPassesLeft) && allAtRest (allPassesRight);
+    return knownAtRest;
 }

@@ -24,6 +24,12 @@ public:
     // [audio] One sample: returns the wet signal only.
     void process (float leftIn, float rightIn, float& leftWet, float& rightWet);
 
+    // [audio] Whether every delay and low pass holds zero: processing silence then gives
+    // zeros (positive) on both sides and leaves the reverb as it is for what follows, so
+    // silence need not be processed at all. The answer holds until the next process, and
+    // asking again before it costs nothing.
+    bool isAtRest();
+
     static constexpr int combCount = 8;
     static constexpr int allPassCount = 4;
 
@@ -35,6 +41,7 @@ private:
     float width = 1.0f;
     float wet1 = 0.0f;
     float wet2 = 0.0f;
+    bool knownAtRest = true;   // its memory starts cleared
 
     std::array<NCombFilter, combCount> combsLeft, combsRight;
     std::array<NAllPassFilter, allPassCount> allPassesLeft, allPassesRight;
