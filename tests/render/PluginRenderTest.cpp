@@ -104,20 +104,30 @@ TEST (PluginRender, refusesAFileThatIsNoInstrumentAtOnce)
 }
 // Regression: the plug-in refused the instrument without a word, and the render waited out
 // the whole load timeout before it failed. (Bounded by the test's own timeout.)
-TEST (PluginRender, anInstrumentThePlugInRefusesEndsTheRenderAtOnceWithThePlugInsReason)
+TEST (PluginRender, anInstrumentThePlugInRefusesEndsTheRenderAtOnceWithTheReason)
 {
     TempFolder folder;
-    const auto instrument = writeToneInstrument (folder.file (""));
-    ASSERT_FALSE (instrument.empty());
+    const auto cut = writeToneInstrument (folder.file (""));
+    ASSERT_FALSE (cut.empty());
     // The header still reads, so only the plug-in's own read finds the fault.
-    std::filesystem::resize_file (instrument, std::filesystem::file_size (instrument) - 16);
+    std::filesystem::resize_file (cut, std::filesystem::file_size (cut) - 16);
+    const auto missing = folder.file ("\xFF\xFE/gone.nse").string();
     const auto song = folder.file ("song.mid").string(), output = folder.file ("o.wav").string();
     writeBytes (song, twoNoteSong());
 
-    const ProgramRun run = runProgram (NSP_RENDER_EXECUTABLE, { "--plugin", NSP_VST3_BUNDLE, instrument, song, output }, folder.file (""));
-    EXPECT_EQ (run.status, 1) << run.output;
-    EXPECT_NE (run.output.find ("the plug-in cannot load the instrument " + instrument + ": damaged"), std::string::npos) << run.output;
-    EXPECT_FALSE (std::filesystem::exists (output));
+    struct Case { const char* label; std::string instrument; std::string message; };
+    const Case cases[] {
+        { "damaged", cut, "the plug-in cannot load the instrument " + cut + ": damaged" },
+        { "missing", missing, "cannot open the instrument " + missing + ": no such file or directory" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const ProgramRun run = runProgram (NSP_RENDER_EXECUTABLE, { "--plugin", NSP_VST3_BUNDLE, c.instrument, song, output }, folder.file (""));
+        EXPECT_EQ (run.status, 1) << run.output;
+        EXPECT_NE (run.output.find (c.message), std::string::npos) << run.output;
+        EXPECT_FALSE (std::filesystem::exists (output));
+    }
 }
 
 // Regression: the path reached the plug-in as UTF-8 text, its other bytes replaced, so the

@@ -65,8 +65,9 @@ bool readWholeFile (const std::string& path, std::vector<uint8_t>& bytes, std::s
     return true;
 }
 
-// The instrument file's header, checked before a plug-in is asked to load it: the plug-in
-// itself can only fail silently.
+// The instrument file's header, checked before the plug-in is loaded at all: a file that is
+// missing or no instrument fails at once, with the system's reason. The plug-in reports the
+// faults only a whole read finds.
 bool checkInstrumentHeader (const std::string& path, std::string& error)
 {
     const std::string unread = "\x01";
