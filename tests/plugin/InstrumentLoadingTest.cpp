@@ -3,7 +3,6 @@
 #include "ControlTestSupport.h"
 #include "LoadingFixture.h"
 
-#include "instrument/NSessionState.h"
 #include "instrument/NSettingsField.h"
 #include "processor/CPathText.h"
 
@@ -414,13 +413,10 @@ TEST_F (InstrumentLoading, aLoadThatFailsWhileAnotherIsQueuedIsNotReportedOnceTh
     ASSERT_TRUE (waitForLoader (*processor));
 
     EXPECT_TRUE (processor->loadSucceeded.load());
-    const juce::MemoryBlock block = state();
-    const auto split = splitSessionState (static_cast<const uint8_t*> (block.getData()), block.getSize());
-    ASSERT_TRUE (split.has_value());
-    EXPECT_EQ (split->path, first);
-    const auto records = parseSessionRecords (split->records.data(), split->records.size());
-    ASSERT_TRUE (records.has_value());
-    EXPECT_FALSE (records->loadFailure.has_value()) << "reported: " << records->loadFailure->path;
+    const auto saved = savedSession();
+    EXPECT_EQ (saved.path, first);
+    ASSERT_TRUE (saved.records.has_value());
+    EXPECT_FALSE (saved.records->loadFailure.has_value()) << "reported: " << saved.records->loadFailure->path;
 }
 
 // Loads of an instrument whose sample only the user can find stop at the chooser until the

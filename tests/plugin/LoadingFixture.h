@@ -4,6 +4,8 @@
 #include "InstrumentFolderFixtures.h"
 #include "ProcessorTestSupport.h"
 
+#include "instrument/NSessionState.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +84,23 @@ protected:
         juce::MemoryBlock block;
         processor->getStateInformation (block);
         return block;
+    }
+
+    // The block state() gives, taken apart: its path's bytes, and its records when they are
+    // there (none either when it is no block).
+    struct SavedSession
+    {
+        std::string path;
+        std::optional<NSessionRecords> records;
+    };
+
+    SavedSession savedSession()
+    {
+        const juce::MemoryBlock block = state();
+        const auto split = splitSessionState (static_cast<const uint8_t*> (block.getData()), block.getSize());
+        if (! split)
+            return {};
+        return { split->path, parseSessionRecords (split->records.data(), split->records.size()) };
     }
 
     void restore (const juce::MemoryBlock& block)

@@ -195,19 +195,17 @@ TEST_F (ProcessorState, aPathThatIsNotUtf8LoadsTheFileOfThoseBytesAndIsSavedAsTh
     EXPECT_EQ (engineOf (*processor).groupCount(), 3);
     EXPECT_FLOAT_EQ (engineOf (*processor).settings.volume, -6.0f);
     EXPECT_EQ (activeFlagsOf (engineOf (*processor)), (std::vector<bool> { false, true, false }));
-    const juce::MemoryBlock saved = state();
-    const auto split = splitSessionState (static_cast<const uint8_t*> (saved.getData()), saved.getSize());
-    ASSERT_TRUE (split.has_value());
-    EXPECT_EQ (split->path, path);
-    const auto records = parseSessionRecords (split->records.data(), split->records.size());
-    ASSERT_TRUE (records.has_value());
-    EXPECT_FALSE (records->loadFailure.has_value());
+    const auto saved = savedSession();
+    EXPECT_EQ (saved.path, path);
+    ASSERT_TRUE (saved.records.has_value());
+    EXPECT_FALSE (saved.records->loadFailure.has_value());
 
     // Saved and restored by a new instance, as a host reopens the session.
+    const juce::MemoryBlock block = state();
     processor = std::make_unique<CNSP>();
     installFakeUserInterface (*processor);
     ASSERT_TRUE (waitForLoader (*processor));
-    restore (saved);
+    restore (block);
     EXPECT_TRUE (processor->loadSucceeded.load());
     EXPECT_EQ (CPathText::toBytes (processor->getLoadedPath()), path);
 }
