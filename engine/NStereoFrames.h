@@ -9,12 +9,13 @@
 
 // Two-channel sample data (interleaved left, right) that the voices read with the
 // two-channel kernels: 16-bit integers or floats, one pointer set. Audio thread,
-// no allocation.
+// no allocation. The lanes also read one-channel data (a value a frame, channels 1).
 struct NStereoFrames
 {
     const int16_t* int16 = nullptr;
     const float* floats = nullptr;
     uint64_t frames = 0;
+    int channels = 2;
 };
 
 // [any] While no load replaces the zone's data (the voices' render): the data a zone holds,
@@ -26,6 +27,17 @@ inline NStereoFrames zoneStereoFrames (const NZone& zone)
         return { data.data(), nullptr, frames };
     if (const std::span<const float> data = zone.floatData(); ! data.empty() && data.size() == 2 * frames)
         return { nullptr, data.data(), frames };
+    return {};
+}
+
+// [any] As zoneStereoFrames, for a zone that holds one channel: its data with channels 1.
+inline NStereoFrames zoneOneChannelFrames (const NZone& zone)
+{
+    const uint64_t frames = zone.heldFrameCount();
+    if (const std::span<const int16_t> data = zone.int16Data(); ! data.empty() && data.size() == frames)
+        return { data.data(), nullptr, frames, 1 };
+    if (const std::span<const float> data = zone.floatData(); ! data.empty() && data.size() == frames)
+        return { nullptr, data.data(), frames, 1 };
     return {};
 }
 

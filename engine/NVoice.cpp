@@ -171,7 +171,8 @@ NStereoFrames NVoice::stereoFrames() const
 
 struct NVoice::RunConstants
 {
-    NStereoFrames stereo;
+    NStereoFrames stereo;   // for the reads one by one
+    NStereoFrames lanes;    // for the chunks: the same, or the data of one channel
     float attackCoefficient, decayCoefficient, releaseCoefficient, sustainGain;
     double leftGainTarget, rightGainTarget;
     bool looping;
@@ -185,8 +186,11 @@ NVoice::RunConstants NVoice::runConstants() const
     const NZoneSettings& settings = zone.settings;
     const uint64_t loopStart = loadField (settings.loopStart);
     const uint64_t loopEnd = loadField (settings.loopEnd);
+    const NStereoFrames stereo = stereoFrames();
+    const bool oneChannelInMemory = mono && ! streaming && isInterpolationMode (interpolationMode);
     return {
-        .stereo = stereoFrames(),
+        .stereo = stereo,
+        .lanes = oneChannelInMemory ? zoneOneChannelFrames (zone) : stereo,
         .attackCoefficient = zone.attackCoefficient.load (std::memory_order_relaxed),
         .decayCoefficient = zone.decayCoefficient.load (std::memory_order_relaxed),
         .releaseCoefficient = zone.releaseCoefficient.load (std::memory_order_relaxed),
@@ -418,7 +422,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     const bool pitchFollowsLfo = constants.lfoDepth > 0.0f;
 
     StreamWindow window;
-    if (from >= to || (streaming ? ! streamWindow (window) : constants.stereo.frames < 4))
+    if (from >= to || (streaming ? ! streamWindow (window) : constants.lanes.frames < 4))
         return from;
     const int sample = from;
     int count = std::min (chunk, to - from);
@@ -516,7 +520,7 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     }
     else
     {
-        renderChunk (constants.stereo, positions, 0.0, levels, chunkGains, n, left + sample, right + sample);
+        renderChunk (constants.lanes, positions, 0.0, levels, chunkGains, n, left + sample, right + sample);
     }
     return sample + n;
 }
@@ -533,7 +537,7 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
         else
             readZoneFrames (at, l, r);
     };
-    NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .levels = levels, .gains = gains,
+    NLaneChunk lanes { .int16 = data.int16, .floats = data.floats, .frames = data.frames, .channels = data.channels, .levels = levels, .gains = gains,
                        .heldGains = heldGains, .count = count, .mode = interpolationMode, .left = left, .right = right,
                        .readFrames = [] (void* context, double at, float& l, float& r) { (*static_cast<decltype (readFrames)*> (context)) (at, l, r); },
                        .context = &readFrames };

@@ -28,6 +28,7 @@ struct NLaneChunk
     const int16_t* int16 = nullptr;   // one of the two data pointers is set
     const float* floats = nullptr;
     uint64_t frames = 0;   // at least 4
+    int channels = 2;      // or 1: a value a frame, played on both sides
     const float* floatPositions = nullptr;
     const double* doublePositions = nullptr;
     const float* levels = nullptr;

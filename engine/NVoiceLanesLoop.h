@@ -48,9 +48,36 @@ template <int mode, class Lanes>
         return interpolateOptimal<Lanes> (x, f.p, f.a, f.b, f.c);
 }
 
+// [any] A value of one-channel data as the frame reads give it.
+template <class Isa>
+[[gnu::always_inline]] inline float oneChannelValue (int16_t value)
+{
+    return static_cast<float> (value) * (1.0f / 32768.0f);
+}
+template <class Isa>
+[[gnu::always_inline]] inline float oneChannelValue (float value)   // [any]
+{
+    return value;
+}
+
+// [audio] The four neighbours of each lane's frame in one-channel data.
+template <class Isa, typename Value>
+[[gnu::always_inline]] inline void gatherOneChannel (const Value* data, const int32_t* indices, Frames<typename Isa::Lanes>& frames)
+{
+    constexpr int width = Isa::width;
+    alignas (64) float values[4][width];
+    for (int lane = 0; lane < width; ++lane)
+    {
+        const Value* at = data + (indices[lane] - 1);
+        for (int k = 0; k < 4; ++k)
+            values[k][lane] = oneChannelValue<Isa> (at[k]);
+    }
+    frames = { Isa::load (values[0]), Isa::load (values[1]), Isa::load (values[2]), Isa::load (values[3]) };
+}
+
 // [audio] The chunk with the kernel of a mode, from data and positions of one kind, with
-// gains that hold or move.
-template <class Isa, int mode, bool gainsHeld, typename Value, typename Position>
+// gains that hold or move, from data of one or two channels.
+template <class Isa, int mode, bool gainsHeld, int channels, typename Value, typename Position>
 void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* positions)
 {
     using Lanes = typename Isa::Lanes;
@@ -70,9 +97,18 @@ void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* po
         alignas (64) int32_t indices[width];
         Isa::storeIndices (taken == everyLane ? index : Isa::indexOne (index, takenMask), indices);
         Frames<Lanes> l, r;
-        Isa::gatherFrames (data, indices, l, r);
-        Lanes leftValue = laneKernel<mode> (x, l);
-        Lanes rightValue = laneKernel<mode> (x, r);
+        Lanes leftValue, rightValue;
+        if constexpr (channels == 2)
+        {
+            Isa::gatherFrames (data, indices, l, r);
+            leftValue = laneKernel<mode> (x, l);
+            rightValue = laneKernel<mode> (x, r);
+        }
+        else
+        {
+            gatherOneChannel<Isa> (data, indices, l);
+            leftValue = rightValue = laneKernel<mode> (x, l);
+        }
         if (taken != everyLane)
         {
             for (int lane = 0; lane < width; ++lane)
@@ -112,6 +148,16 @@ void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* po
             }
         }
     }
+}
+
+// [audio] The same with the chunk's channels.
+template <class Isa, int mode, bool gainsHeld, typename Value, typename Position>
+void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* positions)
+{
+    if (chunk.channels == 1)
+        renderChunk<Isa, mode, gainsHeld, 1> (chunk, data, positions);
+    else
+        renderChunk<Isa, mode, gainsHeld, 2> (chunk, data, positions);
 }
 
 // [audio] The same with the chunk's gains.

@@ -1,7 +1,8 @@
 // A two-channel voice renders its runs several samples at a time, in memory or from its
-// stream buffers; a one-channel voice still renders sample by sample. Played side by side
-// over runs of every length, a two-channel zone must give, channel by channel and bit for
-// bit, what one-channel zones of the same channels give: same kernel steps per sample, same
+// stream buffers; a one-channel voice in memory does too, through reads of its own, and one
+// from disk renders sample by sample. Played side by side over runs of every length, a
+// two-channel zone must give, channel by channel and bit for bit, what one-channel zones of
+// the same channels give: same kernel steps per sample, same
 // envelope, gains, loop wraps and end, and for disk voices the same stream positions and
 // neighbours across every switch from one buffer to the next. Each case runs with the lanes
 // four, eight and sixteen samples wide (where the processor has AVX2 and AVX-512), and with the
