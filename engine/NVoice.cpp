@@ -206,11 +206,15 @@ NVoice::RunConstants NVoice::runConstants() const
     };
 }
 
-NEnvelopeAhead& NVoice::envelopeToStepAhead()
+NEnvelopeAhead& NVoice::envelopeToStepAhead (bool pitchMovesInRun)
 {
     envelopeAhead.chain = {};
     envelopeAhead.count = 0;
     if (! active.load (std::memory_order_relaxed) || currentZone == nullptr)
+        return envelopeAhead;
+    // A voice whose pitch moves steps its envelope sample by sample with its position, and
+    // would take none of the levels.
+    if (pitchMovesInRun || loadField (engine().settings.lfoDepth) > 0.0f || glideTime > 0.0f)
         return envelopeAhead;
     const NZone& zone = *currentZone;
     envelopeAhead.chain = envelopeChain (attacking, releasing, stealing || killed, zone.decayCoefficient.load (std::memory_order_relaxed),
@@ -485,8 +489,11 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             break;
         }
         positions[n] = static_cast<float> (position);
-        streamPositions[n] = streamRead (at, positions[n]);
-        lastStreamPosition = at;
+        if (streaming)
+        {
+            streamPositions[n] = streamRead (at, positions[n]);
+            lastStreamPosition = at;
+        }
         level = nextLevel;
         attacking = nextAttacking;
         levels[n] = level;
@@ -507,7 +514,8 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     for (int pad = n; pad < n + maxVoiceLanes; ++pad)
     {
         positions[pad] = positions[n - 1];
-        streamPositions[pad] = streamPositions[n - 1];
+        if (streaming)
+            streamPositions[pad] = streamPositions[n - 1];
         levels[pad] = levels[n - 1];
         gains[0][pad] = gains[1][pad] = 0.0;
     }

@@ -95,9 +95,10 @@ public:
     virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
     // [audio] Before a run: the envelope chain the run will step, its stage none while the
-    // voice is idle, attacks or holds its level. The engine steps it together with other
+    // voice is idle, attacks or holds its level, or its pitch moves (pitchMovesInRun: the
+    // engine's pitch changes within the run). The engine steps it together with other
     // voices' (NEnvelopeStepper); the run takes the levels where they continue its own.
-    NEnvelopeAhead& envelopeToStepAhead();
+    NEnvelopeAhead& envelopeToStepAhead (bool pitchMovesInRun);
 
     // [any] Audio stopped: set by the engine's createVoices. The bit of the owning engine's
     // set of sounding voices that every start sets, so that the engine renders only those.
