@@ -143,7 +143,7 @@ void NDSVoice::readInterpolated (double roundedPosition, float& left, float& rig
 
 bool NDSVoice::streamWindow (StreamWindow& window)
 {
-    if (mono || ! isInterpolationMode (interpolationMode))
+    if (! isInterpolationMode (interpolationMode))
         return false;
     const double next = streamPosition + stepTaken;
     const double framesAhead = streamFramesAhead (next, position);
@@ -166,14 +166,14 @@ NStereoFrames NDSVoice::playingFrames()
 {
     if (playingFill < 0)
     {
-        NStereoFrames preload = zoneStereoFrames (*currentZone);
+        NStereoFrames preload = mono ? zoneOneChannelFrames (*currentZone) : zoneStereoFrames (*currentZone);
         preload.frames = std::min<uint64_t> (preload.frames, static_cast<uint64_t> (halfFrames));
         return preload;
     }
     if (! fillIsReady (playingFill))
         return {};
     const auto half = static_cast<size_t> (playingFill % 2);
-    return { int16Halves[half], floatHalves[half], static_cast<uint64_t> (halfFrames) };
+    return { int16Halves[half], floatHalves[half], static_cast<uint64_t> (halfFrames), mono ? 1 : 2 };
 }
 
 void NDSVoice::enterFill (int64_t fill)

@@ -70,8 +70,8 @@ private:
     // Offline a fill that is not has it made first.
     bool fillIsReady (int64_t fill);
     bool fillIsPublished (int64_t fill);
-    // The two-channel data of the buffer playing (the preload or a ready fill); none
-    // while its fill is not ready.
+    // The data of the buffer playing (the preload or a ready fill), of two channels or of
+    // the zone's one; none while its fill is not ready.
     NStereoFrames playingFrames();
     void readHalfFrame (int half, int64_t index, float& left, float& right) const;
     void enterFill (int64_t fill);

@@ -132,7 +132,7 @@ protected:
         double offset = 0.0;
     };
     // The window of the next samples when they may be read four at a time; false while
-    // the voice plays from memory, reads one channel or has no buffer ready to read.
+    // the voice plays from memory or has no buffer ready to read.
     virtual bool streamWindow (StreamWindow&) { return false; }
     // The stream position of the last sample such a chunk read.
     virtual void setStreamPosition (double) {}
