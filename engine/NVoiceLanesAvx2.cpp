@@ -91,6 +91,35 @@ struct Avx2
         transpose (rowPair (0, 4), rowPair (1, 4), rowPair (2, 4), rowPair (3, 4), left.b, right.b, left.c, right.c);
     }
 
+    // Each lane's four values in a row, rows k and k + 4 in the two halves of a register,
+    // transposed four by four in each half, as the two-channel gathers.
+    [[gnu::always_inline]] static void gatherOneChannel (const int16_t* data, const int32_t* index, Frames& frames)
+    {
+        const auto row = [data, index] (int k) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (data + (index[k] - 1))); };
+        const auto rowPair = [&row] (int lane) { return _mm256_inserti128_si256 (_mm256_castsi128_si256 (row (lane)), row (lane + 4), 1); };
+        const __m256i t01 = _mm256_unpacklo_epi16 (rowPair (0), rowPair (1)), t23 = _mm256_unpacklo_epi16 (rowPair (2), rowPair (3));
+        // Per half: p of four lanes then a of four lanes; b then c.
+        const __m256i pa = _mm256_unpacklo_epi32 (t01, t23), bc = _mm256_unpackhi_epi32 (t01, t23);
+        auto low = [] (__m256i v) -> Lanes {
+            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+        };
+        auto high = [] (__m256i v) -> Lanes {
+            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+        };
+        frames = { low (pa), high (pa), low (bc), high (bc) };
+    }
+    [[gnu::always_inline]] static void gatherOneChannel (const float* data, const int32_t* index, Frames& frames)
+    {
+        const auto rowPair = [data, index] (int lane) {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (data + (index[lane] - 1))), _mm_loadu_ps (data + (index[lane + 4] - 1)), 1);
+        };
+        const __m256 r0 = rowPair (0), r1 = rowPair (1), r2 = rowPair (2), r3 = rowPair (3);
+        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+        frames = { _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                   _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2)) };
+    }
+
     static Lanes load (const float* values) { return _mm256_loadu_ps (values); }
     static void store (float* values, Lanes lanes) { _mm256_storeu_ps (values, lanes); }
 

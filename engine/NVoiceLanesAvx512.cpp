@@ -98,6 +98,43 @@ struct Avx512
         transpose (rowQuad (0, 4), rowQuad (1, 4), rowQuad (2, 4), rowQuad (3, 4), left.b, right.b, left.c, right.c);
     }
 
+    // Each lane's four values in a row, rows k, k + 4, k + 8 and k + 12 in the four
+    // blocks of a register, transposed four by four in each block, as the two-channel gathers.
+    [[gnu::always_inline]] static void gatherOneChannel (const int16_t* data, const int32_t* index, Frames& frames)
+    {
+        const auto row = [data, index] (int k) { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (data + (index[k] - 1))); };
+        const auto rowQuad = [&row] (int lane) {
+            __m512i rows = _mm512_castsi128_si512 (row (lane));
+            rows = _mm512_inserti32x4 (rows, row (lane + 4), 1);
+            rows = _mm512_inserti32x4 (rows, row (lane + 8), 2);
+            return _mm512_inserti32x4 (rows, row (lane + 12), 3);
+        };
+        const __m512i t01 = _mm512_unpacklo_epi16 (rowQuad (0), rowQuad (1)), t23 = _mm512_unpacklo_epi16 (rowQuad (2), rowQuad (3));
+        // Per block: p of four lanes then a of four lanes; b then c.
+        const __m512i pa = _mm512_unpacklo_epi32 (t01, t23), bc = _mm512_unpackhi_epi32 (t01, t23);
+        auto low = [] (__m512i v) -> Lanes {
+            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+        };
+        auto high = [] (__m512i v) -> Lanes {
+            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+        };
+        frames = { low (pa), high (pa), low (bc), high (bc) };
+    }
+    [[gnu::always_inline]] static void gatherOneChannel (const float* data, const int32_t* index, Frames& frames)
+    {
+        const auto rowQuad = [data, index] (int lane) {
+            __m512 quad = _mm512_castps128_ps512 (_mm_loadu_ps (data + (index[lane] - 1)));
+            quad = _mm512_insertf32x4 (quad, _mm_loadu_ps (data + (index[lane + 4] - 1)), 1);
+            quad = _mm512_insertf32x4 (quad, _mm_loadu_ps (data + (index[lane + 8] - 1)), 2);
+            return _mm512_insertf32x4 (quad, _mm_loadu_ps (data + (index[lane + 12] - 1)), 3);
+        };
+        const __m512 r0 = rowQuad (0), r1 = rowQuad (1), r2 = rowQuad (2), r3 = rowQuad (3);
+        const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpackhi_ps (r0, r1);
+        const __m512 t2 = _mm512_unpacklo_ps (r2, r3), t3 = _mm512_unpackhi_ps (r2, r3);
+        frames = { _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                   _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2)) };
+    }
+
     static Lanes load (const float* values) { return _mm512_loadu_ps (values); }
     static void store (float* values, Lanes lanes) { _mm512_storeu_ps (values, lanes); }
 

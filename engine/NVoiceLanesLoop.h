@@ -16,6 +16,8 @@
 //   indexOne (index, taken)                the lanes not taken set to index 1
 //   storeIndices (index, out)              into width int32_t
 //   gatherFrames (data, indices, left, right)   the four neighbours of each lane's frame
+//   gatherOneChannel (data, indices, frames)    the same in one-channel data (optional:
+//                                               else a lane at a time)
 //   load (floats), store (floats, lanes)
 //   applyLevelAndGain (value, level, gains)     gains: width doubles, or null for held
 //   applyLevelAndGain (value, level, held)
@@ -60,10 +62,16 @@ template <class Isa>
     return value;
 }
 
-// [audio] The four neighbours of each lane's frame in one-channel data.
+// [audio] The four neighbours of each lane's frame in one-channel data: with the
+// instruction set's own gather where it has one, else a lane at a time.
 template <class Isa, typename Value>
 [[gnu::always_inline]] inline void gatherOneChannel (const Value* data, const int32_t* indices, Frames<typename Isa::Lanes>& frames)
 {
+    if constexpr (requires { Isa::gatherOneChannel (data, indices, frames); })
+    {
+        Isa::gatherOneChannel (data, indices, frames);
+        return;
+    }
     constexpr int width = Isa::width;
     alignas (64) float values[4][width];
     for (int lane = 0; lane < width; ++lane)
