@@ -21,7 +21,8 @@ constexpr int32_t lfoTargetExpression = 2;
 constexpr int32_t lfoTargetPan = 3;
 
 std::atomic<bool> silentRunsSkipped { true };
-thread_local uint64_t silentRunsSkippedHere = 0;
+// A plain global: a thread-local one in a loaded plug-in can allocate on its first use.
+std::atomic<uint64_t> silentRunsSkippedSoFar { 0 };
 
 // Both channels of a pair must exist for it to be mixed into or processed.
 bool pairExists (float* const* outputs, int pair)
@@ -46,9 +47,9 @@ void setSilentRunsSkipped (bool skipped)
     silentRunsSkipped.store (skipped, std::memory_order_relaxed);
 }
 
-uint64_t silentRunsSkippedOnThisThread()
+uint64_t skippedSilentRuns()
 {
-    return silentRunsSkippedHere;
+    return silentRunsSkippedSoFar.load (std::memory_order_relaxed);
 }
 
 void NInstrument::render (float* const* outputs, int channelCount, int sampleCount)
@@ -336,7 +337,7 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
         if (voicesRun.count == 0 && silentRunsSkipped.load (std::memory_order_relaxed)
             && (! filtering || (leftFilter.isAtRest() && rightFilter.isAtRest())) && (! (amount > 0.0f) || reverb.isAtRest()))
         {
-            ++silentRunsSkippedHere;
+            silentRunsSkippedSoFar.fetch_add (1, std::memory_order_relaxed);
             return;
         }
         if (filtering)

@@ -11,5 +11,5 @@
 // [any] Only while no render runs (tests, benchmarks): whether such runs are skipped.
 void setSilentRunsSkipped (bool skipped);
 
-// [any] How many such runs renders on the calling thread have skipped (tests, benchmarks).
-uint64_t silentRunsSkippedOnThisThread();
+// [any] How many such runs all renders have skipped so far (tests, benchmarks).
+uint64_t skippedSilentRuns();
