@@ -234,18 +234,15 @@ void CNSP::tellHostProgramsChanged()
 
 void CNSP::reportSettingsToHost()
 {
-    // Read while no load replaces the fields, told to the host after: the host may call
-    // back into the processor while it takes the values.
-    std::vector<std::pair<CNSPParameter*, float>> values;
-    const bool held = withInstrumentKept ([this, &values] (NInstrument&) {
-        for (auto* parameter : getParameters())
-            if (auto* bound = dynamic_cast<CNSPParameter*> (parameter))
-                values.emplace_back (bound, bound->fieldAsHostValue());
-    });
-    if (! held)
+    // A load or restore that holds the instrument reports the fields itself when it ends.
+    if (! withInstrumentKept ([] (NInstrument&) {}))
         return;
-    for (const auto& [parameter, value] : values)
-        parameter->reportHostValue (value);
+    // Each field is read as it is told, outside the guard (the host may call back into the
+    // processor while it takes a value): a host change made meanwhile, say to the next
+    // parameter, is never told back, and written back, as the value read before it.
+    for (auto* parameter : getParameters())
+        if (auto* bound = dynamic_cast<CNSPParameter*> (parameter))
+            bound->reportField();
 }
 
 void CNSP::panelChangedInstrument()

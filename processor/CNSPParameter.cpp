@@ -15,6 +15,9 @@ namespace
 // field by a rounding step and change what plays.
 constexpr float ownValueTolerance = 1.0e-6f;
 
+// The audio thread reads the reporting thread in valueChanged: no lock may hide there.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free);
+
 struct ParameterInfo
 {
     int number;
@@ -48,6 +51,10 @@ float CNSPParameter::fieldAsHostValue() const
 
 void CNSPParameter::valueChanged (float newValue)
 {
+    // A report tells the host what the field holds; the field is never its target, also
+    // when host automation has moved it since the report took its value.
+    if (reportingThread.load (std::memory_order_relaxed) == std::this_thread::get_id())
+        return;
     if (std::abs (convertTo0to1 (newValue) - fieldAsHostValue()) < ownValueTolerance)
         return;
     storeField (*target, newValue * fieldScale);
@@ -55,10 +62,14 @@ void CNSPParameter::valueChanged (float newValue)
     engine.updateSettings();
 }
 
-void CNSPParameter::reportHostValue (float hostValue)
+void CNSPParameter::reportField()
 {
-    if (std::abs (hostValue - convertTo0to1 (get())) >= ownValueTolerance)
-        setValueNotifyingHost (hostValue);   // valueChanged sees the field's own value
+    const float hostValue = fieldAsHostValue();
+    if (std::abs (hostValue - convertTo0to1 (get())) < ownValueTolerance)
+        return;
+    reportingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    setValueNotifyingHost (hostValue);
+    reportingThread.store ({}, std::memory_order_relaxed);
 }
 
 void CNSPParameter::addAll (CNSP& processor, NInstrument& engine)

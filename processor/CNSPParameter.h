@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 class CNSP;
 class NInstrument;
 
@@ -29,9 +32,10 @@ public:
     // [any] The field's value as the host sees it, 0 to 1: a field beyond the range shows
     // as the nearest end.
     float fieldAsHostValue() const;
-    // [message] Tells the host hostValue, the field's value taken by fieldAsHostValue, when
-    // the host's value differs, without writing the field: what plays stays as it is.
-    void reportHostValue (float hostValue);
+    // [message] Tells the host the field's value, read as it is told, when the host's value
+    // differs, without writing the field: what plays stays as it is, and a host change
+    // made since an earlier look at the field is never told back as the older value.
+    void reportField();
 
 private:
     // [any] The audio thread calls it for host automation, the message thread for the
@@ -42,4 +46,6 @@ private:
     NInstrument& engine;
     float* const target;
     const float fieldScale;
+    // The thread telling the host a value, whose own valueChanged is that report's echo.
+    std::atomic<std::thread::id> reportingThread {};
 };

@@ -105,6 +105,19 @@ protected:
         return false;
     }
 
+    // Polls condition until it holds; false after timeoutMs.
+    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return true;
+    }
+
     static bool waitForSound (juce::AudioPluginInstance& instance, int pair)
     {
         return playUntil (instance, [pair] (const auto& buffer) { return pairPeak (buffer, pair) > audible; });
@@ -180,6 +193,14 @@ TEST_F (HostedInstruments, automationWithoutAnEditorReachesTheEngine)
     auto instance = open();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (waitForSound (*instance, 0));
+    // After a load the plug-in tells the host the instrument's settings, on a thread of its
+    // own: a parameter the host moves before that report arrives is then told the
+    // instrument's value. The instrument's cutoff, 0, differs from the parameter's default.
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto* cutoff = parameterNamed (*instance, "Filter Cutoff Frequency");
+        const auto* depth = parameterNamed (*instance, "LFO Depth");
+        return cutoff->getValue() == 0.0f && depth->getValue() == 0.0f;
+    })) << "the load's settings reach the host";
     const float before = settledPeak (*instance, 0);
     parameterNamed (*instance, "Gain")->setValueNotifyingHost (0.0f);
     EXPECT_NEAR (settledPeak (*instance, 0) / before, 0.001f, 0.0005f) << "-60 dB";
@@ -198,10 +219,15 @@ TEST_F (HostedInstruments, automationWithoutAnEditorReachesTheEngine)
         auto* p = parameterNamed (*instance, c.name);
         ASSERT_NE (p, nullptr);
         p->setValueNotifyingHost (c.normalised);
-        play (*instance);   // the change travels with the next block
-        const auto records = recordsOf (nsp::pluginStateBlock (*instance));
-        ASSERT_TRUE (records.has_value());
-        EXPECT_NEAR (records->settings.*c.field, c.expected, 1e-5f);
+        // The change travels with the next block; the state may show it a block or two
+        // later, as the plug-in's own message thread is done with the load's report.
+        float field = 0.0f;
+        playUntil (*instance, [&] (const auto&) {
+            const auto records = recordsOf (nsp::pluginStateBlock (*instance));
+            field = records ? records->settings.*c.field : -1.0f;
+            return std::abs (field - c.expected) < 1e-5f;
+        }, 2000);
+        EXPECT_NEAR (field, c.expected, 1e-5f);
     }
 }
 

@@ -96,6 +96,40 @@ TEST_F (ParameterFixture, hostValuesReachTheirEngineFields)
     }
 }
 
+// The processor read every field, then told the host one parameter after another; a host
+// that moved a parameter meanwhile (automation, or in answer to the first value told) was
+// told its parameter's older value, which was written back into the field, undoing the
+// host's change (seen as a hosted test failing now and then).
+TEST_F (ParameterFixture, aHostChangeWhileTheFieldsAreReportedIsNeitherToldBackNorUndone)
+{
+    struct MovesCutoffOnGain : juce::AudioProcessorParameter::Listener
+    {
+        explicit MovesCutoffOnGain (juce::AudioProcessorParameter& c) : cutoff (c) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (! moved)
+                cutoff.setValueNotifyingHost (0.5f);
+            moved = true;
+        }
+        void parameterGestureChanged (int, bool) override {}
+        juce::AudioProcessorParameter& cutoff;
+        bool moved = false;
+    };
+
+    auto& s = engineOf (processor).settings;
+    auto& gain = parameter ("2");
+    MovesCutoffOnGain host (parameter ("10"));
+    gain.addListener (&host);
+    s.volume = -20.0f;   // a panel edit of the gain, which is then reported
+    processor.reportSettingsToHost();
+    gain.removeListener (&host);
+
+    ASSERT_TRUE (host.moved) << "the gain is reported before the cutoff";
+    EXPECT_NEAR (s.filterCutoff, 0.03125f, 1e-6f) << "the field keeps the host's change";
+    EXPECT_NEAR (parameter ("10").getValue(), 0.5f, 1e-6f) << "the host keeps its value";
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), -20.0f, 1e-4f) << "the panel's gain reached the host";
+}
+
 TEST_F (ParameterFixture, gainChangesTheEngineGainAtOnceEvenAtMinusSixty)
 {
     parameter ("2").setValueNotifyingHost (0.0f);
