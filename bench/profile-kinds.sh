@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts with callgrind the instructions one sounding voice costs per output sample, for
 # each kind of voice: two-channel in memory (the piano), one-channel in memory (the strings,
-# two one-channel voices a note), streamed from disk (the piano streamed) and with its pitch
+# two one-channel voices a note), streamed from disk (the piano, and the strings' one-channel
+# voices) and with its pitch
 # moving (the piano in memory under a pitch wheel that never rests). Each is the difference
 # between 64 and 16 notes held for 5 s (bench/make_midi.py, bench/make_workloads.py), over
 # the 48 notes' voices x 5 s x 44100 samples: loading, the song, the master section and the
@@ -27,6 +28,7 @@ python3 "$root/bench/make_workloads.py" "$out/midi"
 "$tool" import-sf2 "$font" --preset 0:0 --voices 128 --memory "$out/piano-memory.nse" >/dev/null
 "$tool" import-sf2 "$font" --preset 0:0 --voices 128 "$out/piano-streamed.nse" >/dev/null
 "$tool" import-sf2 "$font" --preset 0:48 --voices 256 --memory "$out/strings-memory.nse" >/dev/null
+"$tool" import-sf2 "$font" --preset 0:48 --voices 256 "$out/strings-streamed.nse" >/dev/null
 
 instructions() {   # instrument song -> total instructions of its render
   valgrind --tool=callgrind --callgrind-out-file="$out/$1-$2.callgrind" \
@@ -40,6 +42,7 @@ printf "| voice kind | instructions per voice and sample |\n|---|---|\n"
 for kind in "two-channel memory|piano-memory|chords16|chords64|1" \
             "one-channel memory|strings-memory|chords16-strings|chords64-strings|2" \
             "streamed|piano-streamed|chords16|chords64|1" \
+            "one-channel streamed|strings-streamed|chords16-strings|chords64-strings|2" \
             "moving pitch (memory)|piano-memory|chords16-moving|chords64-moving|1"; do
   IFS='|' read -r name instrument few many perNote <<< "$kind"
   a=$(instructions "$instrument" "$few")
