@@ -16,10 +16,16 @@ inline double streamFramesAhead (double streamPosition, double voicePosition)
 
 // [any] The same where only the rounded position is kept (a chunk's read positions): the
 // frames ahead at the chunk's first sample plus the loops the position has wrapped since,
-// each loopLength frames (0: a sound that does not loop).
-inline double streamFramesAheadAfterLoops (double streamPosition, float readPosition, double firstFramesAhead, double loopLength)
+// each loopLength frames (0: a sound that does not loop). loops holds the count of a read
+// before (not a number at first) and is kept up to date: while the frames wrapped lie
+// within a quarter loop of that count, rounding them to the nearest whole count gives it
+// again, so only a read past a loop's end divides.
+inline double streamFramesAheadAfterLoops (double streamPosition, float readPosition, double firstFramesAhead, double loopLength, double& loops)
 {
     if (! (loopLength > 0.0))
         return firstFramesAhead;
-    return firstFramesAhead + loopLength * std::nearbyint ((streamPosition - firstFramesAhead - readPosition) / loopLength);
+    const double wrapped = streamPosition - firstFramesAhead - readPosition;
+    if (! (std::abs (wrapped - loops * loopLength) < 0.25 * loopLength))
+        loops = std::nearbyint (wrapped / loopLength);
+    return firstFramesAhead + loopLength * loops;
 }

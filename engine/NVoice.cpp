@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -439,9 +440,11 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     double lastStreamPosition = window.next;
     // A read position in the buffer playing for the sample at stream position at: where
     // the voice reads in memory, moved into the stream.
-    const auto streamRead = [&window, &constants] (double at, float readPosition) {
+    double loopsWrapped = std::numeric_limits<double>::quiet_NaN();
+    const auto streamRead = [&window, &constants, &loopsWrapped] (double at, float readPosition) {
         const double loopLength = constants.looping ? constants.loopLength : 0.0;
-        return static_cast<double> (readPosition) + streamFramesAheadAfterLoops (at, readPosition, window.offset, loopLength) - window.bufferStart;
+        return static_cast<double> (readPosition) + streamFramesAheadAfterLoops (at, readPosition, window.offset, loopLength, loopsWrapped)
+               - window.bufferStart;
     };
     if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
     {
