@@ -275,6 +275,18 @@ INSTANTIATE_TEST_SUITE_P (
                                 { { "Piano", 0, 0, { { 60, 127 } } },
                                   { "Flute", 0, 73, { { 72, 110 } } },
                                   { "Kit", 128, 0, { { 45, 127 }, { 46, 127 } } } } },
+                     // TimGM6mb's hi-hats and cymbals are bright samples played up to nine semitones
+                     // below their root: through the engine's default kernel, made for twice
+                     // oversampled sound, they came out 5 to 8 dB quiet and the kit 5.9 dB below
+                     // the other presets. Its crashes (keys 49 and 57) are still decaying when a
+                     // second's note ends; their release was fitted for half-second notes and fell
+                     // 40 dB in 0.71 of FluidSynth's time. (The splash, key 55, ends its second
+                     // about 30 dB under its peak, where the release is not compared.)
                      FontCase { "TimGM6mb", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                                { { "Organ", 0, 16, { { 60, 127 } } }, { "Kit", 128, 0, { { 38, 127 }, { 45, 127 }, { 55, 127 } } } } }),
+                                { { "Organ", 0, 16, { { 60, 127 } } },
+                                  { "Kit", 128, 0, { { 38, 127 }, { 45, 127 }, { 55, 127 }, { 42, 127 }, { 49, 127 }, { 57, 127 } } },
+                                  { "Piano", 0, 0, { { 60, 127 } } },
+                                  { "Trumpet", 0, 56, { { 67, 110 } } },
+                                  { "Fingered bass", 0, 33, { { 40, 110 } } },
+                                  { "Flute", 0, 73, { { 72, 100 } } } } }),
     [] (const testing::TestParamInfo<FontCase>& info) { return info.param.name; });

@@ -5,6 +5,7 @@
 #include "NSoundFontModulators.h"
 #include "NSoundFontPreset.h"
 
+#include "engine/NInterpolation.h"
 #include "instrument/NGroup.h"
 #include "instrument/NSoundFile.h"
 #include "tools/common/NWavFile16.h"
@@ -377,6 +378,9 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
     const Preset& chosen = font->presets[static_cast<size_t> (preset)];
 
     NInstrumentDocument document = importer::emptyInstrumentDocument (options);
+    // FluidSynth's default fourth-order kernel is this cubic; the engine's default kernel,
+    // made for twice oversampled sound, dulls bright samples played below their root key.
+    document.settings.interpolation = static_cast<int32_t> (NInterpolationMode::mid);
     document.name = chosen.name;
     document.vendor = font->name.empty() ? fs::path (fontPath).stem().string() : font->name;
     document.description = "Bank " + std::to_string (chosen.bank) + ", program " + std::to_string (chosen.program) + " of "
