@@ -1,5 +1,7 @@
 #include "NSfzEnvelope.h"
 
+#include "tools/import/NEngineEnvelopeCurves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -9,10 +11,6 @@ namespace sfz
 {
 namespace
 {
-// The engine's envelope aims its attack and release beyond their end points by these.
-constexpr double attackTarget = 1.5873016;
-constexpr double releaseFloorOffset = 0.5873016;
-
 // Levels below this count as silence when curves are compared.
 constexpr double floorDb = -60.0;
 
@@ -21,17 +19,6 @@ double decibels (double level)
     return std::max (floorDb, 20.0 * std::log10 (std::max (level, 1e-12)));
 }
 
-// The engine's attack over SFZ's straight line is largest at the start (attackTarget over the
-// time constant, as a share of the attack time) and smallest at the end of SFZ's attack; the
-// time constant, as that share, at which the two lie as far either way in decibels:
-// k = attackTarget^2 (1 - e^(-1/k)), found by iterating from 1.
-const double attackTimeConstantShare = [] {
-    double k = 1.0;
-    for (int i = 0; i < 100; ++i)
-        k = attackTarget * attackTarget * (1.0 - std::exp (-1.0 / k));
-    return k;
-}();
-
 // The engine's release takes its shape from the level it starts at. It is fitted to start at
 // the sustain level when that is this or higher: note-offs come in the sustain.
 constexpr double lowestReleaseStart = 0.1;
@@ -39,12 +26,6 @@ constexpr double lowestReleaseStart = 0.1;
 // A decay towards a lower level is mostly cut short by the note-off, anywhere down to this
 // level; the release is fitted to every start from there to full level.
 constexpr double lowestDecayingReleaseStart = 0.316;   // -10 dB
-
-// Time, in time constants, for the engine's release from level to fall by the decibels.
-double engineReleaseTime (double level, double fallDb)
-{
-    return std::log ((level + releaseFloorOffset) / (level * std::pow (10.0, -fallDb / 20.0) + releaseFloorOffset));
-}
 
 // Time, as a fraction of the release time, for SFZ's release to fall by the decibels.
 double sfzReleaseTime (double fallDb)
@@ -71,7 +52,7 @@ ReleaseFit releaseFit (double lowLevel, double highLevel)
         const double level = lowLevel * std::pow (highLevel / lowLevel, double (i) / steps);
         for (const double fallDb : { 20.0, 40.0 })
         {
-            const double ratio = engineReleaseTime (level, fallDb) / sfzReleaseTime (fallDb);
+            const double ratio = importer::engineReleaseTime (level, fallDb) / sfzReleaseTime (fallDb);
             lowest = std::min (lowest, ratio);
             highest = std::max (highest, ratio);
         }
@@ -148,7 +129,7 @@ double fittedTimeConstant (const AmpEnvelope& e, double sustain, double horizon)
 EngineEnvelope engineEnvelope (const AmpEnvelope& sfz, std::optional<double> soundSeconds)
 {
     EngineEnvelope result;
-    result.attackMs = static_cast<float> (1000.0 * sfz.attack * attackTimeConstantShare);
+    result.attackMs = static_cast<float> (1000.0 * sfz.attack * importer::attackTimeShare());
     const double sustain = std::clamp (sfz.sustain, 0.0, 100.0) / 100.0;
     result.releaseFromDecay = sustain < lowestReleaseStart;
     const double scale = result.releaseFromDecay ? decayingReleaseFit.scale : releaseFit (std::min (sustain, 1.0), std::min (sustain, 1.0)).scale;
