@@ -43,7 +43,7 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     const double leftGain = std::cos (std::numbers::pi / 8), rightGain = std::sin (std::numbers::pi / 8);
     EXPECT_NEAR (low.zoneVolume, -4.0 + 20.0 * std::log10 (leftGain), 1e-4);
     EXPECT_NEAR (low.zonePan, rightGain / leftGain - 1.0, 1e-6);
-    EXPECT_NEAR (low.attackTime, 1000.0f, 0.01f);
+    EXPECT_NEAR (low.attackTime, 1331.0f, 0.1f);   // the font's straight second, lengthened for the engine's curve
     EXPECT_FLOAT_EQ (low.sustainLevel, -19.2f);   // 200 cB of the 1000 that fall 96 dB
     EXPECT_GT (low.decayTime, 0.0f);
     EXPECT_GT (low.releaseTime, 0.0f);

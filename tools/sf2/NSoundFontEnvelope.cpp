@@ -1,19 +1,28 @@
 #include "NSoundFontEnvelope.h"
 
+#include "tools/import/NEngineEnvelopeCurves.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace sf2
 {
 namespace
 {
 constexpr double fallDecibels = 96.0;        // a SoundFont decay or release falls this far over its time
-constexpr double releaseFloor = 0.5873016;   // the engine's release aims this far below silence
 constexpr double releaseMatchDecibels = 40.0;
 constexpr double decayMatchDecibels = 10.0;
-// The note length whose level at its note-off the release is matched from: a sustained
-// note has reached its sustain by then, a decaying one (cymbals) has fallen on its way.
-constexpr double typicalNoteMilliseconds = 500.0;
+// The note lengths, from note-on to note-off, whose levels at note-off the release is fitted
+// from: a sustained note has reached its sustain by the shortest, a decaying one (cymbals)
+// is on its way down, the lower the longer it is held.
+constexpr double shortestNoteMilliseconds = 250.0;
+constexpr double longestNoteMilliseconds = 1000.0;
+constexpr int noteLengthSteps = 16;
+// Notes that end this far under full level, nearly silent, are left out of the fit.
+constexpr double quietestReleaseStartDecibels = -30.0;
+// The release's 40 dB point may come this many times early or late without a note.
+constexpr double releaseRatioReported = 1.33;
 
 // Milliseconds of a time in timecents, the format's lowest time (-12000) and below as 0.
 double milliseconds (int32_t timecents)
@@ -68,23 +77,81 @@ double engineLevel (const EngineEnvelope& e, double t)
         return sustain;
     return sustain + (1.0 - sustain) * std::exp (-t / e.decayTime);
 }
+
+// The level of the engine's envelope e t milliseconds after note-on.
+double engineLevelSinceNoteOn (const EngineEnvelope& e, double t)
+{
+    if (t >= e.attackTime)
+        return engineLevel (e, t - e.attackTime);
+    return std::min (1.0, importer::attackTarget * (1.0 - std::exp (-t / e.attackTime)));
+}
+
+// The font's level in decibels t milliseconds after note-on: silent in the delay, a straight
+// line up in the attack, then the hold, decay and sustain.
+double fontLevelSinceNoteOn (const FontDecay& font, double delay, double attack, double t)
+{
+    if (t <= delay)
+        return -fallDecibels;
+    if (t < delay + attack)
+        return std::max (-fallDecibels, 20.0 * std::log10 ((t - delay) / attack));
+    return font.at (t - delay - attack);
+}
+
+struct ReleaseFit
+{
+    double time;    // ms, the engine's release time
+    double bound;   // the most its 40 dB point comes early or late, as a factor
+};
+
+// The engine's release time whose fall by 40 dB (or down to the font's floor, when nearer)
+// from the level at note-off comes as many times early as late against the font's, over the
+// note lengths that end while the font still sounds within 30 dB of full level. The font's
+// release falls as fast from any level; the engine's falls the faster the lower it starts.
+ReleaseFit releaseFit (const EngineEnvelope& e, const FontDecay& font, double delay, double attack, double release)
+{
+    // Notes released in the attack are left out: the level is then the attack's, not the envelope's.
+    const double shortest = std::max (shortestNoteMilliseconds, delay + attack);
+    const double longest = std::max (longestNoteMilliseconds, shortest);
+    double lowest = 0.0, highest = 0.0;   // of the engine's time constants over the font's milliseconds
+    for (int step = 0; step <= noteLengthSteps; ++step)
+    {
+        const double length = shortest * std::pow (longest / shortest, double (step) / noteLengthSteps);
+        const double fontLevel = fontLevelSinceNoteOn (font, delay, attack, length);
+        if (fontLevel < quietestReleaseStartDecibels && step > 0)
+            break;
+        const double drop = std::clamp (fallDecibels + fontLevel, 1.0, releaseMatchDecibels);
+        const double ratio = importer::engineReleaseTime (engineLevelSinceNoteOn (e, length), drop) / (release * drop / fallDecibels);
+        lowest = step == 0 ? ratio : std::min (lowest, ratio);
+        highest = step == 0 ? ratio : std::max (highest, ratio);
+    }
+    return { 1.0 / std::sqrt (lowest * highest), std::sqrt (highest / lowest) };
+}
+
+std::string factor (double bound)
+{
+    char text[16];
+    std::snprintf (text, sizeof text, "%.1f", std::ceil (bound * 10.0) / 10.0);
+    return text;
+}
 } // namespace
 
 EngineEnvelope engineEnvelope (const Region& r, int key, double playsMilliseconds)
 {
     EngineEnvelope e;
     const double delay = milliseconds (r.values[delayVolEnv]);
-    const double attack = delay + milliseconds (r.values[attackVolEnv]);
+    const double attack = milliseconds (r.values[attackVolEnv]);
     const FontDecay font { scaledMilliseconds (r, holdVolEnv, keynumToVolEnvHold, key),
                            scaledMilliseconds (r, decayVolEnv, keynumToVolEnvDecay, key),
                            -fallDecibels * std::clamp (r.values[sustainVolEnv], 0, 1000) / 1000.0 };
-    e.attackTime = static_cast<float> (attack);
+    // The font's attack is a straight line up; the engine's curve, over a longer time, keeps
+    // within 1.53 dB of it.
+    e.attackTime = static_cast<float> (delay + attack * importer::attackTimeShare());
     if (delay > 0.0)
         e.approximations.push_back ("delayVolEnv, taken into the attack");
-    if (attack > delay)
-        e.approximations.push_back ("attackVolEnv, the engine's curved attack over the same time");
+    if (attack > 0.0)
+        e.approximations.push_back ("attackVolEnv, the engine's curved attack within 1.53 dB of the font's line");
 
-    const bool endsInTheHold = playsMilliseconds >= 0.0 && font.hold >= playsMilliseconds - attack;
+    const bool endsInTheHold = playsMilliseconds >= 0.0 && font.hold >= playsMilliseconds - delay - attack;
     if (font.sustainDecibels < 0.0 && ! endsInTheHold)
     {
         // Matched where the font's curve is 10 dB down (half way to a sustain above -20 dB):
@@ -99,18 +166,16 @@ EngineEnvelope engineEnvelope (const Region& r, int key, double playsMillisecond
             e.approximations.push_back ("decayVolEnv, an exponential approach to the sustain level");
     }
 
-    // The release falls 96 dB over its time from the level at note-off, down to -96 dB; the
-    // engine's, which falls the faster the lower it starts, meets it 40 dB below the level
-    // it has itself at note-off (or where the font's ends, when sooner).
     const double release = milliseconds (r.values[releaseVolEnv]);
     if (release > 0.0)
     {
-        const double sinceAttack = std::max (0.0, typicalNoteMilliseconds - attack);
-        const double drop = std::clamp (fallDecibels + font.at (sinceAttack), 1.0, releaseMatchDecibels);
-        const double start = engineLevel (e, sinceAttack);
-        const double matchTime = release * drop / fallDecibels;
-        e.releaseTime = static_cast<float> (matchTime / std::log ((start + releaseFloor) / (releaseFloor + start * gainOf (-drop))));
-        e.approximations.push_back ("releaseVolEnv, the engine's release curve meeting the font's 40 dB down");
+        const ReleaseFit fit = releaseFit (e, font, delay, attack, release);
+        e.releaseTime = static_cast<float> (fit.time);
+        if (fit.bound <= releaseRatioReported)
+            e.approximations.push_back ("releaseVolEnv, the engine's release curve meeting the font's 40 dB down");
+        else
+            e.approximations.push_back ("releaseVolEnv after a decay still falling at note-off, its 40 dB point up to " + factor (fit.bound)
+                                        + " times early or late after notes of 0.25 to 1 s");
     }
     return e;
 }
