@@ -30,6 +30,9 @@ constexpr double quieterAtMost = 15.0;
 constexpr double releaseRatioLow = 0.75, releaseRatioHigh = 1.33;
 constexpr double presetBalanceWithin = 3.0;
 constexpr double sidesWithin = 1.5;
+// The balance target within a preset too: each note's offset within 3 dB of its preset's
+// usual one (a kit's drums are what other fonts' presets are to each other).
+constexpr double noteBalanceWithin = 3.0;
 
 struct Note
 {
@@ -247,6 +250,7 @@ TEST_P (SoundFontFidelity, PresetsSoundAsFluidSynthPlaysThem)
             EXPECT_GE (*quietest, offset - quieterAtMost)
                 << "key " << preset.notes[n].key << " at " << (quietest - differences[n].begin()) * hopSeconds << " s: "
                 << *quietest << " dB from FluidSynth's level, the preset's usual " << offset << " dB";
+            EXPECT_NEAR (noteOffsets[n], offset, noteBalanceWithin) << "key " << preset.notes[n].key << " against the preset's usual";
         }
         firstSlot += preset.notes.size();
     }
@@ -270,11 +274,12 @@ INSTANTIATE_TEST_SUITE_P (
                                   { "Choir", 0, 52, { { 60, 100 } } },
                                   { "Flute", 0, 73, { { 72, 100 } } },
                                   { "Pad", 0, 88, { { 60, 100 } } },
-                                  { "Kit", 128, 0, { { 36, 127 }, { 45, 127 }, { 49, 110 }, { 50, 110 }, { 79, 127 } } } } },
+                                  // Its hi-hats (10 dB of resonance above the sound) played 4 to 5 dB loud.
+                                  { "Kit", 128, 0, { { 36, 127 }, { 45, 127 }, { 49, 110 }, { 50, 110 }, { 79, 127 }, { 42, 127 }, { 46, 127 } } } } },
                      FontCase { "MuseScoreLite", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3",
                                 { { "Piano", 0, 0, { { 60, 127 } } },
                                   { "Flute", 0, 73, { { 72, 110 } } },
-                                  { "Kit", 128, 0, { { 45, 127 }, { 46, 127 } } } } },
+                                  { "Kit", 128, 0, { { 45, 127 }, { 46, 127 }, { 38, 127 }, { 44, 127 } } } } },
                      // TimGM6mb's hi-hats and cymbals are bright samples played up to nine semitones
                      // below their root: through the engine's default kernel, made for twice
                      // oversampled sound, they came out 5 to 8 dB quiet and the kit 5.9 dB below

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using namespace sf2test;
 
@@ -30,6 +31,32 @@ TEST_F (SoundFontImport, MonoZonesPanWithEqualPowerAndAttenuateByFourTenths)
             EXPECT_NEAR (left, attenuated * std::cos (turn), 1e-5);
             EXPECT_NEAR (right, attenuated * std::sin (turn), 1e-5);
         }
+}
+
+// FluidSynth lowers a resonant filter's gain by half the resonance's height. With the cutoff
+// at the top its peak lies above the sound and only that level is heard: FluidR3's and
+// MuseScore's hi-hats (10 dB of resonance) played 4 to 5 dB loud without it. Below the top
+// the resonance shapes the sound the engine does not filter, and is listed as not imported.
+TEST_F (SoundFontImport, ResonanceAboveTheSoundLowersTheLevelByHalfItsHeight)
+{
+    struct Case
+    {
+        int resonanceCentibels, cutoffCents;
+        float decibels;   // the zone's volume against a zone without resonance
+        std::string note;
+    };
+    ASSERT_TRUE (import (singleZoneFont ({})).written);
+    const float plain = zone (0, 0).zoneVolume;
+    for (const Case& c : { Case { 100, 13500, -5.0f, "played differently: initialFilterQ, its resonance left out, the level it takes off (half its height) kept (1 zone)" },
+                           Case { 960, 13500, -48.0f, "played differently: initialFilterQ, its resonance left out, the level it takes off (half its height) kept (1 zone)" },
+                           Case { 100, 9000, 0.0f, "not imported: initialFilterQ (1 zone)" } })
+    {
+        SCOPED_TRACE (std::to_string (c.resonanceCentibels) + " cB at " + std::to_string (c.cutoffCents) + " cents");
+        const auto result = import (singleZoneFont ({ gen (sf2::initialFilterQ, c.resonanceCentibels), gen (sf2::initialFilterFc, c.cutoffCents) }));
+        ASSERT_TRUE (result.written) << result.error;
+        EXPECT_NEAR (zone (0, 0).zoneVolume - plain, c.decibels, 1e-4);
+        EXPECT_THAT (result.notes, testing::Contains (c.note));
+    }
 }
 
 // FluidR3's cuica plays one mono sample twice, panned apart, both in one exclusive class:

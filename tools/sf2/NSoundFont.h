@@ -19,6 +19,8 @@ enum Generator : uint16_t
     startloopAddrsOffset = 2,
     endloopAddrsOffset = 3,
     startAddrsCoarseOffset = 4,
+    initialFilterFc = 8,
+    initialFilterQ = 9,
     endAddrsCoarseOffset = 12,
     pan = 17,
     delayVolEnv = 33,

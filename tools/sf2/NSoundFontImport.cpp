@@ -80,7 +80,8 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t rightPan)
     z.loopStart = static_cast<uint64_t> (looping ? loopStart : 0);
     z.loopEnd = static_cast<uint64_t> (looping ? loopEnd : z.sampleEnd);
     const EngineSides sides = engineSides (r.values[pan], rightPan);
-    z.zoneVolume = attenuationDecibels (r.values[initialAttenuation]) + s.gainDecibels + sides.volume;
+    const float resonance = filterAboveTheSound (r.values[initialFilterFc]) ? resonanceDecibels (r.values[initialFilterQ]) : 0.0f;
+    z.zoneVolume = attenuationDecibels (r.values[initialAttenuation]) + resonance + s.gainDecibels + sides.volume;
     z.zonePan = sides.pan;
     z.fineTune = static_cast<float> (r.values[coarseTune] * 100 + r.values[fineTune] + s.pitchCorrection);
     z.fixedPitch = r.values[scaleTuning] == 0 ? 1 : 0;
@@ -308,6 +309,8 @@ private:
         z.sampleReference = samples.reference (main.sample, second ? std::optional (second->sample) : std::nullopt, result.error);
         if (z.sampleReference.empty())
             return;
+        if (main.values[initialFilterQ] > 0 && filterAboveTheSound (main.values[initialFilterFc]))
+            playedDifferently.add ("initialFilterQ, its resonance left out, the level it takes off (half its height) kept");
         if (second && (main.values[pan] > -500 || second->values[pan] < 500))
             playedDifferently.add ("stereo pairs panned inwards, each side kept to its own channel");
         // The region's approximations are counted once, however many zones per key it makes.
@@ -349,7 +352,8 @@ private:
     {
         const auto& defaults = defaultGeneratorValues();
         for (size_t g = 0; g < generatorCount; ++g)
-            if (region.given[g] && region.values[g] != defaults[g] && ! imported (g, region.values[g]))
+            if (region.given[g] && region.values[g] != defaults[g] && ! imported (g, region.values[g])
+                && ! (g == initialFilterQ && filterAboveTheSound (region.values[initialFilterFc])))
                 leftOut.add (g == sampleModes ? "sampleModes 3, played as a loop that goes on in the release" : generatorName (g));
     }
 

@@ -19,6 +19,16 @@ float attenuationDecibels (int32_t centibels)
     return -0.4f * static_cast<float> (std::clamp (centibels, 0, 1440)) / 10.0f;
 }
 
+bool filterAboveTheSound (int32_t cutoffCents)
+{
+    return cutoffCents >= 13500;
+}
+
+float resonanceDecibels (int32_t centibels)
+{
+    return -static_cast<float> (std::clamp (centibels, 0, 960)) / 20.0f;
+}
+
 EngineSides engineSides (int32_t leftPan, int32_t rightPan)
 {
     const double left = std::cos (quarterTurn (leftPan));

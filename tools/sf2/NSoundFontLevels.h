@@ -9,6 +9,16 @@ namespace sf2
 // FluidSynth applies and fonts are voiced for.
 float attenuationDecibels (int32_t centibels);
 
+// Any thread. Whether a zone's filter, at cutoffCents, lies above the sound (at the format's
+// top cutoff, 13500 cents, FluidSynth holds it at 0.45 of the sample rate): its resonance
+// peak is then out of hearing and what is heard of it is the level it takes off.
+bool filterAboveTheSound (int32_t cutoffCents);
+
+// Any thread. Decibels FluidSynth takes off the level of a zone whose filter has a resonance
+// of centibels, against a zone without one: half the resonance peak's height, as the format
+// asks (the filter's gain is the inverse square root of its linear Q).
+float resonanceDecibels (int32_t centibels);
+
 struct EngineSides
 {
     float volume = 0;   // dB, added to the zone's
