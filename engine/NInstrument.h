@@ -6,6 +6,7 @@
 #include "engine/NGroupCommandQueue.h"
 #include "engine/NLFO.h"
 #include "engine/NMidiEvent.h"
+#include "engine/NRenderingThread.h"
 #include "engine/NReverb.h"
 #include "engine/NSEThreadClient.h"
 #include "engine/NSettingsMailbox.h"
@@ -165,6 +166,10 @@ public:
     // block at its sample offset, placed behind the events already posted. Events beyond
     // blockEventCapacity waiting for a block are dropped and counted.
     void addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset);
+
+    // [any] Whether the calling thread is inside render: the processor's [message] entry
+    // points assert it is not (in the Debug build).
+    bool rendersOnThisThread() const { return renderingThread.isThisThread(); }
 
     // [any] The events dropped since construction because the posting queue, or the list
     // of a block, was full.
@@ -434,7 +439,7 @@ private:
     std::atomic<uint64_t> stalledAtTakes { UINT64_MAX };
     // The thread inside render, none between blocks: a poster waits for room while a block
     // is being rendered, however long it takes, but not for a render of its own.
-    std::atomic<std::thread::id> renderingThread {};
+    NRenderingThread renderingThread;
     std::atomic<uint64_t> postedDrops { 0 };
     std::atomic<uint64_t> hostDrops { 0 };
     // Changed only by the thread that holds it (activeGroupsOwner): the audio thread

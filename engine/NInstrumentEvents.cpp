@@ -4,6 +4,7 @@
 #include "engine/NVoice.h"
 #include "instrument/NSettingsField.h"
 
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -79,7 +80,7 @@ void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uin
     // keeps taking them, or is inside a block, this thread waits; once it has stopped, or
     // when this is the thread that renders, waiting would never end.
     uint64_t takes = postedTakes.load();
-    if (takes != stalledAtTakes.load() && renderingThread.load() != std::this_thread::get_id())
+    if (takes != stalledAtTakes.load() && ! renderingThread.isThisThread())
     {
         auto deadline = std::chrono::steady_clock::now() + stalledAudioTime;
         for (;;)
@@ -87,7 +88,7 @@ void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uin
             std::this_thread::sleep_for (roomPollTime);
             if (postedEvents.push (event))
                 return;
-            if (const uint64_t latest = postedTakes.load(); latest != takes || renderingThread.load() != std::thread::id())
+            if (const uint64_t latest = postedTakes.load(); latest != takes || renderingThread.isAnyThread())
             {
                 takes = latest;
                 deadline = std::chrono::steady_clock::now() + stalledAudioTime;
@@ -104,6 +105,7 @@ void NInstrument::postEvent (uint8_t status, uint8_t channel, uint8_t data1, uin
 
 void NInstrument::addHostEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2, uint32_t offset)
 {
+    assert (! renderingThread.isAnotherThread() && "[audio]: the host's events come from the thread that renders");
     // What other threads posted before this event stays ahead of it, as it did when the
     // host's events were posted alongside theirs.
     takePostedEvents();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -54,12 +55,8 @@ uint64_t skippedSilentRuns()
 
 void NInstrument::render (float* const* outputs, int channelCount, int sampleCount)
 {
-    struct RenderingScope
-    {
-        explicit RenderingScope (std::atomic<std::thread::id>& thread) : rendering (thread) { rendering.store (std::this_thread::get_id()); }
-        ~RenderingScope() { rendering.store (std::thread::id()); }
-        std::atomic<std::thread::id>& rendering;
-    } renderingScope (renderingThread);
+    assert (! renderingThread.isAnyThread() && "[audio]: one render at a time");
+    const NRenderingThread::Scope renderingScope (renderingThread);
 
     if (outputs != nullptr && sampleCount > 0)
         for (int channel = 0; channel < channelCount; ++channel)

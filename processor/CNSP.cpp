@@ -155,6 +155,7 @@ void CNSP::reset()
 
 void CNSP::postEngineEvent (uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2)
 {
+    assert (! engine.rendersOnThisThread() && "not from the audio thread: its events go to addHostEvent");
     engine.postEvent (status, channel, data1, data2);
 }
 

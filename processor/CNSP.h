@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,7 @@ public:
     template <class Use>
     bool withInstrumentKept (Use&& use)
     {
+        assert (! engine.rendersOnThisThread() && "[message]: the engine is not reached from inside its render");
         const std::unique_lock model (modelLock, std::try_to_lock);
         if (! model.owns_lock())
             return false;
