@@ -121,8 +121,10 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
         s.loopStart = 0;
         s.loopEnd = s.sampleEnd;
     }
+    // The unity note's low byte as a signed byte, as the player has always read it: a note
+    // above 127 in a damaged file reads negative.
     if (sound->hasRootKey() && ! hadSound)
-        s.rootKey = sound->soundRootKey();
+        s.rootKey = sound->soundRootKey();   // NOLINT(bugprone-signed-char-misuse)
 
     if (streaming)
         preload();

@@ -47,7 +47,7 @@ private:
 void showBox (std::unique_ptr<juce::AlertWindow> box, RepaintWhenClosed repaint)
 {
     if (box != nullptr)
-        box.release()->enterModalState (true, juce::ModalCallbackFunction::create ([repaint] (int) { repaint(); }), true);
+        box.release()->enterModalState (true, juce::ModalCallbackFunction::create ([repaint = std::move (repaint)] (int) { repaint(); }), true);
 }
 
 class CJuceUserInterface final : public CUserInterface
