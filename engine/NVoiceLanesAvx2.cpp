@@ -61,14 +61,8 @@ struct Avx2
         // Each half holds one neighbour of its four lanes: four left values, four right values.
         const __m256i p = _mm256_unpacklo_epi32 (t0, t2), a = _mm256_unpackhi_epi32 (t0, t2);
         const __m256i b = _mm256_unpacklo_epi32 (t1, t3), c = _mm256_unpackhi_epi32 (t1, t3);
-        auto low = [] (__m256i v) -> Lanes {
-            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        auto high = [] (__m256i v) -> Lanes {
-            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        left = { low (p), low (a), low (b), low (c) };
-        right = { high (p), high (a), high (b), high (c) };
+        left = { lowWords (p), lowWords (a), lowWords (b), lowWords (c) };
+        right = { highWords (p), highWords (a), highWords (b), highWords (c) };
     }
     [[gnu::always_inline]] static void gatherFrames (const float* data, const int32_t* index, Frames& left, Frames& right)
     {
@@ -100,13 +94,7 @@ struct Avx2
         const __m256i t01 = _mm256_unpacklo_epi16 (rowPair (0), rowPair (1)), t23 = _mm256_unpacklo_epi16 (rowPair (2), rowPair (3));
         // Per half: p of four lanes then a of four lanes; b then c.
         const __m256i pa = _mm256_unpacklo_epi32 (t01, t23), bc = _mm256_unpackhi_epi32 (t01, t23);
-        auto low = [] (__m256i v) -> Lanes {
-            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        auto high = [] (__m256i v) -> Lanes {
-            return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        frames = { low (pa), high (pa), low (bc), high (bc) };
+        frames = { lowWords (pa), highWords (pa), lowWords (bc), highWords (bc) };
     }
     [[gnu::always_inline]] static void gatherOneChannel (const float* data, const int32_t* index, Frames& frames)
     {
@@ -130,6 +118,17 @@ struct Avx2
     static Lanes applyLevelAndGain (Lanes value, Lanes level, double held) { return scaled (value, level, _mm256_set1_pd (held), _mm256_set1_pd (held)); }
 
 private:
+    // The low (high) four 16-bit values of each 128-bit block, widened with their sign and
+    // scaled by 1/32768 as the frame reads scale them.
+    [[gnu::always_inline]] static Lanes lowWords (__m256i v)
+    {
+        return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+    }
+    [[gnu::always_inline]] static Lanes highWords (__m256i v)
+    {
+        return _mm256_cvtepi32_ps (_mm256_srai_epi32 (_mm256_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+    }
+
     // Each value times the envelope level in single precision, then times the side's gain
     // in double precision, rounded to single.
     [[gnu::always_inline]] static Lanes scaled (Lanes value, Lanes level, __m256d gainLow, __m256d gainHigh)

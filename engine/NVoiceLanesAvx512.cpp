@@ -65,14 +65,8 @@ struct Avx512
         // Each block holds one neighbour of its four lanes: four left values, four right values.
         const __m512i p = _mm512_unpacklo_epi32 (t0, t2), a = _mm512_unpackhi_epi32 (t0, t2);
         const __m512i b = _mm512_unpacklo_epi32 (t1, t3), c = _mm512_unpackhi_epi32 (t1, t3);
-        auto low = [] (__m512i v) -> Lanes {
-            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        auto high = [] (__m512i v) -> Lanes {
-            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        left = { low (p), low (a), low (b), low (c) };
-        right = { high (p), high (a), high (b), high (c) };
+        left = { lowWords (p), lowWords (a), lowWords (b), lowWords (c) };
+        right = { highWords (p), highWords (a), highWords (b), highWords (c) };
     }
     [[gnu::always_inline]] static void gatherFrames (const float* data, const int32_t* index, Frames& left, Frames& right)
     {
@@ -112,13 +106,7 @@ struct Avx512
         const __m512i t01 = _mm512_unpacklo_epi16 (rowQuad (0), rowQuad (1)), t23 = _mm512_unpacklo_epi16 (rowQuad (2), rowQuad (3));
         // Per block: p of four lanes then a of four lanes; b then c.
         const __m512i pa = _mm512_unpacklo_epi32 (t01, t23), bc = _mm512_unpackhi_epi32 (t01, t23);
-        auto low = [] (__m512i v) -> Lanes {
-            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        auto high = [] (__m512i v) -> Lanes {
-            return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
-        };
-        frames = { low (pa), high (pa), low (bc), high (bc) };
+        frames = { lowWords (pa), highWords (pa), lowWords (bc), highWords (bc) };
     }
     [[gnu::always_inline]] static void gatherOneChannel (const float* data, const int32_t* index, Frames& frames)
     {
@@ -145,6 +133,17 @@ struct Avx512
     static Lanes applyLevelAndGain (Lanes value, Lanes level, double held) { return scaled (value, level, _mm512_set1_pd (held), _mm512_set1_pd (held)); }
 
 private:
+    // The low (high) four 16-bit values of each 128-bit block, widened with their sign and
+    // scaled by 1/32768 as the frame reads scale them.
+    [[gnu::always_inline]] static Lanes lowWords (__m512i v)
+    {
+        return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpacklo_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+    }
+    [[gnu::always_inline]] static Lanes highWords (__m512i v)
+    {
+        return _mm512_cvtepi32_ps (_mm512_srai_epi32 (_mm512_unpackhi_epi16 (v, v), 16)) * (1.0f / 32768.0f);
+    }
+
     // Eight floats in the low half of a register and eight in the high half.
     static __m512 joinHalves (__m256 low, __m256 high)
     {
