@@ -9,7 +9,7 @@ packages=(
   juce-modules-source juce-tools
   zlib1g-dev libpng-dev libjpeg-dev fonts-dejavu-core libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev libvorbis-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14 libvorbis-dev
   xvfb xauth lilv-utils liblilv-dev lv2-dev sordi dpkg-dev libx11-dev libxtst-dev
   libjack-jackd2-dev jackd2
   fluid-soundfont-gm fluidsynth musescore-general-soundfont-small timgm6mb-soundfont

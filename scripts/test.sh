@@ -3,7 +3,9 @@
 # its host tests under a virtual display, then the engine tests under AddressSanitizer
 # with UndefinedBehaviorSanitizer and under ThreadSanitizer, and the plug-in's own code
 # with its JUCE-side tests under ThreadSanitizer (their editor tests need a display too),
-# and last every libFuzzer target built with clang and run briefly from its seeds.
+# and last every libFuzzer target built with clang and run briefly from its seeds. After
+# the Release build, the formatted files are checked with clang-format and the engine,
+# model and processor with clang-tidy (each counts as one test).
 # Each suite is a CMake preset (CMakePresets.json); its counts come from the result file
 # CTest writes.
 set -uo pipefail
@@ -53,7 +55,20 @@ run_suite() {   # title preset ctest-wrapper...
   done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$results" | sed 's/^<testcase name="\([^"]*\)".*/\1/')
 }
 
+# A check that is one command, counted as one test.
+run_check() {   # title command...
+  local title=$1; shift
+  echo "=== $title"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); failed_names+=("$title"); status=1
+  fi
+}
+
 run_suite "Release" release xvfb-run -a -s "-screen 0 1280x1024x24"
+run_check "clang-format" bash scripts/check-format.sh
+run_check "clang-tidy" bash scripts/check-tidy.sh out/release
 run_suite "AddressSanitizer + UndefinedBehaviorSanitizer" asan env
 run_suite "ThreadSanitizer" tsan env TSAN_OPTIONS=halt_on_error=1
 run_suite "ThreadSanitizer, the plug-in's code" tsan-plugin xvfb-run -a -s "-screen 0 1280x1024x24" \
