@@ -29,4 +29,4 @@ inline double engineReleaseTime (double level, double fallDb)
 {
     return std::log ((level + releaseFloorOffset) / (level * std::pow (10.0, -fallDb / 20.0) + releaseFloorOffset));
 }
-} // namespace importer
+}   // namespace importer
