@@ -27,13 +27,15 @@ struct ImportResult
     std::vector<std::string> notes;  // what the instrument leaves out or changes, one line each
 };
 
-// The stream buffer of imported instruments, in frames (93 ms at 44.1 kHz), instead of a
-// new engine's second: measured on the imported General MIDI piano with 256 voices held
-// and paced at 64-frame blocks, it played without an underrun on a busy 2-core machine
-// (about 2,800 fills a second from the page cache), for a twelfth of the memory, and
-// costs about 7% more processor time than a second's buffers. Libraries on slow disks
-// can ask for more in their instrument file.
-constexpr int32_t importedStreamBufferFrames = 4096;
+// The stream buffer of imported instruments, in frames (0.34 s at 48 kHz), instead of a
+// new engine's second. A buffer of 4,096 frames played 256 held voices without an
+// underrun from the page cache, but from a cold cache, with the disk held to 150 reads a
+// second, thousands of halves were reached before their fill, and 16 instruments of 64
+// voices each in one process missed tens of thousands even at 10,000 reads a second. With
+// 16,384 frames both played without one (bench/disk.sh), for four times the preload
+// memory of 4,096: 64 KiB a stereo 16-bit zone. Libraries on slower disks can ask for
+// more in their instrument file.
+constexpr int32_t importedStreamBufferFrames = 16384;
 
 // A new engine's settings and layout with the options applied, and no groups; the stream
 // buffer is importedStreamBufferFrames.
