@@ -8,6 +8,7 @@
 #include "instrument/NZone.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -88,6 +89,7 @@ bool NDSVoice::start (NZone* zone, uint8_t key, uint8_t velocity, uint8_t channe
     // loop, as the preload unrolled it.
     requestZone.store (zone);
     requestPosition.store (loadField (zone->settings.sampleStart) + static_cast<uint64_t> (halfFrames));
+    foreseeFills();
     requestWord.store (packWord (generation, requestedFills));
     postRequest();
     return true;
@@ -98,6 +100,28 @@ void NDSVoice::postRequest()
     // A wake-up refused at the semaphore's maximum leaves the request in its word: one
     // of the wake-ups already counted serves it.
     NStreamingThread::requestService();
+}
+
+void NDSVoice::foreseeFills()
+{
+    // The steady clock is read without a system call or a lock; a voice not yet pitched
+    // is taken to play at its recorded pitch.
+    const double framesPerSecond = std::max (increment, 1.0 / 1024.0) * std::max (static_cast<double> (engine().getSampleRate()), 1.0);
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    fillZeroDue.store (now + static_cast<int64_t> (1e9 * (halfFrames - streamPosition) / framesPerSecond), std::memory_order_relaxed);
+    fillNanoseconds.store (static_cast<int64_t> (1e9 * halfFrames / framesPerSecond), std::memory_order_relaxed);
+}
+
+int64_t NDSVoice::nextFillDue() const
+{
+    if (! isActive())
+        return noFillDue;
+    const uint64_t request = requestWord.load (std::memory_order_acquire);
+    const bool sameStart = generationOf (request) == servedGeneration;
+    const uint32_t made = sameStart ? servedFills : 0;
+    if ((sameStart ? servedZone : requestZone.load()) == nullptr || made >= fillsOf (request))
+        return noFillDue;
+    return fillZeroDue.load (std::memory_order_relaxed) + int64_t { made } * fillNanoseconds.load (std::memory_order_relaxed);
 }
 
 bool NDSVoice::fillIsReady (int64_t fill)
@@ -187,6 +211,7 @@ void NDSVoice::enterFill (int64_t fill)
     if (wanted != requestedFills)
     {
         requestedFills = wanted;
+        foreseeFills();
         requestWord.store (packWord (generation, requestedFills), std::memory_order_release);
         postRequest();
     }

@@ -52,6 +52,13 @@ public:
     // done for its latest start; false when none is left to make before it.
     bool serviceUntilMade (int64_t fill);
 
+    // [any] Under the engine's stream lock (the stream service's order). When, on the steady
+    // clock in nanoseconds, the voice reaches the next fill it asked for that is not made,
+    // as its last start or change of buffer foresaw at its pitch then; noFillDue when it
+    // asked for none.
+    int64_t nextFillDue() const;
+    static constexpr int64_t noFillDue = INT64_MAX;
+
     // [any] Under the engine's stream lock, voice stopped (from the engine's releaseZone, on
     // the thread that destroys the zone). Forgets zone, which is about to be destroyed, so
     // no later fill reads it.
@@ -76,6 +83,7 @@ private:
     void readHalfFrame (int half, int64_t index, float& left, float& right) const;
     void enterFill (int64_t fill);
     void postRequest();
+    void foreseeFills();
 
     const int32_t halfFrames;
     float* floatHalves[2] = { nullptr, nullptr };
@@ -93,6 +101,10 @@ private:
     std::atomic<NZone*> requestZone { nullptr };
     std::atomic<uint64_t> requestPosition { 0 };
     std::atomic<uint64_t> requestWord { 0 };     // generation << 32 | fills asked for
+    // When fill 0 of the start is reached and how long a fill plays, in steady-clock
+    // nanoseconds, as foreseen at the latest request: the stream service's order only.
+    std::atomic<int64_t> fillZeroDue { 0 };
+    std::atomic<int64_t> fillNanoseconds { 0 };
     // Streaming thread to audio thread.
     std::atomic<uint64_t> completedWord { 0 };   // generation << 32 | fills made
 

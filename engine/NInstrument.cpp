@@ -255,6 +255,7 @@ void NInstrument::createVoices()
             auto* halves = static_cast<std::byte*> (streamBufferPages.data()) + voiceBufferBytes * static_cast<size_t> (i);
             auto voice = std::make_unique<NDSVoice> (*this, halfFrames, sixteenBit, halves);
             streamVoices.push_back (voice.get());
+            fillOrder.reserve (streamVoices.size());
             voices.push_back (std::move (voice));
         }
         else
@@ -276,6 +277,7 @@ void NInstrument::dropVoices()
     stopAllVoicesNow();
     streamVoices.clear();
     streamVoices.shrink_to_fit();
+    fillOrder = {};
     voices.clear();
     voices.shrink_to_fit();
     streamBufferPages = {};
@@ -350,11 +352,19 @@ void NInstrument::serviceStreams()
     if (loadField (settings.diskStreaming) == 0 || isBusy())
         return;
     // Two rounds serve the two fills a voice can have asked for; a round takes one fill
-    // of each voice, so no voice waits for another's second fill. Later requests have
-    // woken the thread again.
+    // of each voice, so no voice waits for another's second fill, and serves first the
+    // voice that reaches its fill soonest (a new note's before a held one's). Later
+    // requests have woken the thread again.
     for (int round = 0; round < 2; ++round)
+    {
+        fillOrder.clear();
         for (auto* voice : streamVoices)
+            if (const int64_t due = voice->nextFillDue(); due != NDSVoice::noFillDue)
+                fillOrder.emplace_back (due, voice);
+        std::sort (fillOrder.begin(), fillOrder.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [due, voice] : fillOrder)
             voice->serviceNextFill();
+    }
 }
 
 void NInstrument::setRenderThreads (int count)

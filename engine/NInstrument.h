@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class NDSVoice;
@@ -245,8 +246,8 @@ public:
 
     // [any; allocates, locks, reads disk] The streaming thread, or a test's thread in its
     // place. Blocks on file I/O under the engine's stream lock; a WAV sound is opened again
-    // for each fill (the C library allocates). Makes up to two fills per disk voice, one
-    // voice after the other, in the order each voice asked for them.
+    // for each fill (the C library allocates). Makes up to two fills per disk voice in two
+    // rounds, each round's voices in the order they reach their next fill.
     void serviceStreams() override;
 
     // [audio] Before a render; false (real time) until set. Offline (a bounce, a tool) the
@@ -417,6 +418,8 @@ private:
     nsp::NZeroedPages streamBufferPages;
     std::vector<std::unique_ptr<NVoice>> voices;
     std::vector<NDSVoice*> streamVoices;    // the disk voices among voices
+    // The stream service's: the voices with a fill to make, by when they reach it.
+    std::vector<std::pair<int64_t, NDSVoice*>> fillOrder;
     // One bit per voice, in voice order, set by the voice's start and cleared by the
     // render once the voice is idle: a superset of the sounding voices, so that the
     // render skips the idle ones. Audio thread, or while it is not rendering.
