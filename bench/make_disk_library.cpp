@@ -83,7 +83,7 @@ int main (int argc, char** argv)
     if (buffer > 0)
         document.settings.streamBufferFrames = document.settings.requestedStreamBufferFrames = buffer;
     document.groups.push_back (nsetest::testGroup ("Keys", 1));
-    document.groups[0].settings.layerMode = 1;   // round robin
+    document.groups[0].settings.layerMode = NLayerMode::roundRobin;
 
     const int frames = seconds * static_cast<int> (sampleRate);
     int file = 0;
@@ -102,7 +102,7 @@ int main (int argc, char** argv)
                 auto zone = nsetest::testZone ("Samples\\" + name, key, key, {}, static_cast<uint64_t> (frames));
                 zone.settings.velocityLow = 1 + layer * 127 / layers;
                 zone.settings.velocityHigh = (layer + 1) * 127 / layers;
-                zone.settings.loopMode = 0;
+                zone.settings.loopMode = NLoopMode::noLoop;
                 document.groups[0].zones.push_back (zone);
             }
     if (! writeInstrumentFile (instrument.string(), document))

@@ -6,6 +6,7 @@
 #include "instrument/NSettingsField.h"
 
 #include <cmath>
+#include <span>
 
 namespace
 {
@@ -18,6 +19,12 @@ double decibelsOf (double x) { return (x - 1.0) * 36.0 + 6.0; }
 double positionOfDecibels (double dB) { return (dB - 6.0) / 36.0 + 1.0; }
 
 bool isGroupNumber (int number) { return number >= firstGroupNumber && number <= lastGroupNumber; }
+
+// A combo box's items: the names of a stored code, in code order.
+juce::StringArray itemsOf (std::span<const char* const> names)
+{
+    return { names.data(), static_cast<int> (names.size()) };
+}
 
 void recomputeTargets (NInstrument& engine, const std::vector<NGroup*>& targets)
 {
@@ -202,15 +209,15 @@ juce::StringArray comboItems (int number)
 {
     switch (number)
     {
-        case combo::interpolation: return { "Low", "Mid", "High" };
-        case combo::velocityCurve: return { "Normal", "Weak", "Strong" };
-        case combo::voiceMode: return { "Poly", "Mono", "Legato" };
-        case combo::lfoShape: return { "Triangle", "Sin", "Saw", "Square", "Exponent" };
-        case combo::lfoTarget: return { "None", "Pitch", "Expression", "Pan" };
-        case combo::modSource: return { "None", "Mod Wheel", "After Touch", "Velocity" };
-        case combo::filterType: return { "None", "Low Pass", "High Pass" };
-        case combo::selectMode: return { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
-        case combo::layerMode: return { "Stack", "Round Robin", "Random Robin", "Total Random" };
+        case combo::interpolation: return itemsOf (NInterpolationMode::names);
+        case combo::velocityCurve: return itemsOf (NVelocityCurve::names);
+        case combo::voiceMode: return itemsOf (NVoiceMode::names);
+        case combo::lfoShape: return itemsOf (NLfoShape::names);
+        case combo::lfoTarget: return itemsOf (NLfoTarget::names);
+        case combo::modSource: return itemsOf (NModSource::names);
+        case combo::filterType: return itemsOf (NFilterType::names);
+        case combo::selectMode: return itemsOf (NSelectMode::names);
+        case combo::layerMode: return itemsOf (NLayerMode::names);
         case combo::outputPair:
         {
             juce::StringArray pairs;

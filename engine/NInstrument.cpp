@@ -55,13 +55,13 @@ NInstrument::~NInstrument()
 
 void NInstrument::resetSettings()
 {
-    storeField (settings.interpolation, 2);
-    storeField (settings.velocityCurve, 0);
+    storeField (settings.interpolation, NInterpolationMode::high);
+    storeField (settings.velocityCurve, NVelocityCurve::normal);
     storeField (settings.volume, 0.0f);
     storeField (settings.pan, 0.0f);
-    storeField (settings.lfoShape, 0);
-    storeField (settings.lfoTarget, 1);
-    storeField (settings.modSource, 1);
+    storeField (settings.lfoShape, NLfoShape::triangle);
+    storeField (settings.lfoTarget, NLfoTarget::pitch);
+    storeField (settings.modSource, NModSource::modWheel);
     storeField (settings.lfoRate, 3.0f);
     storeField (settings.lfoDepth, 0.0f);
     storeField (settings.reverbAmount, 0.0f);

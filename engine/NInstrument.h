@@ -464,7 +464,7 @@ private:
     std::atomic<NSEDelegate*> delegate { nullptr };
     NSettingsMailbox settingsMailbox;
     uint32_t takenSettings = 0;         // [audio] the sequence number applied
-    int32_t appliedLfoShape = 0;        // [audio] the shape the LFO's table was built for
+    int32_t appliedLfoShape = NLfoShape::triangle;   // [audio] the shape the LFO's table was built for
     NLFO lfo;
     NReverb reverb;
     NBiquad leftFilter;

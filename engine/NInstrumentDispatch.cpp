@@ -10,31 +10,6 @@
 
 namespace
 {
-namespace SelectMode
-{
-constexpr int32_t always = 0;
-constexpr int32_t channel = 1;
-constexpr int32_t note = 2;
-constexpr int32_t controller = 3;
-constexpr int32_t program = 4;
-}
-
-namespace LayerMode
-{
-constexpr int32_t stack = 0;
-constexpr int32_t roundRobin = 1;
-constexpr int32_t randomRobin = 2;
-}
-
-namespace VoiceMode
-{
-constexpr int32_t mono = 1;
-constexpr int32_t legato = 2;
-}
-
-constexpr int32_t oneShotLoopMode = 1;
-constexpr int32_t velocityModSource = 3;
-
 bool isNoteOn (const MidiEvent& event)
 {
     return event.statusNibble() == 0x90 && event.data2 > 0;
@@ -66,7 +41,7 @@ int wrapIndex (int64_t value, int count)
 // Voices of "Channel" groups answer only their channel's note-offs; the others any.
 uint8_t channelTagOf (const NGroupSettings& group)
 {
-    if (loadField (group.selectMode) != SelectMode::channel)
+    if (loadField (group.selectMode) != NSelectMode::channel)
         return 0;
     return static_cast<uint8_t> (loadField (group.selectChannel) + 1);
 }
@@ -89,7 +64,7 @@ uint8_t releaseVelocity (uint8_t struckVelocity, double heldMs, float decayMs)
 bool answersNoteOff (const NVoice& voice, uint8_t key, uint8_t channelTag)
 {
     const NZone* zone = voice.zone();
-    if (zone == nullptr || loadField (zone->settings.loopMode) == oneShotLoopMode || voice.key() != key)
+    if (zone == nullptr || loadField (zone->settings.loopMode) == NLoopMode::oneShot || voice.key() != key)
         return false;
     if (voice.channelTag() != 0 && voice.channelTag() != channelTag)
         return false;
@@ -155,13 +130,13 @@ void NInstrument::updateGroupSelection (const MidiEvent& event)
         }
         switch (loadField (s.selectMode))
         {
-            case SelectMode::always:
+            case NSelectMode::always:
                 applyActivate (group);
                 break;
-            case SelectMode::channel:
+            case NSelectMode::channel:
                 setActive (event.channel() == loadField (s.selectChannel));
                 break;
-            case SelectMode::note:
+            case NSelectMode::note:
                 // Any 0x90 event is a key switch, velocity 0 included.
                 if (event.statusNibble() == 0x90 && event.data1 == loadField (s.selectNote))
                 {
@@ -171,18 +146,20 @@ void NInstrument::updateGroupSelection (const MidiEvent& event)
                     applyActivate (group);
                 }
                 break;
-            case SelectMode::controller:
+            case NSelectMode::controller:
             {
                 const int32_t number = loadField (s.selectController);
                 setActive (isWithin (number, 0, 127)
                            && isWithin (controllerValues[number], loadField (s.selectValueLow), loadField (s.selectValueHigh)));
                 break;
             }
-            case SelectMode::program:
+            case NSelectMode::program:
                 setActive (program == loadField (s.selectProgram));
                 break;
+            case NSelectMode::manual:
             default:
-                // "Manual" groups are switched by the editor only.
+                // "Manual" groups are switched by the editor only, as are groups of codes
+                // past the six.
                 break;
         }
     }
@@ -191,7 +168,7 @@ void NInstrument::updateGroupSelection (const MidiEvent& event)
 void NInstrument::noteOnGroup (NGroup& group, uint8_t key, uint8_t velocity)
 {
     const uint8_t channelTag = channelTagOf (group.settings);
-    if (loadField (group.settings.layerMode) == LayerMode::stack)
+    if (loadField (group.settings.layerMode) == NLayerMode::stack)
     {
         while (NZone* zone = nextStackedZone (group, key, velocity))
             startZone (*zone, key, velocity, channelTag);
@@ -201,7 +178,7 @@ void NInstrument::noteOnGroup (NGroup& group, uint8_t key, uint8_t velocity)
         startZone (*zone, key, velocity, channelTag);
     }
 
-    if (loadField (settings.modSource) == velocityModSource)
+    if (loadField (settings.modSource) == NModSource::velocity)
         storeField (settings.lfoDepth, velocityCurveRow (loadField (settings.velocityCurve))[velocity]);
 }
 
@@ -216,15 +193,22 @@ NZone* NInstrument::pickZone (NGroup& group, int key, int velocity)
 
     const int32_t mode = loadField (group.settings.layerMode);
     int index = 0;
-    if (mode == LayerMode::roundRobin)
+    switch (mode)
     {
-        index = wrapIndex (int64_t { group.lastPick } + 1, count);
-    }
-    else
-    {
-        index = wrapIndex (nextRandom(), count);
-        if (mode == LayerMode::randomRobin && count > 1 && index == group.lastPick)
-            index = (index + 1) % count;
+        case NLayerMode::roundRobin:
+            index = wrapIndex (int64_t { group.lastPick } + 1, count);
+            break;
+        case NLayerMode::randomRobin:
+            index = wrapIndex (nextRandom(), count);
+            if (count > 1 && index == group.lastPick)
+                index = (index + 1) % count;
+            break;
+        case NLayerMode::totalRandom:
+        default:
+            // Any other stored code (4, -1, ...) picks as "Total Random" does, as files
+            // holding one have always played.
+            index = wrapIndex (nextRandom(), count);
+            break;
     }
     group.lastPick = index;
     return cell[static_cast<size_t> (index)];
@@ -268,13 +252,13 @@ void NInstrument::chokeExclusiveGroup (int32_t exclusiveGroup)
 NVoice* NInstrument::allocateVoice()
 {
     const int32_t mode = loadField (settings.voiceMode);
-    if (mode == VoiceMode::mono && !isBusy())
+    if (mode == NVoiceMode::mono && !isBusy())
     {
         for (auto& voice : voices)
             if (voice->isActive())
                 voice->kill();
     }
-    else if (mode == VoiceMode::legato)
+    else if (mode == NVoiceMode::legato)
     {
         for (auto& voice : voices)
             if (voice->isActive() && !voice->isReleasing())

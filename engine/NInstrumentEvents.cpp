@@ -161,7 +161,7 @@ void NInstrument::executeEvent (const MidiEvent& event)
     switch (event.statusNibble())
     {
         case 0xA0:
-            if (loadField (settings.modSource) == 2)
+            if (loadField (settings.modSource) == NModSource::afterTouch)
                 storeField (settings.lfoDepth, sevenBitFraction (event.data2));
             break;
         case 0xB0:
@@ -187,7 +187,7 @@ void NInstrument::executeController (uint8_t controller, uint8_t value)
     switch (controller)
     {
         case 1:
-            if (loadField (settings.modSource) == 1)
+            if (loadField (settings.modSource) == NModSource::modWheel)
                 storeField (settings.lfoDepth, sevenBitFraction (value));
             break;
         case 6:

@@ -18,9 +18,6 @@
 
 namespace
 {
-constexpr int32_t lfoTargetExpression = 2;
-constexpr int32_t lfoTargetPan = 3;
-
 std::atomic<bool> silentRunsSkipped { true };
 // A plain global: a thread-local one in a loaded plug-in can allocate on its first use.
 std::atomic<uint64_t> silentRunsSkippedSoFar { 0 };
@@ -128,10 +125,10 @@ void NInstrument::advanceSmoothingAndLfo()
     const float modulation = lfo.output * loadField (settings.lfoDepth);
     switch (loadField (settings.lfoTarget))
     {
-        case lfoTargetExpression:
+        case NLfoTarget::expression:
             smoothedGain = std::abs (0.5f * modulation + 0.5f);
             break;
-        case lfoTargetPan:
+        case NLfoTarget::pan:
         {
             storeField (settings.pan, modulation);
             const NBalance balance = balanceGains (modulation);
@@ -139,6 +136,8 @@ void NInstrument::advanceSmoothingAndLfo()
             panRightGain.store (balance.right, std::memory_order_relaxed);
             break;
         }
+        case NLfoTarget::pitch:   // each voice bends its own pitch
+        case NLfoTarget::none:
         default:
             break;
     }
@@ -324,7 +323,7 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
     {
         float* left = outputs[0] + first;
         float* right = outputs[1] + first;
-        const bool filtering = loadField (settings.filterType) > 0;
+        const bool filtering = loadField (settings.filterType) > NFilterType::none;
         const float amount = loadField (settings.reverbAmount);
         // No voice has written into the run's zeros; a filter at rest gives them back as
         // positive zeros, and a reverb at rest adds positive zeros to them: the run is

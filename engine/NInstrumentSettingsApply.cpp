@@ -45,10 +45,15 @@ NDerivedSettings NInstrument::deriveSettings() const
     derived.balance = balanceGains (loadField (settings.pan));
     derived.lfoIncrement = lfo.incrementFor (loadField (settings.lfoRate));
     derived.lfoShape = loadField (settings.lfoShape);
-    if (const int32_t filterType = loadField (settings.filterType); filterType > 0)
+    if (const int32_t filterType = loadField (settings.filterType); filterType > NFilterType::none)
     {
+        // The designs count from the first filtering code; a code past them designs
+        // nothing and the filter keeps its coefficients.
+        static_assert (NFilterType::lowPass - NFilterType::lowPass == NBiquad::lowPass
+                       && NFilterType::highPass - NFilterType::lowPass == NBiquad::highPass);
         const double cutoff = std::trunc (20.0 + 19980.0 * loadField (settings.filterCutoff));
-        derived.filterDesigned = NBiquad::designCoefficients (filterType - 1, cutoff, getSampleRate(), 1.0, derived.filter) ? 1 : 0;
+        derived.filterDesigned
+            = NBiquad::designCoefficients (filterType - NFilterType::lowPass, cutoff, getSampleRate(), 1.0, derived.filter) ? 1 : 0;
     }
     return derived;
 }

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "instrument/NInstrumentSettings.h"
+
 #include <cstdint>
 
 // The voices' resampling kernels over four neighbouring values, y-1 (p), y0 (a), y1 (b)
-// and y2 (c), at a fraction x between y0 and y1. Pure functions, no allocation.
-
-enum class NInterpolationMode : int32_t
-{
-    low = 0,    // linear
-    mid = 1,    // 4-point cubic Hermite (Catmull-Rom)
-    high = 2,   // optimal 4-point 3rd-order polynomial for 2x oversampled input
-};
+// and y2 (c), at a fraction x between y0 and y1, one for each NInterpolationMode: "Low"
+// linear, "Mid" 4-point cubic Hermite (Catmull-Rom), "High" the optimal 4-point
+// 3rd-order polynomial for 2x oversampled input. Pure functions, no allocation.
 
 // [any] Whether a stored interpolation setting names a kernel; other values play silence.
 inline bool isInterpolationMode (int32_t mode)
 {
-    return mode >= static_cast<int32_t> (NInterpolationMode::low) && mode <= static_cast<int32_t> (NInterpolationMode::high);
+    return mode >= NInterpolationMode::low && mode <= NInterpolationMode::high;
 }
 
 // [any] The kernels take single floats, both channels as two lanes (NFloat2, one
@@ -52,13 +49,13 @@ template <class Value, class Fraction>
 // [any] The kernel of a mode; 0 for a mode that names none.
 inline float interpolate (int32_t mode, float x, float p, float a, float b, float c)
 {
-    switch (static_cast<NInterpolationMode> (mode))
+    switch (mode)
     {
         case NInterpolationMode::low: return interpolateLinear<float> (x, a, b);
         case NInterpolationMode::mid: return interpolateHermite<float> (x, p, a, b, c);
         case NInterpolationMode::high: return interpolateOptimal<float> (x, p, a, b, c);
+        default: return 0.0f;
     }
-    return 0.0f;
 }
 
 // Two lanes of floats, (left, right), and four, for the two-channel forms of the kernels.

@@ -1,5 +1,7 @@
 #include "engine/NLFO.h"
 
+#include "instrument/NInstrumentSettings.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -64,7 +66,7 @@ int32_t incrementAt (float hertz, float sampleRate)
 
 NLFO::NLFO()
 {
-    setShape (0);
+    setShape (NLfoShape::triangle);
     setRate (defaultRateHz);
 }
 
@@ -93,11 +95,11 @@ void NLFO::setShape (int shape)
     float (*entry) (int) = nullptr;
     switch (shape)
     {
-        case 0: entry = triangleEntry; break;
-        case 1: entry = sinEntry; break;
-        case 2: entry = sawEntry; break;
-        case 3: entry = squareEntry; break;
-        case 4: entry = exponentEntry; break;
+        case NLfoShape::triangle: entry = triangleEntry; break;
+        case NLfoShape::sine: entry = sinEntry; break;
+        case NLfoShape::saw: entry = sawEntry; break;
+        case NLfoShape::square: entry = squareEntry; break;
+        case NLfoShape::exponent: entry = exponentEntry; break;
         default: return;
     }
     for (int i = 0; i <= tableSize; ++i)

@@ -16,7 +16,7 @@ public:
     void setRate (float hertz);        // [any] increment = trunc(hertz * 256 / sampleRate * 2^24), limited to int32
     int32_t incrementFor (float hertz) const;   // [any] the increment setRate would set now
     void setIncrement (int32_t increment);      // [any]
-    void setShape (int shape);         // [any] 0..4, any other value keeps the table
+    void setShape (int shape);         // [any] an NLfoShape code; any other value keeps the table
     float nextValue();                 // [audio]
 
     float sampleRate() const;          // [any]

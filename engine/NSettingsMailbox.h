@@ -1,7 +1,8 @@
 #pragma once
 
-#include "instrument/NBalance.h"
 #include "engine/NBiquad.h"
+#include "instrument/NBalance.h"
+#include "instrument/NInstrumentSettings.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +16,7 @@ struct NDerivedSettings
 {
     NBalance balance { 1.0f, 1.0f };
     int32_t lfoIncrement = 0;
-    int32_t lfoShape = 0;
+    int32_t lfoShape = NLfoShape::triangle;
     int32_t filterDesigned = 0;   // 0: the filters keep the coefficients they have
     NBiquadCoefficients filter;
 };

@@ -77,7 +77,7 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)  
         loadStereoFrames (data.floats + 2 * (index - 1), pa, bc);
     else
         return false;
-    if (mode == static_cast<int32_t> (NInterpolationMode::high))
+    if (mode == NInterpolationMode::high)
     {
         interpolateOptimalStereo (fraction, pa, bc, left, right);
         return true;
@@ -86,8 +86,7 @@ inline void loadStereoFrames (const int16_t* values, NFloat4& pa, NFloat4& bc)  
     const NFloat2 a { pa[2], pa[3] };
     const NFloat2 b { bc[0], bc[1] };
     const NFloat2 c { bc[2], bc[3] };
-    const NFloat2 value = mode == static_cast<int32_t> (NInterpolationMode::low) ? interpolateLinear (fraction, a, b)
-                                                                                : interpolateHermite (fraction, p, a, b, c);
+    const NFloat2 value = mode == NInterpolationMode::low ? interpolateLinear (fraction, a, b) : interpolateHermite (fraction, p, a, b, c);
     left = value[0];
     right = value[1];
     return true;

@@ -1,5 +1,7 @@
 #include "engine/NTables.h"
 
+#include "instrument/NInstrumentSettings.h"
+
 #include <cmath>
 
 namespace
@@ -42,10 +44,10 @@ constexpr std::array<std::array<float, 128>, 3> makeVelocityCurves()
     std::array<std::array<float, 128>, 3> curves {};
     for (int velocity = 0; velocity < 128; ++velocity)
     {
-        curves[0][velocity] = static_cast<float> (normalCurveSteps[velocity]) / 300.0f;
-        curves[2][velocity] = static_cast<float> (velocity) / 127.0f;
+        curves[NVelocityCurve::normal][velocity] = static_cast<float> (normalCurveSteps[velocity]) / 300.0f;
+        curves[NVelocityCurve::strong][velocity] = static_cast<float> (velocity) / 127.0f;
     }
-    curves[1] = weakCurve;
+    curves[NVelocityCurve::weak] = weakCurve;
     return curves;
 }
 }
@@ -68,7 +70,8 @@ const std::array<std::array<float, 128>, 3> VelocityCurves = makeVelocityCurves(
 
 const std::array<float, 128>& velocityCurveRow (int32_t velocityCurve)
 {
-    return velocityCurve >= 0 && velocityCurve <= 2 ? VelocityCurves[velocityCurve] : VelocityCurves[1];
+    const bool named = velocityCurve >= NVelocityCurve::normal && velocityCurve <= NVelocityCurve::strong;
+    return VelocityCurves[named ? velocityCurve : NVelocityCurve::weak];
 }
 
 float semitoneRatio (float semitones)

@@ -15,7 +15,7 @@ extern const std::array<float, 6001> GainTable;
 // Velocity to 0..1 by curve: rows "Normal", "Weak", "Strong", indexed by velocity 0..127.
 extern const std::array<std::array<float, 128>, 3> VelocityCurves;
 
-// [any] The row that a velocityCurve setting selects; values outside 0..2 select "Weak".
+// [any] The row that a velocityCurve setting selects; other codes select "Weak".
 const std::array<float, 128>& velocityCurveRow (int32_t velocityCurve);
 
 // [any] The frequency ratio of a number of semitones: from PitchTable (cents truncated

@@ -298,7 +298,7 @@ void NVoice::startGlide (uint8_t key, bool legato)
 {
     const NInstrument& instrument = engine();
     const int32_t voiceMode = loadField (instrument.settings.voiceMode);
-    glideTime = voiceMode != 0 ? loadField (instrument.settings.glideTime) : 0.0f;
+    glideTime = voiceMode != NVoiceMode::poly ? loadField (instrument.settings.glideTime) : 0.0f;
 
     if (legato)
     {
@@ -316,7 +316,7 @@ void NVoice::startGlide (uint8_t key, bool legato)
     else
         glideRatio = glideTarget;
 
-    if (voiceMode == 0)
+    if (voiceMode == NVoiceMode::poly)
         glideRatio = glideTarget = 1.0f;
 }
 
@@ -326,7 +326,7 @@ void NVoice::updateIncrement()
     const NInstrument& instrument = engine();
     const float pitchRatio = pitchInput != nullptr ? pitchInput->pitchRatio[pitchSample] : instrument.getSmoothedPitchRatio();
     float lfoRatio = 1.0f;
-    if (loadField (instrument.settings.lfoTarget) == 1)
+    if (loadField (instrument.settings.lfoTarget) == NLfoTarget::pitch)
     {
         const float lfoOutput = pitchInput != nullptr ? pitchInput->lfoOutput[pitchSample] : instrument.getLfo().output;
         lfoRatio = semitoneRatio (lfoOutput * loadField (instrument.settings.lfoDepth));

@@ -42,9 +42,9 @@ struct Frames
 template <int mode, class Lanes>
 [[gnu::always_inline]] inline Lanes laneKernel (Lanes x, const Frames<Lanes>& f)
 {
-    if constexpr (mode == static_cast<int> (NInterpolationMode::low))
+    if constexpr (mode == NInterpolationMode::low)
         return interpolateLinear<Lanes> (x, f.a, f.b);
-    else if constexpr (mode == static_cast<int> (NInterpolationMode::mid))
+    else if constexpr (mode == NInterpolationMode::mid)
         return interpolateHermite<Lanes> (x, f.p, f.a, f.b, f.c);
     else
         return interpolateOptimal<Lanes> (x, f.p, f.a, f.b, f.c);
@@ -182,11 +182,12 @@ void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* po
 template <class Isa, typename Value, typename Position>
 void renderChunk (const NLaneChunk& chunk, const Value* data, const Position* positions)
 {
-    switch (static_cast<NInterpolationMode> (chunk.mode))
+    switch (chunk.mode)
     {
-        case NInterpolationMode::low: renderChunk<Isa, 0> (chunk, data, positions); break;
-        case NInterpolationMode::mid: renderChunk<Isa, 1> (chunk, data, positions); break;
-        case NInterpolationMode::high: renderChunk<Isa, 2> (chunk, data, positions); break;
+        case NInterpolationMode::low: renderChunk<Isa, NInterpolationMode::low> (chunk, data, positions); break;
+        case NInterpolationMode::mid: renderChunk<Isa, NInterpolationMode::mid> (chunk, data, positions); break;
+        case NInterpolationMode::high: renderChunk<Isa, NInterpolationMode::high> (chunk, data, positions); break;
+        default: break;   // no kernel: the chunk stays silent
     }
 }
 

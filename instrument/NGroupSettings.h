@@ -1,11 +1,32 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 static_assert (std::endian::native == std::endian::little, "the settings records are little-endian byte images");
+
+// The stored codes of a group's modes, each beside the names the player panel lists it
+// under (in code order). The record's fields stay int32_t: they are byte images and may
+// hold any number a file carries.
+
+// selectMode: when the group sounds. "Manual" groups are switched by the editor only.
+namespace NSelectMode
+{
+enum Code : int32_t { always = 0, channel = 1, note = 2, controller = 3, program = 4, manual = 5 };
+inline constexpr std::array<const char*, 6> names { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
+static_assert (names.size() == manual + 1);
+}
+
+// layerMode: which of the zones under a key and velocity a note starts.
+namespace NLayerMode
+{
+enum Code : int32_t { stack = 0, roundRobin = 1, randomRobin = 2, totalRandom = 3 };
+inline constexpr std::array<const char*, 4> names { "Stack", "Round Robin", "Random Robin", "Total Random" };
+static_assert (names.size() == totalRandom + 1);
+}
 
 // A group's settings, stored byte for byte in instrument files and in the session state.
 struct NGroupSettings

@@ -1,11 +1,72 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 static_assert (std::endian::native == std::endian::little, "the settings records are little-endian byte images");
+
+// The stored codes of the instrument's modes, each beside the names the player panel lists
+// it under (in code order). The record's fields stay int32_t: they are byte images and may
+// hold any number a file carries.
+
+// interpolation: the voices' resampling kernel; other values play silence.
+namespace NInterpolationMode
+{
+enum Code : int32_t { low = 0, mid = 1, high = 2 };
+inline constexpr std::array<const char*, 3> names { "Low", "Mid", "High" };
+static_assert (names.size() == high + 1);
+}
+
+// velocityCurve: the curve from velocity to gain; other values play "Weak".
+namespace NVelocityCurve
+{
+enum Code : int32_t { normal = 0, weak = 1, strong = 2 };
+inline constexpr std::array<const char*, 3> names { "Normal", "Weak", "Strong" };
+static_assert (names.size() == strong + 1);
+}
+
+// voiceMode: how many notes sound at once and whether new notes glide.
+namespace NVoiceMode
+{
+enum Code : int32_t { poly = 0, mono = 1, legato = 2 };
+inline constexpr std::array<const char*, 3> names { "Poly", "Mono", "Legato" };
+static_assert (names.size() == legato + 1);
+}
+
+// lfoShape: the LFO's wave; other values keep the wave it has.
+namespace NLfoShape
+{
+enum Code : int32_t { triangle = 0, sine = 1, saw = 2, square = 3, exponent = 4 };
+inline constexpr std::array<const char*, 5> names { "Triangle", "Sin", "Saw", "Square", "Exponent" };
+static_assert (names.size() == exponent + 1);
+}
+
+// lfoTarget: what the LFO moves.
+namespace NLfoTarget
+{
+enum Code : int32_t { none = 0, pitch = 1, expression = 2, pan = 3 };
+inline constexpr std::array<const char*, 4> names { "None", "Pitch", "Expression", "Pan" };
+static_assert (names.size() == pan + 1);
+}
+
+// modSource: what sets the LFO's depth besides the panel and the host.
+namespace NModSource
+{
+enum Code : int32_t { none = 0, modWheel = 1, afterTouch = 2, velocity = 3 };
+inline constexpr std::array<const char*, 4> names { "None", "Mod Wheel", "After Touch", "Velocity" };
+static_assert (names.size() == velocity + 1);
+}
+
+// filterType: the master filter.
+namespace NFilterType
+{
+enum Code : int32_t { none = 0, lowPass = 1, highPass = 2 };
+inline constexpr std::array<const char*, 3> names { "None", "Low Pass", "High Pass" };
+static_assert (names.size() == highPass + 1);
+}
 
 // The instrument's global settings, stored byte for byte in instrument files and in the
 // session state. The pairs at offsets 0 to 28 hold the value in force and the value the

@@ -103,7 +103,7 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
     s.sampleEnd = sound->frameCount() - 1;
     if (! hadSound)
     {
-        s.loopMode = 0;
+        s.loopMode = NLoopMode::noLoop;
         s.attackTime = 0.0f;
         s.decayTime = 0.0f;
         s.sustainLevel = 0.0f;
@@ -112,7 +112,7 @@ bool NZone::loadSound (const std::string& path, std::shared_ptr<NSharedInstrumen
     if (sound->hasLoop())
     {
         if (! hadSound)
-            s.loopMode = 2;
+            s.loopMode = NLoopMode::forwardLoop;
         s.loopStart = sound->soundLoopStart();
         s.loopEnd = sound->soundLoopEnd();
     }
@@ -409,7 +409,7 @@ void NZone::recomputeZone()
     const double sustainDb = std::min (0.0, settings.sustainLevel + (g.sustainScale - 1.0) * 30.0);
     if (sustainDb < 0.0 && decay == 0.0)
         decay = 1.0;
-    if (release <= 0.0 && settings.loopMode != 1)
+    if (release <= 0.0 && settings.loopMode != NLoopMode::oneShot)
         release = 1.0;
 
     attackCoefficient.store (envelopeCoefficient (attack, sampleRate, 1.0f), std::memory_order_relaxed);

@@ -17,12 +17,12 @@
 
 class NGroup;
 
-// [any] Whether a zone repeats its loop: loop mode 2 or more (0 plays through, 1 is
-// one-shot) and a loop with frames in it. The stream fills and both kinds of voice follow
+// [any] Whether a zone repeats its loop: NLoopMode::forwardLoop or any code above it (no
+// loop and one-shot play through) and a loop with frames in it. The stream fills and both kinds of voice follow
 // this one rule, so a sound plays alike streamed and in memory.
 inline bool repeatsLoop (int32_t loopMode, uint64_t loopStart, uint64_t loopEnd)
 {
-    return loopMode >= 2 && loopStart < loopEnd;
+    return loopMode >= NLoopMode::forwardLoop && loopStart < loopEnd;
 }
 
 // One sample placed in a group: its settings record, the sound it reads, the sample data
@@ -90,7 +90,7 @@ public:
     // the shared instrument file's mutex; a WAV file is opened and closed again. Writes
     // preloadFrames frames of the sound from position into the destination, which holds at
     // least that many frames in the sound's channel count (fewer frames are written when it
-    // is shorter). A looping zone (loopMode 2 or more) continues at loopStart whenever it
+    // is shorter). A looping zone (repeatsLoop) continues at loopStart whenever it
     // reaches loopEnd, so the buffer plays straight through; a position beyond loopEnd is
     // first wrapped into the loop. Returns the position at which the next fill continues.
     // Frames the sound does not deliver (the end of the file) are left untouched.

@@ -7,6 +7,13 @@
 
 static_assert (std::endian::native == std::endian::little, "the settings records are little-endian byte images");
 
+// The stored codes of loopMode (the field stays int32_t, a byte image): a one-shot ignores
+// note-off, and every value from forwardLoop up loops between loopStart and loopEnd.
+namespace NLoopMode
+{
+enum Code : int32_t { noLoop = 0, oneShot = 1, forwardLoop = 2 };
+}
+
 // A zone's settings, stored byte for byte in instrument files. Frame positions count
 // frames of the zone's sound.
 struct NZoneSettings

@@ -42,7 +42,7 @@ float bendRange (const NInstrument& e) { return static_cast<float> (e.getPitchBe
 float sustainDown (const NInstrument& e) { return e.isSustainPedalDown() ? 1.0f : 0.0f; }
 float program (const NInstrument& e) { return e.getProgram(); }
 
-std::function<void (NInstrument&)> withModSource (int source)
+std::function<void (NInstrument&)> withModSource (int32_t source)
 {
     return [source] (NInstrument& e) { e.settings.modSource = source; };
 }
@@ -61,10 +61,10 @@ void secondGroupAndSustainDown (NInstrument& e)
 const EventCase eventCases[] = {
     { "ModWheelSetsDepth", noPreparation, 0xB0, 1, 127, lfoDepth, 1.0f },
     { "ModWheelHalfDepth", noPreparation, 0xB0, 1, 64, lfoDepth, 64.0f / 127.0f },
-    { "ModWheelIgnoredForOtherSource", withModSource (0), 0xB0, 1, 127, lfoDepth, 0.0f },
-    { "PolyPressureSetsDepthForAfterTouch", withModSource (2), 0xA0, 60, 127, lfoDepth, 1.0f },
+    { "ModWheelIgnoredForOtherSource", withModSource (NModSource::none), 0xB0, 1, 127, lfoDepth, 0.0f },
+    { "PolyPressureSetsDepthForAfterTouch", withModSource (NModSource::afterTouch), 0xA0, 60, 127, lfoDepth, 1.0f },
     { "PolyPressureIgnoredForModWheel", noPreparation, 0xA0, 60, 127, lfoDepth, 0.0f },
-    { "ChannelPressureDoesNothing", withModSource (2), 0xD0, 127, 127, lfoDepth, 0.0f },
+    { "ChannelPressureDoesNothing", withModSource (NModSource::afterTouch), 0xD0, 127, 127, lfoDepth, 0.0f },
     { "DataEntrySetsBendRange", noPreparation, 0xB0, 6, 12, bendRange, 12.0f },
     { "DataEntryZeroKeepsBendRange", noPreparation, 0xB0, 6, 0, bendRange, 2.0f },
     { "DataEntryAboveTwoOctaves", noPreparation, 0xB0, 6, 30, bendRange, 30.0f },
@@ -279,12 +279,12 @@ TEST (ResetControllers, ControllerOneTwentyOneMatchesThePostedReset)
         {
             always = rig.addGroup ("Always");
             // Selected while the mod wheel is up: the reset of controller 1 ends that.
-            wheel = rig.addGroup ("Wheel", 3);
+            wheel = rig.addGroup ("Wheel", NSelectMode::controller);
             wheel->settings.selectController = 1;
             wheel->settings.selectValueLow = 64;
             wheel->settings.selectValueHigh = 127;
             // Selected while controller 2 is down: up to the reset of 2 it stays off.
-            lowered = rig.addGroup ("Lowered", 3);
+            lowered = rig.addGroup ("Lowered", NSelectMode::controller);
             lowered->settings.selectController = 2;
             lowered->settings.selectValueLow = 0;
             lowered->settings.selectValueHigh = 0;

@@ -33,12 +33,12 @@ struct DispatchRig
 
     // A group of the given select mode ("Always" by default) playing every key and
     // velocity, activated when the mode is "Always" or "Manual" as a load would.
-    NGroup* addGroup (const std::string& name, int32_t selectMode = 0, int32_t layerMode = 0)
+    NGroup* addGroup (const std::string& name, int32_t selectMode = NSelectMode::always, int32_t layerMode = NLayerMode::stack)
     {
         NGroup* group = engine.createGroup (name);
         group->settings.selectMode = selectMode;
         group->settings.layerMode = layerMode;
-        if (selectMode == 0 || selectMode == 5)
+        if (selectMode == NSelectMode::always || selectMode == NSelectMode::manual)
             engine.activateGroup (group);
         return group;
     }

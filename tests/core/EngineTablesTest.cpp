@@ -1,4 +1,5 @@
 #include "engine/NTables.h"
+#include "instrument/NInstrumentSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ TEST (EngineTables, GainTableSpansMinusSixtyToZeroDecibels)
 
 TEST (EngineTables, VelocityCurveRows)
 {
-    const auto& normal = VelocityCurves[0];
-    const auto& weak = VelocityCurves[1];
-    const auto& strong = VelocityCurves[2];
+    const auto& normal = VelocityCurves[NVelocityCurve::normal];
+    const auto& weak = VelocityCurves[NVelocityCurve::weak];
+    const auto& strong = VelocityCurves[NVelocityCurve::strong];
 
     EXPECT_FLOAT_EQ (normal[0], 0.01f);
     EXPECT_FLOAT_EQ (normal[25], 127.0f / 300.0f);
@@ -51,11 +52,10 @@ TEST (EngineTables, VelocityCurveRows)
 
 TEST (EngineTables, VelocityCurveOutsideTheThreeSelectsWeak)
 {
-    EXPECT_EQ (&velocityCurveRow (0), &VelocityCurves[0]);
-    EXPECT_EQ (&velocityCurveRow (1), &VelocityCurves[1]);
-    EXPECT_EQ (&velocityCurveRow (2), &VelocityCurves[2]);
+    for (int32_t curve : { NVelocityCurve::normal, NVelocityCurve::weak, NVelocityCurve::strong })
+        EXPECT_EQ (&velocityCurveRow (curve), &VelocityCurves[curve]);
     for (int selection : { -1, 3, 99 })
-        EXPECT_EQ (&velocityCurveRow (selection), &VelocityCurves[1]) << "velocityCurve " << selection;
+        EXPECT_EQ (&velocityCurveRow (selection), &VelocityCurves[NVelocityCurve::weak]) << "velocityCurve " << selection;
 }
 
 struct LookupCase

@@ -144,7 +144,7 @@ struct DecayingPair
         const Signal left = sine (4000, 0.013);
         const Signal right = sine (4000, 0.031, 0.4f);
         NZone& zone = rig.addZone (left, 44100, &right);
-        zone.settings.loopMode = 2;
+        zone.settings.loopMode = NLoopMode::forwardLoop;
         zone.settings.loopStart = 1000;
         zone.settings.loopEnd = 3000;
         zone.settings.decayTime = 50.0f;

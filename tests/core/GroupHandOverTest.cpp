@@ -11,8 +11,6 @@ using ::testing::NiceMock;
 
 namespace
 {
-constexpr int32_t always = 0, manual = 5;
-
 std::vector<const NGroup*> activeOf (const NInstrument& engine)
 {
     return { engine.activeGroupList().begin(), engine.activeGroupList().end() };
@@ -24,9 +22,9 @@ std::vector<const NGroup*> activeOf (const NInstrument& engine)
 TEST (GroupHandOver, ChangesAskedForDuringARenderWaitForItsEnd)
 {
     DispatchRig rig;
-    NGroup* pad = rig.addGroup ("Pad", manual);
-    NGroup* hand = rig.addGroup ("Hand", manual);
-    NGroup* strings = rig.addGroup ("Strings", always);
+    NGroup* pad = rig.addGroup ("Pad", NSelectMode::manual);
+    NGroup* hand = rig.addGroup ("Hand", NSelectMode::manual);
+    NGroup* strings = rig.addGroup ("Strings", NSelectMode::always);
     rig.engine.deactivateGroup (strings);
     ASSERT_EQ (activeOf (rig.engine), (std::vector<const NGroup*> { pad, hand }));
 
@@ -59,7 +57,7 @@ TEST (GroupHandOver, MessageThreadChangesWhileTheAudioThreadRendersAreRaceFree)
     std::vector<NGroup*> groups;
     for (const char* name : { "One", "Two", "Three" })
     {
-        groups.push_back (rig.addGroup (name, manual));
+        groups.push_back (rig.addGroup (name, NSelectMode::manual));
         rig.addZone (groups.back());
     }
 

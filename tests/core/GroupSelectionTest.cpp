@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int32_t always = 0, channelMode = 1, noteMode = 2, controllerMode = 3, programMode = 4, manual = 5;
-
 struct SelectEvent
 {
     uint8_t status;
@@ -26,21 +24,21 @@ struct Scene
 
     Scene()
     {
-        rig.addGroup ("Pad", always);
-        rig.addGroup ("Bass", channelMode)->settings.selectChannel = 3;
-        rig.addGroup ("Legato", noteMode)->settings.selectNote = 24;
-        rig.addGroup ("LegatoToo", noteMode)->settings.selectNote = 24;
-        NGroup* staccato = rig.addGroup ("Staccato", noteMode);
+        rig.addGroup ("Pad", NSelectMode::always);
+        rig.addGroup ("Bass", NSelectMode::channel)->settings.selectChannel = 3;
+        rig.addGroup ("Legato", NSelectMode::note)->settings.selectNote = 24;
+        rig.addGroup ("LegatoToo", NSelectMode::note)->settings.selectNote = 24;
+        NGroup* staccato = rig.addGroup ("Staccato", NSelectMode::note);
         staccato->settings.selectNote = 25;
         rig.engine.activateGroup (staccato);
-        NGroup* filtered = rig.addGroup ("Filtered", controllerMode);
+        NGroup* filtered = rig.addGroup ("Filtered", NSelectMode::controller);
         filtered->settings.selectController = 1;
         filtered->settings.selectValueLow = 64;
         filtered->settings.selectValueHigh = 127;
-        rig.addGroup ("Organ", programMode)->settings.selectProgram = 5;
-        rig.addGroup ("Hand", manual);
-        rig.addGroup ("Strings", always);
-        NGroup* muted = rig.addGroup ("Muted", always);
+        rig.addGroup ("Organ", NSelectMode::program)->settings.selectProgram = 5;
+        rig.addGroup ("Hand", NSelectMode::manual);
+        rig.addGroup ("Strings", NSelectMode::always);
+        NGroup* muted = rig.addGroup ("Muted", NSelectMode::always);
         muted->settings.groupDisabled = 1;
     }
 
@@ -127,7 +125,7 @@ TEST (GroupSelectionNotes, AKeySwitchPlaysTheGroupsItSelects)
 {
     DispatchRig rig;
     NGroup* pad = rig.addGroup ("Pad");
-    NGroup* legato = rig.addGroup ("Legato", noteMode);
+    NGroup* legato = rig.addGroup ("Legato", NSelectMode::note);
     legato->settings.selectNote = 24;
     const NZone* padZone = rig.addZone (pad);
     const NZone* legatoZone = rig.addZone (legato);
@@ -150,7 +148,7 @@ TEST (GroupSelectionNotes, ChannelGroupVoicesAnswerOnlyTheirChannelsNoteOff)
     for (const auto& c : cases)
     {
         DispatchRig rig;
-        NGroup* channelGroup = rig.addGroup ("Channel 3", channelMode);
+        NGroup* channelGroup = rig.addGroup ("Channel 3", NSelectMode::channel);
         channelGroup->settings.selectChannel = 2;
         const NZone* channelZone = rig.addZone (channelGroup);
         const NZone* anyZone = rig.addZone (rig.addGroup ("Any"));

@@ -40,9 +40,9 @@ inline NInstrumentSettings testSettings (bool sixteenBit = true, bool streaming 
     s.sixteenBitSamples = s.requestedSixteenBitSamples = sixteenBit ? 1 : 0;
     s.diskStreaming = s.requestedDiskStreaming = streaming ? 1 : 0;
     s.voiceCount = s.requestedVoiceCount = 4;
-    s.interpolation = 2;
-    s.lfoTarget = 1;
-    s.modSource = 1;
+    s.interpolation = NInterpolationMode::high;
+    s.lfoTarget = NLfoTarget::pitch;
+    s.modSource = NModSource::modWheel;
     s.lfoRate = 3.0f;
     s.velocityRangeLow = -48;
     s.clipOutput = 1;
@@ -73,7 +73,7 @@ inline NZoneDocument testZone (std::string reference, int32_t keyLow, int32_t ke
     s.sampleEnd = frames - 1;
     s.loopStart = 10;
     s.loopEnd = frames / 2;
-    s.loopMode = 2;
+    s.loopMode = NLoopMode::forwardLoop;
     s.releaseTime = 100.0f;
     return zone;
 }

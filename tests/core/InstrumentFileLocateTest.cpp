@@ -159,7 +159,7 @@ protected:
         document.groups[2].zones = { testZone ("s.wav", 0, 9, sound), testZone ("s.wav", 10, 19, sound), testZone ("s.wav", 20, 29, sound) };
         for (auto* group : { &document.groups[0], &document.groups[2] })
             for (auto& zone : group->zones)
-                zone.settings.loopMode = 0;
+                zone.settings.loopMode = NLoopMode::noLoop;
         return files.writeInstrument (embedded ? "e.nse" : "x.nse", document);
     }
 };

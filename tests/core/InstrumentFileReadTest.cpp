@@ -58,7 +58,7 @@ TEST_F (InstrumentFileReadTest, RoundTripKeepsEveryItem)
         document.strings = { "one", "two" };
         document.settings.instrumentColour = 0xff102030;
         document.settings.glideTime = 12.5f;
-        document.settings.filterType = 1;
+        document.settings.filterType = NFilterType::lowPass;
         document.settings.reserved108[7] = 0x5a;   // reserved bytes travel too
         document.groups = { testGroup ("Sustain", 1), testGroup ("Release") };
         document.groups[0].settings.outputPair = 3;
@@ -101,7 +101,7 @@ TEST_P (SampleDataTest, ZonesHoldTheFramesOfTheirSounds)
     {
         const std::string name = "s" + std::to_string (channels) + ".wav";
         NZoneDocument zone = testZone (name, 0, 127, files.writeWave (name, channels, frames, channels), frames);
-        zone.settings.loopMode = 0;
+        zone.settings.loopMode = NLoopMode::noLoop;
         zone.settings.sampleStart = 5;   // a preload starts here
         document.groups[0].zones.push_back (zone);
     }

@@ -45,10 +45,10 @@ struct LoadCase
 constexpr int32_t keptRootKey = 99;
 
 const LoadCase loadCases[] = {
-    { "SamplerLoopMakesALoopingZone", loopedWave(), 6000, 2, 1000, 5000, 60 },
-    { "NoSamplerChunkLoopsTheWholeSound", countingWave (1, 3000), 3000, 0, 0, 2999, keptRootKey },
-    { "SamplerWithoutLoopsGivesOnlyTheRootKey", countingWave (2, 3000, { riff::sampler (48, {}) }), 3000, 0, 0, 2999, 48 },
-    { "RootKeyIsASignedByte", countingWave (1, 10, { riff::sampler (200, {}) }), 10, 0, 0, 9, -56 },
+    { "SamplerLoopMakesALoopingZone", loopedWave(), 6000, NLoopMode::forwardLoop, 1000, 5000, 60 },
+    { "NoSamplerChunkLoopsTheWholeSound", countingWave (1, 3000), 3000, NLoopMode::noLoop, 0, 2999, keptRootKey },
+    { "SamplerWithoutLoopsGivesOnlyTheRootKey", countingWave (2, 3000, { riff::sampler (48, {}) }), 3000, NLoopMode::noLoop, 0, 2999, 48 },
+    { "RootKeyIsASignedByte", countingWave (1, 10, { riff::sampler (200, {}) }), 10, NLoopMode::noLoop, 0, 9, -56 },
 };
 
 void PrintTo (const LoadCase& c, std::ostream* os)
@@ -71,7 +71,7 @@ TEST_P (ZoneLoad, FirstSoundSetsTheRecord)
     zone.settings.decayTime = 60.0f;
     zone.settings.sustainLevel = -3.0f;
     zone.settings.releaseTime = 7.0f;
-    zone.settings.loopMode = 1;
+    zone.settings.loopMode = NLoopMode::oneShot;
     zone.settings.rootKey = keptRootKey;
     zone.settings.sampleStart = 3;
 
@@ -103,7 +103,7 @@ TEST_F (ZoneTest, LaterSoundKeepsTheEnvelopeLoopModeAndRootKey)
     s.decayTime = 20.0f;
     s.sustainLevel = -6.0f;
     s.releaseTime = 300.0f;
-    s.loopMode = 1;
+    s.loopMode = NLoopMode::oneShot;
     s.rootKey = 70;
     s.sampleStart = 5;
 
@@ -112,7 +112,7 @@ TEST_F (ZoneTest, LaterSoundKeepsTheEnvelopeLoopModeAndRootKey)
     EXPECT_EQ (s.decayTime, 20.0f);
     EXPECT_EQ (s.sustainLevel, -6.0f);
     EXPECT_EQ (s.releaseTime, 300.0f);
-    EXPECT_EQ (s.loopMode, 1);
+    EXPECT_EQ (s.loopMode, NLoopMode::oneShot);
     EXPECT_EQ (s.rootKey, 70);
     EXPECT_EQ (s.sampleStart, 5u);
     EXPECT_EQ (s.sampleEnd, 2999u);
@@ -122,9 +122,9 @@ TEST_F (ZoneTest, LaterSoundKeepsTheEnvelopeLoopModeAndRootKey)
     EXPECT_EQ (zone->heldFrameCount(), 3000u);
 
     // A looped sound brings its loop points but not the loop mode.
-    s.loopMode = 0;
+    s.loopMode = NLoopMode::noLoop;
     ASSERT_TRUE (zone->loadSound (writeSound (loopedWave()), nullptr, 0));
-    EXPECT_EQ (s.loopMode, 0);
+    EXPECT_EQ (s.loopMode, NLoopMode::noLoop);
     EXPECT_EQ (s.loopStart, 1000u);
     EXPECT_EQ (s.loopEnd, 5000u);
     EXPECT_FALSE (zone->mono);

@@ -69,7 +69,7 @@ TEST_P (EmbeddedZone, ZonesNamingOneStoredSampleEachHoldACopy)
     EXPECT_EQ (dataOf (*other), expectedValues ({ { valuesOfB, 2000 } }, 1));
 
     // Stored samples carry no loop or root key.
-    EXPECT_EQ (other->settings.loopMode, 0);
+    EXPECT_EQ (other->settings.loopMode, NLoopMode::noLoop);
     EXPECT_EQ (other->settings.loopEnd, 1999u);
     EXPECT_EQ (other->settings.rootKey, 0);
     EXPECT_EQ (other->settings.releaseTime, 100.0f);

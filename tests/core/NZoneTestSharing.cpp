@@ -127,7 +127,7 @@ TEST_P (ZoneSharing, StreamingZonesShareAPreloadOfTheSameFramesOnly)
     const Case cases[] = {
         { "AnotherStart", [] (NZoneSettings& s) { s.sampleStart = 50; } },
         { "AnotherLoop", [] (NZoneSettings& s) { s.loopEnd = 120; } },
-        { "NoLoop", [] (NZoneSettings& s) { s.loopMode = 0; } },
+        { "NoLoop", [] (NZoneSettings& s) { s.loopMode = NLoopMode::noLoop; } },
     };
     // What a zone plays from a preload read for itself, outside an instrument read.
     const auto ownPreload = [this, &path] (const Case* c) {

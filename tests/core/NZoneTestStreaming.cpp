@@ -29,22 +29,22 @@ struct FillCase
 };
 
 const FillCase fillCases[] = {
-    { "LoopEndInsideTheBufferContinuesAtLoopStart", 2, 1000, 5000, 4900, { { 4900, 100 }, { 1000, 900 } }, 1900 },
-    { "ShortLoopIsRepeatedWhole", 2, 4800, 5000, 4900, { { 4900, 100 }, { 4800, 200, 4 }, { 4800, 100 } }, 4900 },
-    { "WholeLoopsWithoutRemainderContinueAtLoopStart", 2, 4900, 5000, 4900, { { 4900, 100 }, { 4900, 100, 9 } }, 4900 },
-    { "BufferEndingAtLoopEndReadsStraight", 2, 1000, 5000, 4000, { { 4000, 1000 } }, 5000 },
-    { "FillFromLoopEndStartsAtLoopStart", 2, 1000, 5000, 5000, { { 1000, 1000 } }, 2000 },
+    { "LoopEndInsideTheBufferContinuesAtLoopStart", NLoopMode::forwardLoop, 1000, 5000, 4900, { { 4900, 100 }, { 1000, 900 } }, 1900 },
+    { "ShortLoopIsRepeatedWhole", NLoopMode::forwardLoop, 4800, 5000, 4900, { { 4900, 100 }, { 4800, 200, 4 }, { 4800, 100 } }, 4900 },
+    { "WholeLoopsWithoutRemainderContinueAtLoopStart", NLoopMode::forwardLoop, 4900, 5000, 4900, { { 4900, 100 }, { 4900, 100, 9 } }, 4900 },
+    { "BufferEndingAtLoopEndReadsStraight", NLoopMode::forwardLoop, 1000, 5000, 4000, { { 4000, 1000 } }, 5000 },
+    { "FillFromLoopEndStartsAtLoopStart", NLoopMode::forwardLoop, 1000, 5000, 5000, { { 1000, 1000 } }, 2000 },
     { "LoopModeAboveTwoLoopsToo", 3, 1000, 5000, 4900, { { 4900, 100 }, { 1000, 900 } }, 1900 },
-    { "PositionPastLoopEndWrapsIntoTheLoop", 2, 1000, 5000, 5100, { { 1100, 1000 } }, 2100 },
+    { "PositionPastLoopEndWrapsIntoTheLoop", NLoopMode::forwardLoop, 1000, 5000, 5100, { { 1100, 1000 } }, 2100 },
     // (2^32 + 100) mod 4000 = 3396: a distance cut to 32 bits would give 100.
-    { "PositionFarPastLoopEndWrapsIn64Bits", 2, 1000, 5000, 5000 + (uint64_t { 1 } << 32) + 100, { { 4396, 604 }, { 1000, 396 } }, 1396 },
-    { "NoLoopReadsStraight", 0, 1000, 5000, 2000, { { 2000, 1000 } }, 3000 },
-    { "OneShotReadsThroughTheLoopEnd", 1, 1000, 5000, 4900, { { 4900, 1000 } }, 5900 },
-    { "StraightFillStopsAtTheEndOfTheSound", 0, 0, 5999, 5500, { { 5500, 500 }, { std::nullopt, 500 } }, 6000 },
-    { "EmptyLoopIsNotUnrolled", 2, 3000, 3000, 2500, { { 2500, 1000 } }, 3500 },
-    { "ReversedLoopIsNotUnrolled", 2, 4000, 3000, 2500, { { 2500, 1000 } }, 3500 },
+    { "PositionFarPastLoopEndWrapsIn64Bits", NLoopMode::forwardLoop, 1000, 5000, 5000 + (uint64_t { 1 } << 32) + 100, { { 4396, 604 }, { 1000, 396 } }, 1396 },
+    { "NoLoopReadsStraight", NLoopMode::noLoop, 1000, 5000, 2000, { { 2000, 1000 } }, 3000 },
+    { "OneShotReadsThroughTheLoopEnd", NLoopMode::oneShot, 1000, 5000, 4900, { { 4900, 1000 } }, 5900 },
+    { "StraightFillStopsAtTheEndOfTheSound", NLoopMode::noLoop, 0, 5999, 5500, { { 5500, 500 }, { std::nullopt, 500 } }, 6000 },
+    { "EmptyLoopIsNotUnrolled", NLoopMode::forwardLoop, 3000, 3000, 2500, { { 2500, 1000 } }, 3500 },
+    { "ReversedLoopIsNotUnrolled", NLoopMode::forwardLoop, 4000, 3000, 2500, { { 2500, 1000 } }, 3500 },
     // The loop runs past the sound's end: the missing frames keep their place in the buffer.
-    { "LoopPastTheSoundLeavesItsMissingFramesUntouched", 2, 1000, 6500, 5800, { { 5800, 200 }, { std::nullopt, 500 }, { 1000, 300 } }, 1300 },
+    { "LoopPastTheSoundLeavesItsMissingFramesUntouched", NLoopMode::forwardLoop, 1000, 6500, 5800, { { 5800, 200 }, { std::nullopt, 500 }, { 1000, 300 } }, 1300 },
     { "ShortLoopPastTheSoundLeavesItsMissingFramesUntouchedInEveryRepeat", 2, 5900, 6100, 5900,
       { { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 }, { 5900, 100 },
         { std::nullopt, 100 }, { 5900, 100 }, { std::nullopt, 100 } },
@@ -174,6 +174,6 @@ TEST_F (ZoneStreaming, EmptySamplerLoopDoesNotDivideByZeroInThePreload)
 {
     zone = makeZone (writeSound (countingWave (1, soundFrames, { riff::sampler (60, { { 500, 500 } }) })));
     ASSERT_TRUE (zone->loaded);
-    ASSERT_EQ (zone->settings.loopMode, 2);
+    ASSERT_EQ (zone->settings.loopMode, NLoopMode::forwardLoop);
     EXPECT_EQ (preloadValues(), expectedValues ({ { 0, 1000 } }, 1));
 }

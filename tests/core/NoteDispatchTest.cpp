@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int32_t stack = 0, roundRobin = 1, randomRobin = 2, totalRandom = 3;
-
 // Index of a zone within its group.
 int indexOf (const NGroup& group, const NZone* zone)
 {
@@ -37,7 +35,7 @@ std::vector<int> picksOf (DispatchRig& rig, const NGroup& group, const std::vect
 TEST (NoteDispatch, StackStartsEveryZoneOfTheCellOnItsOwnVoice)
 {
     DispatchRig rig;
-    NGroup* group = rig.addGroup ("Stack", 0, stack);
+    NGroup* group = rig.addGroup ("Stack", NSelectMode::always, NLayerMode::stack);
     const NZone* everywhere = rig.addZone (group);
     const NZone* onlySixty = rig.addZone (group, 60, 60);
     rig.addZone (group, 61, 127);
@@ -64,11 +62,11 @@ TEST (NoteDispatch, GroupRangesGateEveryLayerMode)
         { 35, 100, false }, { 97, 100, false },                        // key outside
         { 60, 9, false }, { 60, 121, false },                          // velocity outside
     };
-    for (int32_t mode : { stack, roundRobin, randomRobin, totalRandom })
+    for (int32_t mode : { NLayerMode::stack, NLayerMode::roundRobin, NLayerMode::randomRobin, NLayerMode::totalRandom })
         for (const auto& c : cases)
         {
             DispatchRig rig;
-            NGroup* group = rig.addGroup ("Ranged", 0, mode);
+            NGroup* group = rig.addGroup ("Ranged", NSelectMode::always, mode);
             group->settings.keyLow = 36;
             group->settings.keyHigh = 96;
             group->settings.velocityLow = 10;
@@ -81,10 +79,10 @@ TEST (NoteDispatch, GroupRangesGateEveryLayerMode)
 
 TEST (NoteDispatch, EmptyCellStartsNothing)
 {
-    for (int32_t mode : { stack, roundRobin, randomRobin, totalRandom })
+    for (int32_t mode : { NLayerMode::stack, NLayerMode::roundRobin, NLayerMode::randomRobin, NLayerMode::totalRandom })
     {
         DispatchRig rig;
-        rig.addZone (rig.addGroup ("Upper", 0, mode), 72, 127);
+        rig.addZone (rig.addGroup ("Upper", NSelectMode::always, mode), 72, 127);
         rig.noteOn (60);
         EXPECT_EQ (rig.activeVoiceCount(), 0) << "mode " << mode;
     }
@@ -93,7 +91,7 @@ TEST (NoteDispatch, EmptyCellStartsNothing)
 TEST (NoteDispatch, RoundRobinAdvancesOneStepPerNoteAcrossTheWholeGroup)
 {
     DispatchRig rig;
-    NGroup* group = rig.addGroup ("Round", 0, roundRobin);
+    NGroup* group = rig.addGroup ("Round", NSelectMode::always, NLayerMode::roundRobin);
     rig.addZone (group);
     rig.addZone (group);
     rig.addZone (group);
@@ -114,19 +112,21 @@ TEST (NoteDispatch, RandomPicksFollowTheRandomSource)
         std::vector<int> expectedPicks;
     };
     const PickCase cases[] = {
-        { "RandomRobinNeverRepeatsWithTwoZones", randomRobin, 2, { 0 }, { 1, 0, 1, 0, 1, 0 } },
-        { "RandomRobinNeverRepeatsWithThreeZones", randomRobin, 3, { 3, 3, 0, 5, 5, 2, 2 }, { 1, 0, 1, 2, 0, 2, 0 } },
-        { "RandomRobinWithOneZonePlaysItEveryTime", randomRobin, 1, { 7 }, { 0, 0, 0 } },
-        { "TotalRandomMayRepeat", totalRandom, 2, { 0 }, { 0, 0, 0 } },
-        { "TotalRandomTakesTheNumberModuloTheZones", totalRandom, 3, { 4, 8, 6 }, { 1, 2, 0 } },
+        { "RandomRobinNeverRepeatsWithTwoZones", NLayerMode::randomRobin, 2, { 0 }, { 1, 0, 1, 0, 1, 0 } },
+        { "RandomRobinNeverRepeatsWithThreeZones", NLayerMode::randomRobin, 3, { 3, 3, 0, 5, 5, 2, 2 }, { 1, 0, 1, 2, 0, 2, 0 } },
+        { "RandomRobinWithOneZonePlaysItEveryTime", NLayerMode::randomRobin, 1, { 7 }, { 0, 0, 0 } },
+        { "TotalRandomMayRepeat", NLayerMode::totalRandom, 2, { 0 }, { 0, 0, 0 } },
+        { "TotalRandomTakesTheNumberModuloTheZones", NLayerMode::totalRandom, 3, { 4, 8, 6 }, { 1, 2, 0 } },
         { "HigherLayerModesPickLikeTotalRandom", 7, 2, { 0 }, { 0, 0 } },
-        { "NegativeRandomNumbersStayInTheCell", totalRandom, 3, { -1, -5 }, { 2, 1 } },
+        { "LayerModeFourPicksLikeTotalRandom", 4, 3, { 4, 8, 6 }, { 1, 2, 0 } },
+        { "NegativeLayerModesPickLikeTotalRandom", -1, 2, { 0 }, { 0, 0 } },
+        { "NegativeRandomNumbersStayInTheCell", NLayerMode::totalRandom, 3, { -1, -5 }, { 2, 1 } },
     };
     for (const auto& c : cases)
     {
         DispatchRig rig (16);
         rig.randomNumbers = c.randomNumbers;
-        NGroup* group = rig.addGroup ("Random", 0, c.layerMode);
+        NGroup* group = rig.addGroup ("Random", NSelectMode::always, c.layerMode);
         for (int i = 0; i < c.zones; ++i)
             rig.addZone (group);
         std::vector<int> keys (c.expectedPicks.size());
@@ -146,18 +146,18 @@ TEST (NoteDispatch, VelocitySetsTheLfoDepthWhenItIsTheModSource)
         float expectedDepth;
     };
     const DepthCase cases[] = {
-        { 3, 0, true, VelocityCurves[0][64] },
-        { 3, 1, true, VelocityCurves[1][64] },
-        { 3, 2, true, VelocityCurves[2][64] },
-        { 3, 9, true, VelocityCurves[1][64] },
-        { 1, 2, true, -1.0f },    // mod wheel: notes leave the depth alone
-        { 3, 2, false, -1.0f },   // no active group
+        { NModSource::velocity, NVelocityCurve::normal, true, VelocityCurves[NVelocityCurve::normal][64] },
+        { NModSource::velocity, NVelocityCurve::weak, true, VelocityCurves[NVelocityCurve::weak][64] },
+        { NModSource::velocity, NVelocityCurve::strong, true, VelocityCurves[NVelocityCurve::strong][64] },
+        { NModSource::velocity, 9, true, VelocityCurves[NVelocityCurve::weak][64] },
+        { NModSource::modWheel, NVelocityCurve::strong, true, -1.0f },   // notes leave the depth alone
+        { NModSource::velocity, NVelocityCurve::strong, false, -1.0f },  // no active group
     };
     for (const auto& c : cases)
     {
         DispatchRig rig;
         // A group without zones: the depth follows the velocity even when nothing plays.
-        rig.addGroup ("Empty", c.groupActive ? 0 : 5);
+        rig.addGroup ("Empty", c.groupActive ? NSelectMode::always : NSelectMode::manual);
         if (!c.groupActive)
             rig.engine.deactivateAllGroups();
         rig.engine.settings.modSource = c.modSource;
@@ -215,8 +215,8 @@ TEST_P (ReleaseTrigger, FiresWithTheDecayedVelocity)
     group->settings.releaseTrigger = 1;
     group->settings.releaseTriggerDecay = c.decayMs;
     rig.addZone (group, 0, 127, c.zoneVelocityLow, 127);
-    rig.engine.settings.modSource = 3;
-    rig.engine.settings.velocityCurve = 2;
+    rig.engine.settings.modSource = NModSource::velocity;
+    rig.engine.settings.velocityCurve = NVelocityCurve::strong;
 
     rig.clock.milliseconds = 10000.0;
     if (c.struckVelocity > 0)
@@ -261,12 +261,12 @@ TEST (ReleaseTriggerVoices, IgnoreNoteOffs)
 TEST (ReleaseTriggerVoices, NoteVelocityIsRecordedOnlyWhileAGroupIsActive)
 {
     DispatchRig rig;
-    NGroup* release = rig.addGroup ("Release", 4);
+    NGroup* release = rig.addGroup ("Release", NSelectMode::program);
     release->settings.selectProgram = 5;
     release->settings.releaseTrigger = 1;
     rig.addZone (release);
-    rig.engine.settings.modSource = 3;
-    rig.engine.settings.velocityCurve = 2;
+    rig.engine.settings.modSource = NModSource::velocity;
+    rig.engine.settings.velocityCurve = NVelocityCurve::strong;
 
     rig.noteOn (60, 40);                  // no group active: nothing recorded
     rig.send (0xC0, 0, 5, 0);             // the release group is active from the next event on
@@ -306,7 +306,7 @@ TEST (NoteDispatch, ExclusiveGroupChokesItselfAndReleasingVoices)
 
 TEST (NoteDispatch, OnlyOneShotZonesIgnoreNoteOff)
 {
-    const std::pair<int32_t, bool> cases[] = { { 0, true }, { 1, false }, { 2, true } };
+    const std::pair<int32_t, bool> cases[] = { { NLoopMode::noLoop, true }, { NLoopMode::oneShot, false }, { NLoopMode::forwardLoop, true } };
     for (const auto& [loopMode, released] : cases)
     {
         DispatchRig rig;

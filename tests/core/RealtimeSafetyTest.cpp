@@ -196,7 +196,7 @@ void addLoopedAndStraightZones (NInstrument& engine, TempFolder& temp)
     ASSERT_TRUE (riff::writeFile (looped, zonetest::countingWave (2, 4000, {}, 100)));
     ASSERT_TRUE (riff::writeFile (straight, zonetest::countingWave (1, 4000, {}, 100, 88200)));
     NZone& loopZone = streamtest::addZoneTo (engine, looped.string());
-    loopZone.settings.loopMode = 2;
+    loopZone.settings.loopMode = NLoopMode::forwardLoop;
     loopZone.settings.loopStart = 700;
     loopZone.settings.loopEnd = 1900;
     loopZone.preload();
@@ -272,17 +272,17 @@ TEST (RealtimeSafety, HostCallbackWithOtherThreadsAtWorkNeitherAllocatesNorLocks
     NInstrument engine;
     streamtest::configureEngine (engine, true, true, halfFrames, 8);
     ASSERT_NO_FATAL_FAILURE (addLoopedAndStraightZones (engine, temp));
-    engine.groupAt (0)->settings.layerMode = 2;   // "Random Robin": a random pick per note
+    engine.groupAt (0)->settings.layerMode = NLayerMode::randomRobin;   // a random pick per note
     engine.activateGroup (engine.groupAt (0));
     // Sounds while controller 20 is 64 or more.
     NGroup* switched = engine.createGroup ("Switched");
-    switched->settings.selectMode = 3;
+    switched->settings.selectMode = NSelectMode::controller;
     switched->settings.selectController = 20;
     switched->settings.selectValueLow = 64;
     switched->settings.selectValueHigh = 127;
     NGroup* manual = engine.createGroup ("Manual");
-    manual->settings.selectMode = 5;
-    storeField (engine.settings.filterType, 1);
+    manual->settings.selectMode = NSelectMode::manual;
+    storeField (engine.settings.filterType, NFilterType::lowPass);
     engine.updateSettings();
 
     std::atomic<bool> rendering { true };
@@ -299,10 +299,10 @@ TEST (RealtimeSafety, HostCallbackWithOtherThreadsAtWorkNeitherAllocatesNorLocks
     std::thread settingsThread ([&] {
         for (int i = 0; rendering.load(); ++i)
         {
-            storeField (engine.settings.filterType, i % 3);
+            storeField (engine.settings.filterType, i % NFilterType::names.size());   // every type in turn
             storeField (engine.settings.filterCutoff, static_cast<float> (i % 10) / 10.0f);
             storeField (engine.settings.volume, -static_cast<float> (i % 20));
-            storeField (engine.settings.lfoShape, i % 5);
+            storeField (engine.settings.lfoShape, i % NLfoShape::names.size());
             engine.updateSettings();
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }

@@ -69,17 +69,17 @@ struct EventsScene : StreamRig
     {
         for (NInstrument* e : { &engine, &reference })
         {
-            e->settings.interpolation = 2;
-            e->settings.lfoTarget = 3;
+            e->settings.interpolation = NInterpolationMode::high;
+            e->settings.lfoTarget = NLfoTarget::pan;
             e->settings.lfoDepth = 0.4f;
-            e->settings.lfoShape = 0;
+            e->settings.lfoShape = NLfoShape::triangle;
             e->settings.lfoRate = 7.0f;
             e->updateSettings();
         }
         // A looped stereo sound on the low keys and a one-shot mono sound on the high keys.
         addSound (partialsWave (2, 9000, 0.011), [] (NZoneSettings& s) {
             s.keyHigh = 71;
-            s.loopMode = 2;
+            s.loopMode = NLoopMode::forwardLoop;
             s.loopStart = 2000;
             s.loopEnd = 7000;
             s.attackTime = 3.0f;
@@ -137,8 +137,8 @@ struct EventsScene : StreamRig
                 break;
             case 20:
                 change ([] (NInstrument& e) {
-                    storeField (e.settings.lfoTarget, 2);
-                    storeField (e.settings.voiceMode, 2);
+                    storeField (e.settings.lfoTarget, NLfoTarget::expression);
+                    storeField (e.settings.voiceMode, NVoiceMode::legato);
                     storeField (e.settings.glideTime, 30.0f);
                     e.updateSettings();
                 });
@@ -150,7 +150,7 @@ struct EventsScene : StreamRig
                 at (0x80, 60, 0, 46);
                 break;
             case 30:
-                change ([] (NInstrument& e) { storeField (e.settings.interpolation, 1); });
+                change ([] (NInstrument& e) { storeField (e.settings.interpolation, NInterpolationMode::mid); });
                 at (0x90, 57, 90, 64);
                 at (0x80, 67, 0, 65);
                 break;
@@ -173,8 +173,8 @@ struct EventsScene : StreamRig
         {
             case 42:
                 change ([] (NInstrument& e) {
-                    storeField (e.settings.voiceMode, 0);
-                    storeField (e.settings.modSource, 1);
+                    storeField (e.settings.voiceMode, NVoiceMode::poly);
+                    storeField (e.settings.modSource, NModSource::modWheel);
                 });
                 at (0xB0, 1, 100, 2);
                 at (0xB0, 64, 127, 5);

@@ -58,7 +58,7 @@ TEST (RenderSmoothing, OutputGainMovesBy001PerSample)
 TEST (RenderSmoothing, PitchBendReachesItsRatioIn13Samples)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (2000));
     ASSERT_TRUE (rig.voice().start (&zone, 60, 127, 0));
     rig.engine.setPitchBend (1.0f);
@@ -105,7 +105,7 @@ TEST_P (ExpressionLfo, DrivesTheOutputGain)
     const auto& c = GetParam();
     SoundingRig s;
     auto& settings = s.rig.engine.settings;
-    settings.lfoTarget = 2;
+    settings.lfoTarget = NLfoTarget::expression;
     settings.lfoDepth = c.depth;
     settings.volume = c.volume;
     s.rig.engine.updateSettings();
@@ -122,7 +122,7 @@ TEST (PanLfo, WritesThePanSettingAndTheBalance)
 {
     SoundingRig s;
     auto& engine = s.rig.engine;
-    engine.settings.lfoTarget = 3;
+    engine.settings.lfoTarget = NLfoTarget::pan;
     engine.settings.lfoDepth = 0.5f;
     engine.updateSettings();
 
@@ -271,7 +271,7 @@ TEST (RenderRouting, VoicesOfOnePairAdd)
 TEST (RenderFilter, FiltersOnlyTheFirstPair)
 {
     VoiceRig rig;
-    rig.engine.settings.filterType = 1;   // low pass at 20 Hz
+    rig.engine.settings.filterType = NFilterType::lowPass;   // at 20 Hz
     rig.engine.settings.filterCutoff = 0.0f;
     rig.engine.updateSettings();
     NGroup& second = rig.addGroup ("Second");
@@ -298,7 +298,7 @@ TEST (RenderFilter, FiltersOnlyTheFirstPair)
 TEST (RenderBusy, BusyEngineIsSilentKeepsEventsAndHoldsItsVoices)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (2000));
     ASSERT_TRUE (rig.voice().start (&zone, 60, 127, 0));
     renderChannels (rig.engine, 2, 10);

@@ -50,12 +50,12 @@ struct Scene
     Scene()
     {
         auto& settings = rig.engine.settings;
-        settings.filterType = 1;
+        settings.filterType = NFilterType::lowPass;
         settings.filterCutoff = 0.35f;
         settings.reverbAmount = 0.3f;
-        settings.lfoTarget = 1;
+        settings.lfoTarget = NLfoTarget::pitch;
         settings.lfoDepth = 0.2f;
-        settings.lfoShape = 1;
+        settings.lfoShape = NLfoShape::sine;
         settings.lfoRate = 5.0f;
         rig.engine.updateSettings();
 
@@ -64,7 +64,7 @@ struct Scene
         side.settings.groupPan = 0.3f;
 
         looped = &rig.addZone (partials (3000, 0.013, 0.0));
-        looped->settings.loopMode = 2;
+        looped->settings.loopMode = NLoopMode::forwardLoop;
         looped->settings.loopStart = 500;
         looped->settings.loopEnd = 2500;
         looped->settings.attackTime = 5.0f;
@@ -93,24 +93,24 @@ struct Scene
         switch (frame)
         {
             case 0:
-                startWith (0, 0, looped, 67, 100);
-                startWith (1, 1, stereo, 55, 80);
+                startWith (NInterpolationMode::low, 0, looped, 67, 100);
+                startWith (NInterpolationMode::mid, 1, stereo, 55, 80);
                 break;
             case 512:
-                startWith (2, 2, looped, 72, 127);
+                startWith (NInterpolationMode::high, 2, looped, 72, 127);
                 break;
             case 1024:
                 rig.voice (0).release();
                 rig.voice (2).steal();
-                startWith (1, 2, stereo, 60, 110);
+                startWith (NInterpolationMode::mid, 2, stereo, 60, 110);
                 break;
             case 1536:
                 rig.engine.setPitchBend (0.5f);
-                startWith (2, 3, stereo, 48, 64);
+                startWith (NInterpolationMode::high, 3, stereo, 48, 64);
                 break;
             case 2048:
                 rig.voice (3).kill();
-                startWith (0, 4, looped, 79, 90);
+                startWith (NInterpolationMode::low, 4, looped, 79, 90);
                 break;
             default:
                 break;

@@ -63,7 +63,7 @@ int renderWhileTwoThreadsChangeSettings (NInstrument& engine, RenderBlock render
             std::this_thread::yield();
         for (int i = 0; i < changesPerThread; ++i)
         {
-            storeField (engine.settings.filterType, 1 + pick.next() % 2);
+            storeField (engine.settings.filterType, pick.next() % 2 == 0 ? NFilterType::lowPass : NFilterType::highPass);
             storeField (engine.settings.filterCutoff, cutoffSettings[pick.next() % 3]);
             storeField (engine.settings.volume, -static_cast<float> (pick.next() % 13));
             engine.updateSettings();
@@ -94,7 +94,7 @@ TEST (SettingsConcurrency, TheRenderOnlyEverRunsWholeFilterDesigns)
 {
     NInstrument engine;
     const auto designs = possibleDesigns();
-    storeField (engine.settings.filterType, 1);
+    storeField (engine.settings.filterType, NFilterType::lowPass);
     storeField (engine.settings.filterCutoff, 1.0f);
     engine.updateSettings();
     std::vector<float> left (blockSize), right (blockSize);
@@ -120,12 +120,12 @@ TEST (SettingsConcurrency, AHeldNoteStaysFiniteAndWithinWhatWholeDesignsAllow)
     VoiceRig rig (1);
     // A sine of amplitude 0.5 looped over whole cycles, held all along.
     NZone& zone = rig.addZone (sine (4000, 0.01));
-    zone.settings.loopMode = 2;
+    zone.settings.loopMode = NLoopMode::forwardLoop;
     zone.settings.loopStart = 1000;
     zone.settings.loopEnd = 3000;
     zone.recomputeZone();
     storeField (rig.engine.settings.clipOutput, 0);   // the level as it is, not limited
-    storeField (rig.engine.settings.filterType, 1);
+    storeField (rig.engine.settings.filterType, NFilterType::lowPass);
     storeField (rig.engine.settings.filterCutoff, 1.0f);
     rig.engine.updateSettings();
     rig.engine.postEvent (0x90, 0, 60, 127, 0);

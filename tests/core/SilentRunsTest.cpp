@@ -27,7 +27,7 @@ struct Scene
     const char* name;
     int32_t filterType;
     float reverbAmount;
-    int32_t lfoTarget;   // 0 none, 1 pitch, 2 expression, 3 pan
+    int32_t lfoTarget;
     bool bendWhileIdle;
     int blockSize;
     int seconds;
@@ -66,7 +66,7 @@ Rendered render (const Scene& scene, bool skipped)
     settings.filterCutoff = 0.3f;
     settings.reverbAmount = scene.reverbAmount;
     settings.lfoTarget = scene.lfoTarget;
-    settings.lfoDepth = scene.lfoTarget != 0 ? 0.4f : 0.0f;
+    settings.lfoDepth = scene.lfoTarget != NLfoTarget::none ? 0.4f : 0.0f;
     settings.lfoRate = 3.0f;
     rig.engine.updateSettings();
     NZone& zone = rig.addZone (shortTone());
@@ -115,13 +115,13 @@ long firstDifference (const Signal& a, const Signal& b)
 
 const Scene scenes[] = {
     // The reverb at its default room takes about 21 s to come to exact zeros.
-    { "ReverbAndFilter", 1, 0.5f, 0, false, 512, 24 },
-    { "ReverbOnly", 0, 0.8f, 0, false, 64, 24 },
-    { "HighPassOnly", 2, 0.0f, 0, false, 100, 3 },
-    { "NothingButVoices", 0, 0.0f, 0, false, 256, 2 },
-    { "PanLfoWhileIdle", 1, 0.0f, 3, false, 333, 3 },
-    { "ExpressionLfoWhileIdle", 0, 0.0f, 2, true, 128, 3 },
-    { "PitchLfoAndBendWhileIdle", 1, 0.3f, 0, true, 64, 40 },
+    { "ReverbAndFilter", NFilterType::lowPass, 0.5f, NLfoTarget::none, false, 512, 24 },
+    { "ReverbOnly", NFilterType::none, 0.8f, NLfoTarget::none, false, 64, 24 },
+    { "HighPassOnly", NFilterType::highPass, 0.0f, NLfoTarget::none, false, 100, 3 },
+    { "NothingButVoices", NFilterType::none, 0.0f, NLfoTarget::none, false, 256, 2 },
+    { "PanLfoWhileIdle", NFilterType::lowPass, 0.0f, NLfoTarget::pan, false, 333, 3 },
+    { "ExpressionLfoWhileIdle", NFilterType::none, 0.0f, NLfoTarget::expression, true, 128, 3 },
+    { "PitchLfoAndBendWhileIdle", NFilterType::lowPass, 0.3f, NLfoTarget::none, true, 64, 40 },
 };
 } // namespace
 

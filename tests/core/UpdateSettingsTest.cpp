@@ -55,7 +55,7 @@ TEST (UpdateSettings, AppliesLfoRateAndShape)
     EXPECT_EQ (engine.getLfo().increment(), static_cast<int32_t> (3.0 * 256.0 / 44100.0 * 16777216.0));
 
     engine.settings.lfoRate = 5.0f;
-    engine.settings.lfoShape = 3;
+    engine.settings.lfoShape = NLfoShape::square;
     engine.updateSettings();
     renderBlock (engine, 1);
     EXPECT_EQ (engine.getLfo().increment(), 486957);
@@ -73,12 +73,14 @@ TEST (UpdateSettings, DesignsBothFiltersOnlyWhenAFilterIsChosen)
 
     struct Case
     {
-        int filterType;
+        int32_t filterType;
         float cutoffSetting;
         int designType;
         double cutoffHz;
     };
-    const Case cases[] = { { 1, 0.5f, NBiquad::lowPass, 10010.0 }, { 2, 0.25f, NBiquad::highPass, 5015.0 }, { 1, 0.0f, NBiquad::lowPass, 20.0 } };
+    const Case cases[] = { { NFilterType::lowPass, 0.5f, NBiquad::lowPass, 10010.0 },
+                           { NFilterType::highPass, 0.25f, NBiquad::highPass, 5015.0 },
+                           { NFilterType::lowPass, 0.0f, NBiquad::lowPass, 20.0 } };
     for (const auto& c : cases)
     {
         engine.settings.filterType = c.filterType;
@@ -120,8 +122,8 @@ TEST (UpdateSettings, GainAtOnceTheRestWholeAtTheNextRender)
     engine.settings.volume = -6.0f;
     engine.settings.pan = 0.5f;
     engine.settings.lfoRate = 6.0f;
-    engine.settings.lfoShape = 3;
-    engine.settings.filterType = 1;
+    engine.settings.lfoShape = NLfoShape::square;
+    engine.settings.filterType = NFilterType::lowPass;
     engine.settings.filterCutoff = 0.25f;
     engine.updateSettings();
 
@@ -153,7 +155,7 @@ TEST (UpdateSettings, GainAtOnceTheRestWholeAtTheNextRender)
 TEST (UpdateSettings, ControllersExecutedByTheRenderApplyAtTheirSample)
 {
     NInstrument engine;
-    engine.settings.filterType = 1;
+    engine.settings.filterType = NFilterType::lowPass;
     engine.updateSettings();
     engine.postEvent (0xB0, 0, 74, 64, 3);
     engine.postEvent (0xB0, 0, 10, 0, 3);

@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int32_t poly = 0, mono = 1, legato = 2;
-
 // A rig whose one "Always" group has a zone of its own for every key in keys.
 struct KeyedRig : DispatchRig
 {
@@ -162,10 +160,10 @@ TEST (VoiceAllocation, VoiceModes)
         bool secondVoicePlays;
     };
     const ModeCase cases[] = {
-        { "PolyPlaysBoth", poly, false, false, 60, true },
-        { "MonoKillsWhatSounds", mono, false, true, 60, true },
-        { "LegatoMovesTheSoundingVoiceToTheNewKey", legato, false, false, 64, false },
-        { "LegatoAfterTheReleaseStartsAnotherVoice", legato, true, true, 60, true },
+        { "PolyPlaysBoth", NVoiceMode::poly, false, false, 60, true },
+        { "MonoKillsWhatSounds", NVoiceMode::mono, false, true, 60, true },
+        { "LegatoMovesTheSoundingVoiceToTheNewKey", NVoiceMode::legato, false, false, 64, false },
+        { "LegatoAfterTheReleaseStartsAnotherVoice", NVoiceMode::legato, true, true, 60, true },
     };
     for (const auto& c : cases)
     {
@@ -190,7 +188,7 @@ TEST (VoiceAllocation, VoiceModes)
 TEST (VoiceAllocation, LegatoNoteOffForTheNewKeyReleasesTheVoice)
 {
     KeyedRig rig (4, { 60, 64 });
-    rig.engine.settings.voiceMode = legato;
+    rig.engine.settings.voiceMode = NVoiceMode::legato;
     rig.noteOn (60);
     rig.noteOn (64);
     rig.noteOff (60);

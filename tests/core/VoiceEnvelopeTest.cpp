@@ -79,14 +79,14 @@ struct ReleaseCase
 };
 
 const ReleaseCase releaseCases[] = {
-    { "ReleaseTakesTheReleaseTime", 10.0f, 0, Ending::release, 441 },
-    { "LongRelease", 100.0f, 2, Ending::release, 4410 },
-    { "ReleaseTimeZeroCountsAsOneMillisecond", 0.0f, 0, Ending::release, 44 },
-    { "KillFadesInAbout44Samples", 500.0f, 0, Ending::kill, 44 },
-    { "StealFadesInAbout44Samples", 500.0f, 2, Ending::steal, 44 },
-    { "OneShotWithoutReleaseEndsAtOnceOnRelease", 0.0f, 1, Ending::release, 0 },
-    { "OneShotWithoutReleaseEndsAtOnceOnKill", 0.0f, 1, Ending::kill, 0 },
-    { "OneShotWithoutReleaseEndsAtOnceOnSteal", 0.0f, 1, Ending::steal, 0 },
+    { "ReleaseTakesTheReleaseTime", 10.0f, NLoopMode::noLoop, Ending::release, 441 },
+    { "LongRelease", 100.0f, NLoopMode::forwardLoop, Ending::release, 4410 },
+    { "ReleaseTimeZeroCountsAsOneMillisecond", 0.0f, NLoopMode::noLoop, Ending::release, 44 },
+    { "KillFadesInAbout44Samples", 500.0f, NLoopMode::noLoop, Ending::kill, 44 },
+    { "StealFadesInAbout44Samples", 500.0f, NLoopMode::forwardLoop, Ending::steal, 44 },
+    { "OneShotWithoutReleaseEndsAtOnceOnRelease", 0.0f, NLoopMode::oneShot, Ending::release, 0 },
+    { "OneShotWithoutReleaseEndsAtOnceOnKill", 0.0f, NLoopMode::oneShot, Ending::kill, 0 },
+    { "OneShotWithoutReleaseEndsAtOnceOnSteal", 0.0f, NLoopMode::oneShot, Ending::steal, 0 },
 };
 
 class VoiceRelease : public ::testing::TestWithParam<ReleaseCase>
@@ -175,22 +175,22 @@ constexpr int32_t int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t int32Max = std::numeric_limits<int32_t>::max();
 
 const VelocityCase velocityCases[] = {
-    { "StrongFullVelocityIsZeroDb", 2, -48, 0, 127, 0.0 },
-    { "StrongHalfVelocity", 2, -48, 0, 64, 64.0 / 127.0 * 48.0 - 48.0 },
-    { "StrongZeroVelocityIsTheRangeFloor", 2, -48, 0, 0, -48.0 },
-    { "NormalFullVelocityIsZeroDb", 0, -48, 0, 127, 0.0 },
-    { "NormalVelocity100", 0, -48, 0, 100, -4.0 },
-    { "NormalVelocity64", 0, -48, 0, 64, -11.84 },
-    { "NormalZeroVelocity", 0, -48, 0, 0, 3.0 / 300.0 * 48.0 - 48.0 },
-    { "WeakVelocity64", 1, -48, 0, 64, 0.138532 * 48.0 - 48.0 },
+    { "StrongFullVelocityIsZeroDb", NVelocityCurve::strong, -48, 0, 127, 0.0 },
+    { "StrongHalfVelocity", NVelocityCurve::strong, -48, 0, 64, 64.0 / 127.0 * 48.0 - 48.0 },
+    { "StrongZeroVelocityIsTheRangeFloor", NVelocityCurve::strong, -48, 0, 0, -48.0 },
+    { "NormalFullVelocityIsZeroDb", NVelocityCurve::normal, -48, 0, 127, 0.0 },
+    { "NormalVelocity100", NVelocityCurve::normal, -48, 0, 100, -4.0 },
+    { "NormalVelocity64", NVelocityCurve::normal, -48, 0, 64, -11.84 },
+    { "NormalZeroVelocity", NVelocityCurve::normal, -48, 0, 0, 3.0 / 300.0 * 48.0 - 48.0 },
+    { "WeakVelocity64", NVelocityCurve::weak, -48, 0, 64, 0.138532 * 48.0 - 48.0 },
     { "UnknownCurveIsWeak", 7, -48, 0, 64, 0.138532 * 48.0 - 48.0 },
-    { "WideRangeTopIsPlus30Db", 2, -60, -30, 127, 30.0 },
-    { "WideRangeBottomIsMinus60Db", 2, -60, -30, 0, -60.0 },
-    { "NarrowRange", 2, -12, 0, 0, -12.0 },
+    { "WideRangeTopIsPlus30Db", NVelocityCurve::strong, -60, -30, 127, 30.0 },
+    { "WideRangeBottomIsMinus60Db", NVelocityCurve::strong, -60, -30, 0, -60.0 },
+    { "NarrowRange", NVelocityCurve::strong, -12, 0, 0, -12.0 },
     // Ranges from a file that would overflow the sum are limited to +-144 dB.
-    { "VelocityRangeOverflowIsLimitedLow", 2, int32Min, int32Min, 127, 144.0 },
-    { "VelocityRangeOverflowIsLimitedHigh", 2, int32Max, int32Max, 0, 144.0 },
-    { "VelocityRangeOverflowMixedSigns", 2, int32Min, int32Max, 127, -144.0 },
+    { "VelocityRangeOverflowIsLimitedLow", NVelocityCurve::strong, int32Min, int32Min, 127, 144.0 },
+    { "VelocityRangeOverflowIsLimitedHigh", NVelocityCurve::strong, int32Max, int32Max, 0, 144.0 },
+    { "VelocityRangeOverflowMixedSigns", NVelocityCurve::strong, int32Min, int32Max, 127, -144.0 },
 };
 
 class VoiceVelocity : public ::testing::TestWithParam<VelocityCase>
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VoiceVelocity, ::testing::ValuesIn (velocityCas
 TEST (VoiceVelocity, IgnoredVelocityStartsScaledAndSmoothsToFullGain)
 {
     VoiceRig rig;
-    rig.engine.settings.velocityCurve = 2;
+    rig.engine.settings.velocityCurve = NVelocityCurve::strong;
     NZone& zone = rig.addZone (constant (1000, level));
     zone.settings.ignoreVelocity = 1;
     ASSERT_TRUE (rig.voice().start (&zone, 60, 64, 0));

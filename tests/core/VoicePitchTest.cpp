@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VoicePitch, ::testing::ValuesIn (pitchCases), C
 TEST (VoiceRate, HalfRateFileAdvancesHalfAFramePerSample)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (2000), 22050);
     ASSERT_TRUE (rig.voice().start (&zone, 60, 127, 0));
 
@@ -95,10 +95,10 @@ struct GlideCase
 // Key 72 on a zone rooted at 60 plays 2 frames per sample; the engine's previous note
 // is 60, an octave below.
 const GlideCase glideCases[] = {
-    { "PolyNeverGlides", 0, 100.0f, 2.0, 0 },
-    { "MonoGlidesFromThePreviousNote", 1, 10.0f, 1.0, 441 },
-    { "LegatoGlidesFromThePreviousNote", 2, 20.0f, 1.0, 882 },
-    { "MonoWithoutGlideTimeStartsAtItsPitch", 1, 0.0f, 2.0, 0 },
+    { "PolyNeverGlides", NVoiceMode::poly, 100.0f, 2.0, 0 },
+    { "MonoGlidesFromThePreviousNote", NVoiceMode::mono, 10.0f, 1.0, 441 },
+    { "LegatoGlidesFromThePreviousNote", NVoiceMode::legato, 20.0f, 1.0, 882 },
+    { "MonoWithoutGlideTimeStartsAtItsPitch", NVoiceMode::mono, 0.0f, 2.0, 0 },
 };
 
 class VoiceGlide : public ::testing::TestWithParam<GlideCase>
@@ -110,7 +110,7 @@ TEST_P (VoiceGlide, TakesTheGlideTimeToReachTheKey)
 {
     const auto& c = GetParam();
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     rig.engine.settings.voiceMode = c.voiceMode;
     rig.engine.settings.glideTime = c.glideTime;
     NZone& zone = rig.addZone (ramp (6000));
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P (Table, VoiceGlide, ::testing::ValuesIn (glideCases), C
 TEST (VoiceLegato, TransitionMovesThePitchAndKeepsTheZoneAndPosition)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
-    rig.engine.settings.voiceMode = 2;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
+    rig.engine.settings.voiceMode = NVoiceMode::legato;
     NZone& first = rig.addZone (ramp (4000));
     NZone& second = rig.addZone (constant (4000, 0.5f));
     NVoice& voice = rig.voice();
@@ -154,8 +154,8 @@ TEST (VoiceLegato, TransitionMovesThePitchAndKeepsTheZoneAndPosition)
 TEST (VoiceLegato, TransitionGlidesRelativeToTheKeyOfTheFullStart)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
-    rig.engine.settings.voiceMode = 2;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
+    rig.engine.settings.voiceMode = NVoiceMode::legato;
     rig.engine.settings.glideTime = 10.0f;
     NZone& zone = rig.addZone (ramp (8000));
     NVoice& voice = rig.voice();
@@ -181,10 +181,10 @@ struct LfoPitchCase
 };
 
 const LfoPitchCase lfoPitchCases[] = {
-    { "FullDepthBendsOneSemitoneEitherWay", 1, 1.0f, std::exp2 (-1.0 / 12.0), std::exp2 (1.0 / 12.0) },
-    { "HalfDepthBendsHalfASemitone", 1, 0.5f, std::exp2 (-0.5 / 12.0), std::exp2 (0.5 / 12.0) },
-    { "NoDepthKeepsThePitch", 1, 0.0f, 1.0, 1.0 },
-    { "NoTargetKeepsThePitch", 0, 1.0f, 1.0, 1.0 },
+    { "FullDepthBendsOneSemitoneEitherWay", NLfoTarget::pitch, 1.0f, std::exp2 (-1.0 / 12.0), std::exp2 (1.0 / 12.0) },
+    { "HalfDepthBendsHalfASemitone", NLfoTarget::pitch, 0.5f, std::exp2 (-0.5 / 12.0), std::exp2 (0.5 / 12.0) },
+    { "NoDepthKeepsThePitch", NLfoTarget::pitch, 0.0f, 1.0, 1.0 },
+    { "NoTargetKeepsThePitch", NLfoTarget::none, 1.0f, 1.0, 1.0 },
 };
 
 class LfoPitch : public ::testing::TestWithParam<LfoPitchCase>
@@ -196,7 +196,7 @@ TEST_P (LfoPitch, VibratoFollowsTheLfoOverACycle)
 {
     const auto& c = GetParam();
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     rig.engine.settings.lfoTarget = c.lfoTarget;
     rig.engine.settings.lfoDepth = c.lfoDepth;
     rig.engine.updateSettings();

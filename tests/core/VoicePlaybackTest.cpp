@@ -43,9 +43,9 @@ TEST_P (VoiceLoop, WrapsAtTheStatedPositions)
 {
     const auto& c = GetParam();
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (2000), c.fileRate);
-    zone.settings.loopMode = 2;
+    zone.settings.loopMode = NLoopMode::forwardLoop;
     zone.settings.sampleStart = c.sampleStart;
     zone.settings.loopStart = c.loopStart;
     zone.settings.loopEnd = c.loopEnd;
@@ -80,11 +80,11 @@ struct EndCase
 };
 
 const EndCase endCases[] = {
-    { "NoLoopEndsAtSampleEnd", 0, 0, 999, 100, 500, 998 },
-    { "OneShotIgnoresItsLoop", 1, 0, 999, 100, 500, 998 },
-    { "StartAndEndInside", 0, 500, 600, 0, 999, 99 },
-    { "LoopBeyondSampleEndIsNeverReached", 2, 0, 600, 700, 900, 599 },
-    { "LoopPointsOutOfOrderDoNotWrap", 2, 0, 800, 500, 300, 799 },
+    { "NoLoopEndsAtSampleEnd", NLoopMode::noLoop, 0, 999, 100, 500, 998 },
+    { "OneShotIgnoresItsLoop", NLoopMode::oneShot, 0, 999, 100, 500, 998 },
+    { "StartAndEndInside", NLoopMode::noLoop, 500, 600, 0, 999, 99 },
+    { "LoopBeyondSampleEndIsNeverReached", NLoopMode::forwardLoop, 0, 600, 700, 900, 599 },
+    { "LoopPointsOutOfOrderDoNotWrap", NLoopMode::forwardLoop, 0, 800, 500, 300, 799 },
 };
 
 class VoiceEnd : public ::testing::TestWithParam<EndCase>
@@ -96,7 +96,7 @@ TEST_P (VoiceEnd, EndsWhenThePositionReachesSampleEnd)
 {
     const auto& c = GetParam();
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (1000));
     zone.settings.loopMode = c.loopMode;
     zone.settings.sampleStart = c.sampleStart;
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P (Table, VoiceRead, ::testing::ValuesIn (readCases), Cas
 TEST (VoiceRead, LeftNeighbourBeforeTheFirstFrameIsSilence)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 1;
+    rig.engine.settings.interpolation = NInterpolationMode::mid;
     NZone& zone = rig.addZone (constant (100, 0.5f));
     RecordingVoice voice (rig.engine);
     ASSERT_TRUE (voice.start (&zone, 60, 127, 0));
@@ -219,7 +219,7 @@ TEST (VoiceRead, StereoZoneKeepsItsChannelsApart)
 // every mode and sample type. Gains and level are 1, so the samples are the reads.
 TEST (VoiceRead, MemoryVoicePlaysWhatTheFrameReadsGive)
 {
-    for (const int32_t mode : { 0, 1, 2 })
+    for (const int32_t mode : { NInterpolationMode::low, NInterpolationMode::mid, NInterpolationMode::high })
         for (const int32_t sixteenBit : { 0, 1 })
         {
             SCOPED_TRACE (testing::Message() << "mode " << mode << ", 16-bit " << sixteenBit);
@@ -281,7 +281,7 @@ namespace
 class VoiceSteal : public ::testing::Test
 {
 protected:
-    VoiceSteal() { rig.engine.settings.interpolation = 0; }
+    VoiceSteal() { rig.engine.settings.interpolation = NInterpolationMode::low; }
 
     void soundThenSteal (uint8_t pendingKey, uint8_t pendingTag)
     {
@@ -427,7 +427,7 @@ TEST (VoiceStart, NoZoneStartsNothing)
 TEST (VoiceStart, RestartAfterAKillPlaysFromTheStartAtFullLevel)
 {
     VoiceRig rig;
-    rig.engine.settings.interpolation = 0;
+    rig.engine.settings.interpolation = NInterpolationMode::low;
     NZone& zone = rig.addZone (ramp (1000));
     zone.settings.sampleStart = 100;
     NVoice& voice = rig.voice();

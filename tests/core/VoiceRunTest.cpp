@@ -47,25 +47,25 @@ struct RunCase
 };
 
 const RunCase runCases[] = {
-    { "HighFloatLoopedBelowTheRoot", 2, 0, 33075, true, -1, false, 0.0f, 0.0f, false, false },
-    { "HighSixteenBitLoopedFast", 2, 1, 131000, true, -1, false, 0.0f, 0.0f, false, false },
-    { "MidFloatToTheSampleEnd", 1, 0, 52000, false, -1, false, 0.0f, 0.0f, false, false },
-    { "LowSixteenBitReleased", 0, 1, 50000, true, 900, false, 0.0f, 0.0f, false, false },
-    { "HighSixteenBitKilledWhileItsGainsMove", 2, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false },
-    { "MidSixteenBitAttackAndDecay", 1, 1, 39000, true, 1500, false, 2.0f, 5.0f, false, false },
-    { "HighFloatUnderAMovingBend", 2, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true },
+    { "HighFloatLoopedBelowTheRoot", NInterpolationMode::high, 0, 33075, true, -1, false, 0.0f, 0.0f, false, false },
+    { "HighSixteenBitLoopedFast", NInterpolationMode::high, 1, 131000, true, -1, false, 0.0f, 0.0f, false, false },
+    { "MidFloatToTheSampleEnd", NInterpolationMode::mid, 0, 52000, false, -1, false, 0.0f, 0.0f, false, false },
+    { "LowSixteenBitReleased", NInterpolationMode::low, 1, 50000, true, 900, false, 0.0f, 0.0f, false, false },
+    { "HighSixteenBitKilledWhileItsGainsMove", NInterpolationMode::high, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false },
+    { "MidSixteenBitAttackAndDecay", NInterpolationMode::mid, 1, 39000, true, 1500, false, 2.0f, 5.0f, false, false },
+    { "HighFloatUnderAMovingBend", NInterpolationMode::high, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true },
     // Whole frames only, and every other sample on a whole frame: the frame reads.
-    { "HighFloatAtTheRoot", 2, 0, 44100, true, -1, false, 0.0f, 0.0f, false, false },
-    { "LowSixteenBitHalfFrames", 0, 1, 22050, false, -1, false, 0.0f, 0.0f, false, false },
+    { "HighFloatAtTheRoot", NInterpolationMode::high, 0, 44100, true, -1, false, 0.0f, 0.0f, false, false },
+    { "LowSixteenBitHalfFrames", NInterpolationMode::low, 1, 22050, false, -1, false, 0.0f, 0.0f, false, false },
     // Streamed: many buffer switches, the preload first.
-    { "StreamedHighSixteenBitLoopedBelowTheRoot", 2, 1, 33075, true, -1, false, 0.0f, 0.0f, false, false, 64 },
-    { "StreamedHighFloatLoopedFast", 2, 0, 131000, true, -1, false, 0.0f, 0.0f, false, false, 96 },
-    { "StreamedMidSixteenBitToTheSampleEnd", 1, 1, 52000, false, -1, false, 0.0f, 0.0f, false, false, 100 },
-    { "StreamedHighFloatUnderAMovingBendReleased", 2, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true, 128 },
-    { "StreamedLowSixteenBitKilledWhileItsGainsMove", 0, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false, 64 },
-    { "StreamedHighSixteenBitAtTheRoot", 2, 1, 44100, true, -1, false, 0.0f, 0.0f, false, false, 64 },
-    { "LowFloatAboveTheRootToTheSampleEnd", 0, 0, 61000, false, -1, false, 0.0f, 0.0f, false, false },
-    { "StreamedMidFloatReleased", 1, 0, 40000, true, 500, false, 0.0f, 0.0f, false, false, 80 },
+    { "StreamedHighSixteenBitLoopedBelowTheRoot", NInterpolationMode::high, 1, 33075, true, -1, false, 0.0f, 0.0f, false, false, 64 },
+    { "StreamedHighFloatLoopedFast", NInterpolationMode::high, 0, 131000, true, -1, false, 0.0f, 0.0f, false, false, 96 },
+    { "StreamedMidSixteenBitToTheSampleEnd", NInterpolationMode::mid, 1, 52000, false, -1, false, 0.0f, 0.0f, false, false, 100 },
+    { "StreamedHighFloatUnderAMovingBendReleased", NInterpolationMode::high, 0, 45000, true, 700, false, 1.0f, 0.0f, true, true, 128 },
+    { "StreamedLowSixteenBitKilledWhileItsGainsMove", NInterpolationMode::low, 1, 47000, true, 77, true, 0.0f, 0.0f, true, false, 64 },
+    { "StreamedHighSixteenBitAtTheRoot", NInterpolationMode::high, 1, 44100, true, -1, false, 0.0f, 0.0f, false, false, 64 },
+    { "LowFloatAboveTheRootToTheSampleEnd", NInterpolationMode::low, 0, 61000, false, -1, false, 0.0f, 0.0f, false, false },
+    { "StreamedMidFloatReleased", NInterpolationMode::mid, 0, 40000, true, 500, false, 0.0f, 0.0f, false, false, 80 },
 };
 
 // Failures name the case rather than its bytes.
@@ -126,7 +126,7 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
     {
         if (c.looped)
         {
-            zone->settings.loopMode = 2;
+            zone->settings.loopMode = NLoopMode::forwardLoop;
             zone->settings.loopStart = 300;
             zone->settings.loopEnd = 700;
         }

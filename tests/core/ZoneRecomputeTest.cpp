@@ -38,7 +38,7 @@ const RecomputeCase recomputeCases[] = {
       { 1.0f, 0.0f, oneMs, 1.0f, 1.0f, 1.0f, 1.0f } },
     { "GroupScalesTheAttackTime", [] (NZoneSettings& z, NGroupSettings& g) { z.attackTime = 10.0f; g.attackScale = 2.0f; }, 44100.0f,
       { twentyMs, 0.0f, oneMs, 1.0f, 1.0f, 1.0f, 1.0f } },
-    { "OneShotKeepsAZeroReleaseAtZero", [] (NZoneSettings& z, NGroupSettings&) { z.loopMode = 1; }, 44100.0f,
+    { "OneShotKeepsAZeroReleaseAtZero", [] (NZoneSettings& z, NGroupSettings&) { z.loopMode = NLoopMode::oneShot; }, 44100.0f,
       { 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
     { "SustainBelowZeroGivesAZeroDecayOneMillisecond", [] (NZoneSettings& z, NGroupSettings&) { z.sustainLevel = -6.0f; }, 44100.0f,
       { 1.0f, oneMs, oneMs, 0.50118723f, 1.0f, 1.0f, 1.0f } },

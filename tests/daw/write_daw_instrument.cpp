@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int toneFrames = 2000;
-// A group select mode the engine never switches by itself, so the group stays active.
-constexpr int32_t manualSelectMode = 5;
 
 NZoneDocument toneZone (std::string reference, int32_t keyLow, int32_t keyHigh)
 {
@@ -38,7 +36,7 @@ NInstrumentDocument playable()
     document.name = "DAW Test";
     document.vendor = "Test Vendor";
     NGroupDocument group = testGroup ("Group 1", 1);
-    group.settings.selectMode = manualSelectMode;
+    group.settings.selectMode = NSelectMode::manual;   // the engine never switches it: it stays active
     group.settings.outputPair = 0;
     group.zones.push_back (toneZone ("tone.wav", 0, 127));
     document.groups.push_back (group);

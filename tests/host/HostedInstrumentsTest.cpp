@@ -44,7 +44,7 @@ NGroupSettings groupRecord (int outputPair, int32_t active)
 {
     NGroupSettings settings = nsetest::testGroup ("", active).settings;
     settings.outputPair = outputPair;
-    settings.selectMode = manualSelectMode;
+    settings.selectMode = NSelectMode::manual;
     return settings;
 }
 

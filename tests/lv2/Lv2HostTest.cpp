@@ -42,7 +42,6 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr uint32_t blockFrames = 512;
 constexpr size_t atomCapacity = 8192;
-constexpr int32_t manualSelectMode = 5;   // groups stay as the instrument sets them
 
 // The test instrument: keys below 64 play on output pair 1, keys from 64 on pair 2.
 void writeTwoPairInstrument (const fs::path& folder)
@@ -53,7 +52,7 @@ void writeTwoPairInstrument (const fs::path& folder)
     for (int pair = 0; pair < 2; ++pair)
     {
         NGroupDocument group = nsetest::testGroup ("Pair " + std::to_string (pair + 1), 1);
-        group.settings.selectMode = manualSelectMode;
+        group.settings.selectMode = NSelectMode::manual;   // groups stay as the instrument sets them
         group.settings.outputPair = pair;
         NZoneDocument zone = nsetest::testZone ("tone.wav", pair * 64, pair * 64 + 63, {}, 2000);
         zone.settings.rootKey = 60;

@@ -115,10 +115,6 @@ private:
 
 inline const juce::String instrumentsKey = "1363694146.instruments";
 
-// A group select mode outside the engine's automatic ones: notes leave such groups alone,
-// so the active groups stay as a test sets them.
-inline constexpr int32_t manualSelectMode = 5;
-
 // One group of a test instrument, switched by hand only: a looping zone over keys
 // keyLow..keyHigh that plays sample, a WAV file found relative to the instrument file.
 struct TestGroup
@@ -173,7 +169,7 @@ inline std::string writeInstrument (const fs::path& file, const TestInstrument& 
         NGroupDocument groupDocument
             = nsetest::testGroup (group.name.empty() ? "Group " + std::to_string (g + 1) : group.name, group.active);
         groupDocument.settings.outputPair = group.outputPair;
-        groupDocument.settings.selectMode = manualSelectMode;
+        groupDocument.settings.selectMode = NSelectMode::manual;   // the active groups stay as a test sets them
         NZoneDocument zone = nsetest::testZone (group.sample, group.keyLow, group.keyHigh, {}, toneFrames);
         zone.settings.rootKey = 60;
         groupDocument.zones.push_back (zone);

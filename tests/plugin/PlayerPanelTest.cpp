@@ -168,15 +168,15 @@ struct ComboCase
 };
 
 const std::vector<ComboCase> comboCases {
-    { 1, "High", [] (CNSP& p) { return engineOf (p).settings.interpolation; }, 2, false },
-    { 2, "Weak", [] (CNSP& p) { return engineOf (p).settings.velocityCurve; }, 1, false },
-    { 3, "Legato", [] (CNSP& p) { return engineOf (p).settings.voiceMode; }, 2, false },
-    { 4, "Exponent", [] (CNSP& p) { return engineOf (p).settings.lfoShape; }, 4, true },
-    { 5, "Pan", [] (CNSP& p) { return engineOf (p).settings.lfoTarget; }, 3, false },
-    { 6, "After Touch", [] (CNSP& p) { return engineOf (p).settings.modSource; }, 2, false },
-    { 7, "High Pass", [] (CNSP& p) { return engineOf (p).settings.filterType; }, 2, true },
-    { 100, "Manual", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.selectMode; }, 5, false },
-    { 101, "Total Random", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.layerMode; }, 3, false },
+    { 1, "High", [] (CNSP& p) { return engineOf (p).settings.interpolation; }, NInterpolationMode::high, false },
+    { 2, "Weak", [] (CNSP& p) { return engineOf (p).settings.velocityCurve; }, NVelocityCurve::weak, false },
+    { 3, "Legato", [] (CNSP& p) { return engineOf (p).settings.voiceMode; }, NVoiceMode::legato, false },
+    { 4, "Exponent", [] (CNSP& p) { return engineOf (p).settings.lfoShape; }, NLfoShape::exponent, true },
+    { 5, "Pan", [] (CNSP& p) { return engineOf (p).settings.lfoTarget; }, NLfoTarget::pan, false },
+    { 6, "After Touch", [] (CNSP& p) { return engineOf (p).settings.modSource; }, NModSource::afterTouch, false },
+    { 7, "High Pass", [] (CNSP& p) { return engineOf (p).settings.filterType; }, NFilterType::highPass, true },
+    { 100, "Manual", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.selectMode; }, NSelectMode::manual, false },
+    { 101, "Total Random", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.layerMode; }, NLayerMode::totalRandom, false },
     { 102, "16", [] (CNSP& p) { return engineOf (p).currentGroup()->settings.outputPair; }, 15, false },
 };
 

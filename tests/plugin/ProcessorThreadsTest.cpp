@@ -139,7 +139,7 @@ TEST_F (ProcessorThreads, automationThePanelAndPostedControllersWhileTheHostPlay
             selectGroup (engine, group);
             numbers::applyControlValue (engine, {}, numbers::slider::filterCutoff, x);
             numbers::applyControlValue (engine, { group }, numbers::slider::groupVolume, x);
-            numbers::applyComboIndex (engine, {}, numbers::combo::filterType, 1 + i % 2);
+            numbers::applyComboIndex (engine, {}, numbers::combo::filterType, i % 2 == 0 ? NFilterType::lowPass : NFilterType::highPass);
         }) ? 1 : 0;
         const auto key = static_cast<uint8_t> (36 + i % 12);
         processor->postEngineEvent (0x90, 0, key, 100);
@@ -175,7 +175,7 @@ TEST_F (ProcessorThreads, automationThePanelAndPostedControllersWhileTheHostPlay
     EXPECT_EQ (engine.currentGroupIndex(), lastGroup);
     EXPECT_EQ (activeFlagsOf (engine), (std::vector<bool> { lastGroup == 0, lastGroup == 1, lastGroup == 2 }));
     EXPECT_FLOAT_EQ (loadField (s.filterCutoff), static_cast<float> (panelValue (last)));
-    EXPECT_EQ (numbers::readComboIndex (engine, nullptr, numbers::combo::filterType), 1 + last % 2);
+    EXPECT_EQ (numbers::readComboIndex (engine, nullptr, numbers::combo::filterType), last % 2 == 0 ? NFilterType::lowPass : NFilterType::highPass);
     EXPECT_NEAR (*numbers::readControlValue (engine, engine.groupAt (lastGroup), numbers::slider::groupVolume), panelValue (last), 1e-5);
 
     EXPECT_FLOAT_EQ (loadField (s.pan), static_cast<float> (last % 128 - 64) / 64.0f);

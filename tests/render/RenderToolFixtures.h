@@ -84,7 +84,7 @@ inline std::string writeSweepInstrument (const std::filesystem::path& folder, bo
     auto group = nsetest::testGroup ("Sweep", 1);
     auto zone = nsetest::testZone ("sweep.wav", 0, 127, {}, frames);
     zone.settings.rootKey = toneRootKey;
-    zone.settings.loopMode = 0;
+    zone.settings.loopMode = NLoopMode::noLoop;
     zone.settings.releaseTime = releaseSeconds;
     group.zones.push_back (zone);
     document.groups.push_back (group);

@@ -38,7 +38,7 @@ inline std::string writeInstrumentWithLayout (const fs::path& file, const std::s
     writeTone (file.parent_path() / "tone.wav");
     NInstrumentDocument document = nsetest::testDocument();
     NGroupDocument group = nsetest::testGroup ("Group 1", 1);
-    group.settings.selectMode = manualSelectMode;
+    group.settings.selectMode = NSelectMode::manual;
     NZoneDocument zone = nsetest::testZone ("tone.wav", 0, 127, {}, toneFrames);
     zone.settings.rootKey = 60;
     group.zones.push_back (zone);

@@ -234,7 +234,7 @@ TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
         ++menuBottom;
     ASSERT_GT (menuBottom - column.y, 30) << "the menu is open below the box";
     click ({ combo.getCentreX(), column.y + (menuBottom - column.y) * 5 / 6 });
-    EXPECT_EQ (settledField (&NInstrumentSettings::filterType, 2), 2);
+    EXPECT_EQ (settledField<int32_t> (&NInstrumentSettings::filterType, NFilterType::highPass), NFilterType::highPass);
     shoot ("every-control-high-pass");
 }
 

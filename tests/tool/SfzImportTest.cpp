@@ -62,7 +62,7 @@ TEST_F (SfzImport, RegionsInheritAndOverrideInOurUnits)
     // louder side at the zone's gain.
     EXPECT_NEAR (soft.zoneVolume, -6.0f + 20.0f * std::log10 (std::cos (std::numbers::pi_v<float> / 8.0f)), 1e-4f);
     EXPECT_NEAR (soft.zonePan, std::tan (std::numbers::pi_v<float> / 8.0f) - 1.0f, 1e-5f);
-    EXPECT_EQ (std::tuple (soft.sampleStart, soft.sampleEnd, soft.loopMode), std::tuple (100u, 5999u, 0));
+    EXPECT_EQ (std::tuple (soft.sampleStart, soft.sampleEnd, soft.loopMode), std::tuple (100u, 5999u, NLoopMode::noLoop));
     // The engine's attack rises steeply first: a time constant longer than SFZ's time (the
     // level over time: SfzCurves).
     EXPECT_GT (soft.attackTime, 20.0f);
@@ -115,16 +115,16 @@ TEST_F (SfzImport, SelectionPropertiesMakeGroups)
         std::string opcodes;
         int groups;         // with the group of the region that always sounds
         std::string name;   // of the first group
-        int selectMode, channel, note, controller, low, high, active, releaseTrigger;
+        int32_t selectMode, channel, note, controller, low, high, active, releaseTrigger;
     };
     const std::vector<Case> cases {
-        { "", 1, "Regions", 0, 0, 0, 1, 0, 0, 1, 0 },
-        { "sw_lokey=c1 sw_hikey=d1 sw_last=c#1 sw_default=c#1", 2, "Key switch c#1", 2, 0, 25, 1, 0, 0, 1, 0 },
-        { "sw_last=26 sw_default=c#1", 2, "Key switch d1", 2, 0, 26, 1, 0, 0, 0, 0 },
-        { "lochan=2 hichan=3 group_label=Bowed", 3, "Bowed (channel 2)", 1, 1, 0, 1, 0, 0, 0, 0 },
-        { "locc64=64 hicc64=127", 2, "Cc64 64-127", 3, 0, 0, 64, 64, 127, 0, 0 },
-        { "locc1=0 hicc1=127 locc11=0 hicc11=20", 2, "Cc11 0-20", 3, 0, 0, 11, 0, 20, 0, 0 },
-        { "trigger=release", 2, "Release", 0, 0, 0, 1, 0, 0, 1, 1 },
+        { "", 1, "Regions", NSelectMode::always, 0, 0, 1, 0, 0, 1, 0 },
+        { "sw_lokey=c1 sw_hikey=d1 sw_last=c#1 sw_default=c#1", 2, "Key switch c#1", NSelectMode::note, 0, 25, 1, 0, 0, 1, 0 },
+        { "sw_last=26 sw_default=c#1", 2, "Key switch d1", NSelectMode::note, 0, 26, 1, 0, 0, 0, 0 },
+        { "lochan=2 hichan=3 group_label=Bowed", 3, "Bowed (channel 2)", NSelectMode::channel, 1, 0, 1, 0, 0, 0, 0 },
+        { "locc64=64 hicc64=127", 2, "Cc64 64-127", NSelectMode::controller, 0, 0, 64, 64, 127, 0, 0 },
+        { "locc1=0 hicc1=127 locc11=0 hicc11=20", 2, "Cc11 0-20", NSelectMode::controller, 0, 0, 11, 0, 20, 0, 0 },
+        { "trigger=release", 2, "Release", NSelectMode::always, 0, 0, 1, 0, 0, 1, 1 },
     };
     for (const auto& c : cases)
     {
@@ -136,7 +136,7 @@ TEST_F (SfzImport, SelectionPropertiesMakeGroups)
                                   s.selectValueHigh, s.active, s.releaseTrigger }),
                    std::vector ({ c.selectMode, c.channel, c.note, c.controller, c.low, c.high, c.active, c.releaseTrigger }))
             << c.opcodes;
-        if (c.selectMode == 1)
+        if (c.selectMode == NSelectMode::channel)
             EXPECT_EQ (group (1).settings.selectChannel, c.channel + 1);
     }
 }
@@ -175,7 +175,7 @@ TEST_F (SfzImport, RoundRobinsPlayTheirFirstPositionFirstAndLayersSplit)
                                     "<region> sample=a.wav seq_position=1 tune=11\n");   // a second layer over the same keys
     ASSERT_EQ (instrument.groupCount(), 2);
     EXPECT_EQ (group (0).name, "Round robin of 3, layer 1");
-    EXPECT_EQ (group (0).settings.layerMode, 1);
+    EXPECT_EQ (group (0).settings.layerMode, NLayerMode::roundRobin);
     ASSERT_EQ (group (0).zoneCount(), 3);
     // The model's round robin takes zone 1 first, then 2, then 0.
     EXPECT_EQ (std::vector ({ zone (0, 0).fineTune, zone (0, 1).fineTune, zone (0, 2).fineTune }), std::vector ({ 3.0f, 1.0f, 2.0f }));
@@ -194,7 +194,7 @@ TEST_F (SfzImport, RandomRangesRepeatZonesInProportion)
                                     "<region> sample=a.wav lorand=0 hirand=0.5\n");   // half silent: left out
     ASSERT_EQ (instrument.groupCount(), 1);
     EXPECT_EQ (group (0).name, "Random");
-    EXPECT_EQ (group (0).settings.layerMode, 3);
+    EXPECT_EQ (group (0).settings.layerMode, NLayerMode::totalRandom);
     std::vector<float> tunes;
     for (int z = 0; z < group (0).zoneCount(); ++z)
         tunes.push_back (zone (0, z).fineTune);
@@ -261,12 +261,12 @@ TEST_F (SfzImport, LoopsFromOpcodesAndFromTheSample)
                                     "<region> sample=a.wav loop_mode=loop_sustain\n"
                                     "<region> sample=a.wav loop_mode=one_shot\n");
     const auto row = [&] (int z) { return std::tuple (zone (0, z).loopMode, zone (0, z).loopStart, zone (0, z).loopEnd); };
-    EXPECT_EQ (row (0), std::tuple (2, 1000u, 3000u));
-    EXPECT_EQ (row (1), std::tuple (0, 0u, 3999u));
-    EXPECT_EQ (row (2), std::tuple (2, 200u, 400u));
-    EXPECT_EQ (row (3), std::tuple (2, 10u, 21u));
-    EXPECT_EQ (row (4), std::tuple (2, 0u, 3999u));
-    EXPECT_EQ (std::get<0> (row (5)), 1);
+    EXPECT_EQ (row (0), std::tuple (NLoopMode::forwardLoop, 1000u, 3000u));
+    EXPECT_EQ (row (1), std::tuple (NLoopMode::noLoop, 0u, 3999u));
+    EXPECT_EQ (row (2), std::tuple (NLoopMode::forwardLoop, 200u, 400u));
+    EXPECT_EQ (row (3), std::tuple (NLoopMode::forwardLoop, 10u, 21u));
+    EXPECT_EQ (row (4), std::tuple (NLoopMode::forwardLoop, 0u, 3999u));
+    EXPECT_EQ (std::get<0> (row (5)), NLoopMode::oneShot);
     EXPECT_THAT (result.notes, ElementsAre ("played differently: loop_mode=loop_sustain, played as a loop that goes on in the release (1 region)"));
 }
 
@@ -332,7 +332,7 @@ TEST_F (SfzImport, AByteOrderMarkIsSkippedAndHugePositionsAreHeldToTheSample)
     ASSERT_EQ (group (0).zoneCount(), 2);
     const auto& whole = zone (0, 0);
     EXPECT_EQ (std::tuple (whole.sampleStart, whole.sampleEnd, whole.loopMode, whole.loopStart, whole.loopEnd),
-               std::tuple (0u, 3999u, 2, 0u, 3999u))
+               std::tuple (0u, 3999u, NLoopMode::forwardLoop, 0u, 3999u))
         << "the whole sample, looped whole";
     const auto& inverted = zone (0, 1);
     EXPECT_EQ (inverted.sampleEnd, 3999u) << "held to the last frame";

@@ -50,7 +50,7 @@ TEST (SoundFont3, OggVorbisSamplesAreDecodedWithTheirLoopAndTheirSoundFromUnpadd
     ASSERT_TRUE (instrument.readInstrumentFile (folder.file ("Test.nse").string()));
     // The first zone of the default preset plays the mono sample with the loop moved in by 5 and 10 points.
     const NZone& zone = *instrument.groupAt (0)->zoneAt (0);
-    EXPECT_EQ (std::tuple (zone.settings.loopMode, zone.settings.loopStart, zone.settings.loopEnd), std::tuple (2, 1005u, 2990u));
+    EXPECT_EQ (std::tuple (zone.settings.loopMode, zone.settings.loopStart, zone.settings.loopEnd), std::tuple (NLoopMode::forwardLoop, 1005u, 2990u));
 
     const auto decoded = sfztest::readSamples<float> (zone.soundFile()->path());
     ASSERT_EQ (decoded.size(), source.size());

@@ -34,7 +34,7 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     EXPECT_EQ (std::tuple (low.keyLow, low.keyHigh, low.velocityLow, low.velocityHigh), std::tuple (0, 59, 20, 100));
     EXPECT_EQ (low.rootKey, 48);
     EXPECT_FLOAT_EQ (low.fineTune, 303.0f);   // coarse 2 + 1 semitones, fine 10, the sample's -7
-    EXPECT_EQ (low.loopMode, 2);
+    EXPECT_EQ (low.loopMode, NLoopMode::forwardLoop);
     EXPECT_EQ (low.loopStart, 55u);
     EXPECT_EQ (low.loopEnd, 140u);
     EXPECT_EQ (low.sampleStart, 0u);
@@ -52,7 +52,7 @@ TEST_F (SoundFontImport, WritesTheDefaultPresetWithItsZonesInOurUnits)
     EXPECT_EQ (std::tuple (high.keyLow, high.keyHigh, high.velocityLow, high.velocityHigh), std::tuple (60, 127, 20, 127));
     EXPECT_EQ (high.rootKey, 64);             // the sample's own
     EXPECT_FLOAT_EQ (high.fineTune, 93.0f);
-    EXPECT_EQ (high.loopMode, 0);
+    EXPECT_EQ (high.loopMode, NLoopMode::noLoop);
     EXPECT_NEAR (high.zoneVolume, -1.6 + 20.0 * std::log10 (std::sqrt (0.5)), 1e-4);   // centred: 3 dB down a side
     EXPECT_NEAR (high.zonePan, 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ (high.decayTime, 0.0f);
@@ -217,7 +217,7 @@ TEST_F (SoundFontImport, ListsEveryGeneratorItLeavesOutWithTheZonesUsingIt)
                   [] (const std::string& note) { return note.starts_with ("not imported"); });
     EXPECT_THAT (leftOut, ElementsAre ("not imported: initialFilterFc (1 zone)", "not imported: reverbEffectsSend (2 zones)",
                                        "not imported: sampleModes 3, played as a loop that goes on in the release (1 zone)"));
-    EXPECT_EQ (zone (0, 1).loopMode, 2);
+    EXPECT_EQ (zone (0, 1).loopMode, NLoopMode::forwardLoop);
 }
 
 // The modulators' note was once printed for every preset of a font that had any.

@@ -170,7 +170,7 @@ TEST (SoundImport, SfzRegionsPlayConvertedSamplesWithTheirGainAndLoop)
     const NGroup& g = *library.instrument.groupAt (0);
     ASSERT_EQ (g.zoneCount(), 3);
     const auto& flac = g.zoneAt (0)->settings;
-    EXPECT_EQ (std::tuple (flac.loopMode, flac.loopStart, flac.loopEnd), std::tuple (2, 100u, 300u));
+    EXPECT_EQ (std::tuple (flac.loopMode, flac.loopStart, flac.loopEnd), std::tuple (NLoopMode::forwardLoop, 100u, 300u));
     constexpr float centredMono = -3.0103f;   // SFZ's equal-power pan: 3 dB down on each side
     EXPECT_NEAR (flac.zoneVolume, -3.0f + centredMono, 1e-4f);
     EXPECT_NEAR (g.zoneAt (1)->settings.zoneVolume, -3.0f + centredMono + 12.04f, 0.01f);
@@ -243,7 +243,7 @@ TEST (SoundImport, AiffSamplesKeepTheirPcmRootKeyAndSustainLoop)
         const Case& c = cases[i];
         const auto& zone = g.zoneAt (static_cast<int> (i))->settings;
         EXPECT_EQ (std::tuple (zone.loopMode, zone.loopStart, zone.loopEnd),
-                   c.looped ? std::tuple (2, 100u, 300u) : std::tuple (0, 0u, 999u)) << c.file;
+                   c.looped ? std::tuple (NLoopMode::forwardLoop, 100u, 300u) : std::tuple (NLoopMode::noLoop, 0u, 999u)) << c.file;
 
         const auto converted = library.outPath.parent_path() / "Main Samples" / std::filesystem::path (c.file).replace_extension (".wav");
         const auto pcm = readSamples<int> (converted);
@@ -296,7 +296,7 @@ TEST (SoundImport, ASampleLoopThatRunsBackAndForthPlaysForwardAndTheImportSaysSo
     for (int i = 0; i < 3; ++i)
     {
         const auto& zone = g.zoneAt (i)->settings;
-        EXPECT_EQ (std::tuple (zone.loopMode, zone.loopStart, zone.loopEnd), std::tuple (2, 100u, 300u)) << i;
+        EXPECT_EQ (std::tuple (zone.loopMode, zone.loopStart, zone.loopEnd), std::tuple (NLoopMode::forwardLoop, 100u, 300u)) << i;
     }
     EXPECT_THAT (result.notes,
                  testing::ElementsAre ("played differently: a sample's own loop that runs backward or back and forth, played forward (2 regions)"));

@@ -34,9 +34,9 @@ NInstrumentDocument piano (bool embedded, const std::filesystem::path& folder)
     s = testSettings (! embedded);
     s.streamBufferFrames = s.requestedStreamBufferFrames = 1024;
     s.voiceCount = s.requestedVoiceCount = 8;
-    s.interpolation = 1;
-    s.lfoShape = 3;
-    s.lfoTarget = 2;
+    s.interpolation = NInterpolationMode::mid;
+    s.lfoShape = NLfoShape::square;
+    s.lfoTarget = NLfoTarget::expression;
     s.lfoRate = 4.5f;
     s.velocityRangeLow = -40;
     s.instrumentColour = 0xff204060;
@@ -44,7 +44,7 @@ NInstrumentDocument piano (bool embedded, const std::filesystem::path& folder)
     const auto low = folder / "Samples" / "Low.wav";
     const auto high = folder / "Samples" / "High.wav";
     d.groups = { testGroup ("Sustain", 1), testGroup ("Release", 0) };
-    d.groups[1].settings.selectMode = 5;
+    d.groups[1].settings.selectMode = NSelectMode::manual;
     d.groups[1].settings.releaseTrigger = 1;
     d.groups[0].zones = { zone ("Samples\\Low.wav", 0, 59, 48, low), zone ("SAMPLES\\high.WAV", 60, 127, 72, high) };
     // Two zones name the missing sample, which the list of missing samples names once.

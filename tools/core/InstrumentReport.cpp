@@ -5,7 +5,6 @@
 #include "instrument/NInstrumentSettings.h"
 #include "instrument/NZone.h"
 
-#include <array>
 #include <cstdio>
 #include <span>
 #include <unordered_set>
@@ -18,16 +17,6 @@ std::string nameOf (int32_t value, std::span<const char* const> names)
 {
     return value >= 0 && static_cast<size_t> (value) < names.size() ? names[static_cast<size_t> (value)] : std::to_string (value);
 }
-
-constexpr std::array interpolations { "Low", "Mid", "High" };
-constexpr std::array velocityCurves { "Normal", "Weak", "Strong" };
-constexpr std::array voiceModes { "Poly", "Mono", "Legato" };
-constexpr std::array lfoShapes { "Triangle", "Sin", "Saw", "Square", "Exponent" };
-constexpr std::array lfoTargets { "None", "Pitch", "Expression", "Pan" };
-constexpr std::array modSources { "None", "Mod Wheel", "After Touch", "Velocity" };
-constexpr std::array filterTypes { "None", "Low Pass", "High Pass" };
-constexpr std::array selectModes { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
-constexpr std::array layerModes { "Stack", "Round Robin", "Random Robin", "Total Random" };
 
 // Lines in the order first given, each once.
 struct UniqueLines
@@ -56,12 +45,12 @@ std::string colour (uint32_t argb)
 
 std::string loopOf (const NZoneSettings& s)
 {
-    if (s.loopMode == 0)
+    if (s.loopMode == NLoopMode::noLoop)
         return "no loop";
-    if (s.loopMode == 1)
+    if (s.loopMode == NLoopMode::oneShot)
         return "one-shot";
     return "loop " + std::to_string (s.loopStart) + ".." + std::to_string (s.loopEnd)
-         + (s.loopMode == 2 ? "" : " (mode " + std::to_string (s.loopMode) + ")");
+         + (s.loopMode == NLoopMode::forwardLoop ? "" : " (mode " + std::to_string (s.loopMode) + ")");
 }
 
 // A sizing value as the engine uses it, and what the file asks for when that differs.
@@ -76,24 +65,24 @@ void printSettings (std::ostream& out, const NInstrumentSettings& s)
         << "  voices " << usedOf (usableVoiceCount (s), s.voiceCount) << ", stream buffer "
         << usedOf (usableStreamBufferFrames (s), s.streamBufferFrames) << " frames, "
         << (s.sixteenBitSamples != 0 ? "16-bit" : "float") << " samples, disk streaming " << onOff (s.diskStreaming) << "\n"
-        << "  interpolation " << nameOf (s.interpolation, interpolations) << ", velocity curve "
-        << nameOf (s.velocityCurve, velocityCurves) << ", velocity range " << s.velocityRangeLow << ".."
+        << "  interpolation " << nameOf (s.interpolation, NInterpolationMode::names) << ", velocity curve "
+        << nameOf (s.velocityCurve, NVelocityCurve::names) << ", velocity range " << s.velocityRangeLow << ".."
         << s.velocityRangeHigh << " dB\n"
-        << "  voice mode " << nameOf (s.voiceMode, voiceModes) << ", glide " << s.glideTime << " ms\n"
+        << "  voice mode " << nameOf (s.voiceMode, NVoiceMode::names) << ", glide " << s.glideTime << " ms\n"
         << "  volume " << s.volume << " dB, pan " << s.pan << ", reverb " << s.reverbAmount << ", clip output "
         << onOff (s.clipOutput) << "\n"
-        << "  LFO " << nameOf (s.lfoShape, lfoShapes) << " to " << nameOf (s.lfoTarget, lfoTargets) << " from "
-        << nameOf (s.modSource, modSources) << ", rate " << s.lfoRate << " Hz, depth " << s.lfoDepth << "\n"
-        << "  filter " << nameOf (s.filterType, filterTypes) << ", cutoff " << s.filterCutoff << "\n"
+        << "  LFO " << nameOf (s.lfoShape, NLfoShape::names) << " to " << nameOf (s.lfoTarget, NLfoTarget::names) << " from "
+        << nameOf (s.modSource, NModSource::names) << ", rate " << s.lfoRate << " Hz, depth " << s.lfoDepth << "\n"
+        << "  filter " << nameOf (s.filterType, NFilterType::names) << ", cutoff " << s.filterCutoff << "\n"
         << "  colour " << colour (s.instrumentColour) << "\n";
 }
 
 void printGroupSettings (std::ostream& out, const NGroupSettings& s)
 {
-    out << "  select " << nameOf (s.selectMode, selectModes) << ": channel " << s.selectChannel << ", note " << s.selectNote
+    out << "  select " << nameOf (s.selectMode, NSelectMode::names) << ": channel " << s.selectChannel << ", note " << s.selectNote
         << ", controller " << s.selectController << " (" << s.selectValueLow << ".." << s.selectValueHigh << "), program "
         << s.selectProgram << "\n"
-        << "  layers " << nameOf (s.layerMode, layerModes) << ", keys " << s.keyLow << ".." << s.keyHigh << ", velocities "
+        << "  layers " << nameOf (s.layerMode, NLayerMode::names) << ", keys " << s.keyLow << ".." << s.keyHigh << ", velocities "
         << s.velocityLow << ".." << s.velocityHigh << "\n"
         << "  volume " << s.groupVolume << " dB, pan " << s.groupPan << ", transpose " << s.groupTranspose
         << ", output " << s.outputPair + 1 << ", disabled " << onOff (s.groupDisabled) << "\n"

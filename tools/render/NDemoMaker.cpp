@@ -79,10 +79,10 @@ NInstrumentSettings demoSettings()
     s.sixteenBitSamples = s.requestedSixteenBitSamples = 1;
     s.diskStreaming = s.requestedDiskStreaming = 0;   // from memory: offline renders repeat exactly
     s.voiceCount = s.requestedVoiceCount = 48;
-    s.interpolation = 2;
+    s.interpolation = NInterpolationMode::high;
     s.volume = -9.0f;
-    s.lfoTarget = 1;
-    s.modSource = 1;
+    s.lfoTarget = NLfoTarget::pitch;
+    s.modSource = NModSource::modWheel;
     s.lfoRate = 3.0f;
     s.reverbAmount = 0.3f;
     s.velocityRangeLow = -24;
@@ -100,7 +100,7 @@ NZoneSettings zoneSettings (int rootKey, int keyLow, int keyHigh, const Layer& l
     s.keyHigh = keyHigh;
     s.velocityLow = layer.velocityLow;
     s.velocityHigh = layer.velocityHigh;
-    s.loopMode = 2;
+    s.loopMode = NLoopMode::forwardLoop;
     s.sampleEnd = decayFrames + loopFrames - 1;
     s.loopStart = decayFrames;
     s.loopEnd = decayFrames + loopFrames;

@@ -13,6 +13,15 @@ namespace sf2
 {
 namespace
 {
+// The sizes of the preset data's records, in bytes, and of the names that open the headers.
+constexpr size_t presetHeaderBytes = 38;       // phdr
+constexpr size_t instrumentHeaderBytes = 22;   // inst
+constexpr size_t sampleHeaderBytes = 46;       // shdr
+constexpr size_t bagBytes = 4;                 // pbag, ibag
+constexpr size_t modulatorBytes = 10;          // pmod, imod
+constexpr size_t generatorBytes = 4;           // pgen, igen
+constexpr size_t nameBytes = 20;
+
 struct Span
 {
     size_t offset = 0;
@@ -191,7 +200,7 @@ bool Reader::recordTable (const std::vector<std::pair<std::string_view, Span>>& 
 
 bool Reader::readBags (Span table, size_t generatorCount, Bags& bags)
 {
-    for (size_t at = table.offset; at < table.offset + table.size; at += 4)
+    for (size_t at = table.offset; at < table.offset + table.size; at += bagBytes)
     {
         const uint16_t first = u16 (at);
         if ((! bags.firstGenerators.empty() && first < bags.firstGenerators.back()) || first > generatorCount)
@@ -204,14 +213,14 @@ bool Reader::readBags (Span table, size_t generatorCount, Bags& bags)
 
 bool Reader::readGenerators (Span table, std::vector<GeneratorRecord>& generators)
 {
-    for (size_t at = table.offset; at < table.offset + table.size; at += 4)
+    for (size_t at = table.offset; at < table.offset + table.size; at += generatorBytes)
         generators.push_back ({ u16 (at), u16 (at + 2) });
     return true;
 }
 
 void Reader::readModulators (Span table, std::vector<ModulatorRecord>& modulators)
 {
-    for (size_t at = table.offset; at < table.offset + table.size; at += 10)
+    for (size_t at = table.offset; at < table.offset + table.size; at += modulatorBytes)
         modulators.push_back ({ u16 (at), u16 (at + 2), static_cast<int16_t> (u16 (at + 4)), u16 (at + 6), u16 (at + 8) });
 }
 
@@ -247,12 +256,12 @@ bool Reader::readZones (const Bags& bags, const std::vector<GeneratorRecord>& ge
 
 bool Reader::readSamples (Span table, SoundFont& font)
 {
-    const size_t count = table.size / 46 - 1;
+    const size_t count = table.size / sampleHeaderBytes - 1;
     for (size_t i = 0; i < count; ++i)
     {
-        const size_t at = table.offset + i * 46;
+        const size_t at = table.offset + i * sampleHeaderBytes;
         Sample s;
-        s.name = text (at, 20);
+        s.name = text (at, nameBytes);
         s.start = u32 (at + 20);
         s.end = u32 (at + 24);
         s.loopStart = u32 (at + 28);
@@ -284,11 +293,11 @@ bool Reader::readPresetData (Span span, SoundFont& font)
     if (! listChunks (span, chunks))
         return false;
     Span phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
-    if (! (recordTable (chunks, "phdr", 38, phdr) && recordTable (chunks, "pbag", 4, pbag)
-           && recordTable (chunks, "pmod", 10, pmod) && recordTable (chunks, "pgen", 4, pgen)
-           && recordTable (chunks, "inst", 22, inst) && recordTable (chunks, "ibag", 4, ibag)
-           && recordTable (chunks, "imod", 10, imod) && recordTable (chunks, "igen", 4, igen)
-           && recordTable (chunks, "shdr", 46, shdr)))
+    if (! (recordTable (chunks, "phdr", presetHeaderBytes, phdr) && recordTable (chunks, "pbag", bagBytes, pbag)
+           && recordTable (chunks, "pmod", modulatorBytes, pmod) && recordTable (chunks, "pgen", generatorBytes, pgen)
+           && recordTable (chunks, "inst", instrumentHeaderBytes, inst) && recordTable (chunks, "ibag", bagBytes, ibag)
+           && recordTable (chunks, "imod", modulatorBytes, imod) && recordTable (chunks, "igen", generatorBytes, igen)
+           && recordTable (chunks, "shdr", sampleHeaderBytes, shdr)))
         return false;
     if (! readSamples (shdr, font))
         return false;
@@ -305,13 +314,14 @@ bool Reader::readPresetData (Span span, SoundFont& font)
 
     // Each header's zones are the bags from its bag index up to the next header's; the
     // terminal header closes the last one.
-    const size_t instrumentCount = inst.size / 22 - 1;
+    const size_t instrumentCount = inst.size / instrumentHeaderBytes - 1;
     for (size_t i = 0; i < instrumentCount; ++i)
     {
-        const size_t at = inst.offset + i * 22;
+        const size_t at = inst.offset + i * instrumentHeaderBytes;
         Instrument instrument;
-        instrument.name = text (at, 20);
-        const size_t first = u16 (at + 20), last = u16 (at + 22 + 20);
+        instrument.name = text (at, nameBytes);
+        const size_t bagIndexAt = at + nameBytes;
+        const size_t first = u16 (bagIndexAt), last = u16 (bagIndexAt + instrumentHeaderBytes);
         if (first > last || last >= instrumentBags.firstGenerators.size())
             return fail ("instrument \"" + instrument.name + "\" has zones out of order or past the zone list");
         if (! readZones (instrumentBags, instrumentGenerators, instrumentModulators, first, last, sampleID, font.samples.size(),
@@ -320,17 +330,18 @@ bool Reader::readPresetData (Span span, SoundFont& font)
         font.instruments.push_back (std::move (instrument));
     }
 
-    const size_t presetCount = phdr.size / 38 - 1;
+    const size_t presetCount = phdr.size / presetHeaderBytes - 1;
     if (presetCount == 0)
         return fail ("the font has no presets");
     for (size_t i = 0; i < presetCount; ++i)
     {
-        const size_t at = phdr.offset + i * 38;
+        const size_t at = phdr.offset + i * presetHeaderBytes;
         Preset preset;
-        preset.name = text (at, 20);
-        preset.program = u16 (at + 20);
-        preset.bank = u16 (at + 22);
-        const size_t first = u16 (at + 24), last = u16 (at + 38 + 24);
+        preset.name = text (at, nameBytes);
+        preset.program = u16 (at + nameBytes);
+        preset.bank = u16 (at + nameBytes + 2);
+        const size_t bagIndexAt = at + nameBytes + 4;
+        const size_t first = u16 (bagIndexAt), last = u16 (bagIndexAt + presetHeaderBytes);
         if (first > last || last >= presetBags.firstGenerators.size())
             return fail ("preset \"" + preset.name + "\" has zones out of order or past the zone list");
         if (! readZones (presetBags, presetGenerators, presetModulators, first, last, instrument, font.instruments.size(),

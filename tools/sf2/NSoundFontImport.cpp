@@ -5,8 +5,8 @@
 #include "NSoundFontModulators.h"
 #include "NSoundFontPreset.h"
 
-#include "engine/NInterpolation.h"
 #include "instrument/NGroup.h"
+#include "instrument/NInstrumentSettings.h"
 #include "instrument/NSoundFile.h"
 #include "tools/common/NWavFile16.h"
 
@@ -74,7 +74,7 @@ NZoneSettings zoneSettings (const Region& r, const Sample& s, int32_t rightPan)
     z.keyHigh = std::clamp (r.keyHigh, 0, 127);
     z.velocityLow = std::clamp (r.velocityLow, 0, 127);
     z.velocityHigh = std::clamp (r.velocityHigh, 0, 127);
-    z.loopMode = looping ? 2 : 0;
+    z.loopMode = looping ? NLoopMode::forwardLoop : NLoopMode::noLoop;
     z.sampleStart = static_cast<uint64_t> (start);
     z.sampleEnd = static_cast<uint64_t> (std::min (end, frames - 1));
     z.loopStart = static_cast<uint64_t> (looping ? loopStart : 0);
@@ -102,7 +102,7 @@ NZoneSettings onKey (NZoneSettings z, const Region& r, int key)
 // How long zone z plays to its sample's end at key, in milliseconds; -1 when it loops.
 double playsMilliseconds (const NZoneSettings& z, uint32_t sampleRate, int key)
 {
-    if (z.loopMode == 2)
+    if (z.loopMode == NLoopMode::forwardLoop)
         return -1.0;
     const double semitones = z.fineTune / 100.0 + (z.fixedPitch != 0 ? 0 : key - z.rootKey);
     return 1000.0 * static_cast<double> (z.sampleEnd - z.sampleStart) / sampleRate / std::exp2 (semitones / 12.0);
@@ -384,7 +384,7 @@ ImportResult importSoundFont (const std::string& fontPath, const std::string& ou
     NInstrumentDocument document = importer::emptyInstrumentDocument (options);
     // FluidSynth's default fourth-order kernel is this cubic; the engine's default kernel,
     // made for twice oversampled sound, dulls bright samples played below their root key.
-    document.settings.interpolation = static_cast<int32_t> (NInterpolationMode::mid);
+    document.settings.interpolation = NInterpolationMode::mid;
     document.name = chosen.name;
     document.vendor = font->name.empty() ? fs::path (fontPath).stem().string() : font->name;
     document.description = "Bank " + std::to_string (chosen.bank) + ", program " + std::to_string (chosen.program) + " of "

@@ -101,7 +101,7 @@ void noteReleasesAfterTheAttackEnds (const std::vector<MappedRegion>& regions, i
 {
     const auto endsBeforeRelease = [&] (const MappedRegion& release) {
         return std::any_of (regions.begin(), regions.end(), [&] (const MappedRegion& attack) {
-            return ! attack.group.releaseTrigger && attack.zone.loopMode != 2 && attack.zone.keyLow <= release.zone.keyHigh
+            return ! attack.group.releaseTrigger && attack.zone.loopMode != NLoopMode::forwardLoop && attack.zone.keyLow <= release.zone.keyHigh
                 && release.zone.keyLow <= attack.zone.keyHigh;
         });
     };
@@ -113,10 +113,10 @@ void noteReleasesAfterTheAttackEnds (const std::vector<MappedRegion>& regions, i
 // Splits regions that pick one zone per note (round robin, random) into layers in which no
 // two regions of the same key and velocity share a turn or a random range: each layer is a
 // group, and the layers sound together as the regions did.
-std::vector<Regions> layers (const Regions& regions, int layerMode)
+std::vector<Regions> layers (const Regions& regions, int32_t layerMode)
 {
     const auto sameTurn = [layerMode] (const MappedRegion& a, const MappedRegion& b) {
-        return layerMode == 1 ? a.seqPosition == b.seqPosition : a.randLow < b.randHigh && b.randLow < a.randHigh;
+        return layerMode == NLayerMode::roundRobin ? a.seqPosition == b.seqPosition : a.randLow < b.randHigh && b.randLow < a.randHigh;
     };
     std::vector<Regions> result;
     for (MappedRegion* r : regions)
@@ -185,18 +185,18 @@ std::string keyName (int key)
 std::string groupName (const GroupProperties& g, size_t layer, size_t layerCount)
 {
     std::vector<std::string> parts;
-    if (g.selectMode == 2)
+    if (g.selectMode == NSelectMode::note)
         parts.push_back ("key switch " + keyName (g.selectNote));
-    if (g.selectMode == 1)
+    if (g.selectMode == NSelectMode::channel)
         parts.push_back ("channel " + std::to_string (g.selectChannel + 1));
-    if (g.selectMode == 3)
+    if (g.selectMode == NSelectMode::controller)
         parts.push_back ("cc" + std::to_string (g.selectController) + " " + std::to_string (g.selectValueLow) + "-"
                          + std::to_string (g.selectValueHigh));
     if (g.releaseTrigger)
         parts.push_back ("release");
-    if (g.layerMode == 1)
+    if (g.layerMode == NLayerMode::roundRobin)
         parts.push_back ("round robin of " + std::to_string (g.seqLength));
-    if (g.layerMode == 3)
+    if (g.layerMode == NLayerMode::totalRandom)
         parts.push_back ("random");
     if (layerCount > 1)
         parts.push_back ("layer " + std::to_string (layer + 1));
@@ -218,14 +218,14 @@ public:
 
     void add (const GroupProperties& properties, const Regions& regions, std::vector<NGroupDocument>& groups)
     {
-        std::vector<Regions> parts = properties.layerMode == 0 ? std::vector<Regions> { regions } : layers (regions, properties.layerMode);
-        const int steps = properties.layerMode == 3 ? randomSteps (regions) : 1;
+        std::vector<Regions> parts = properties.layerMode == NLayerMode::stack ? std::vector<Regions> { regions } : layers (regions, properties.layerMode);
+        const int steps = properties.layerMode == NLayerMode::totalRandom ? randomSteps (regions) : 1;
         if (steps == 0)
             return leftOut.add ("regions with random ranges off a grid of 1/" + std::to_string (maxRandomSteps),
                                 static_cast<int> (regions.size()));
         for (size_t i = 0; i < parts.size(); ++i)
         {
-            if (properties.layerMode == 3)
+            if (properties.layerMode == NLayerMode::totalRandom)
                 if (const int dropped = dropPartlyFilledCells (parts[i], steps); dropped > 0)
                     leftOut.add ("regions whose random ranges leave part of 0 to 1 silent", dropped);
             if (! parts[i].empty())
@@ -259,7 +259,7 @@ private:
             changed.add ("rt_decay, as a release velocity falling to 0 when the fall reaches " + std::to_string (std::lround (range))
                              + " dB", static_cast<int> (regions.size()));
         }
-        if (p.layerMode == 1)
+        if (p.layerMode == NLayerMode::roundRobin)
         {
             // The model's round robin takes the zone after the last one picked, starting at
             // the second: seq_position n goes n-th in the cell, the last first.
@@ -270,7 +270,7 @@ private:
             changed.add ("seq_length, as a round robin whose turn is counted per group, not per key", static_cast<int> (regions.size()));
         }
         for (const MappedRegion* r : regions)
-            for (int copy = 0; copy < (p.layerMode == 3 ? stepsOf (*r, steps) : 1); ++copy)
+            for (int copy = 0; copy < (p.layerMode == NLayerMode::totalRandom ? stepsOf (*r, steps) : 1); ++copy)
                 g.zones.push_back ({ r->reference, {}, r->zone });
         return g;
     }
@@ -331,7 +331,7 @@ ImportResult importSfz (const std::string& sfzPath, const std::string& outPath, 
             order.push_back (r.group);
         at->second.push_back (&r);
     }
-    std::stable_partition (order.begin(), order.end(), [] (const GroupProperties& g) { return g.selectMode == 2; });
+    std::stable_partition (order.begin(), order.end(), [] (const GroupProperties& g) { return g.selectMode == NSelectMode::note; });
     GroupBuilder builder (document.settings, leftOut, changed);
     for (const auto& properties : order)
         builder.add (properties, byGroup[properties], document.groups);

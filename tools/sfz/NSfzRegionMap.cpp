@@ -132,7 +132,7 @@ std::vector<MappedRegion> RegionMapper::map (const Region& region)
     for (const int channel : channels)
     {
         perChannel.push_back (mapped);
-        perChannel.back().group.selectMode = 1;
+        perChannel.back().group.selectMode = NSelectMode::channel;
         perChannel.back().group.selectChannel = channel - 1;
     }
     return perChannel;
@@ -227,7 +227,7 @@ bool RegionMapper::selection (const Region& region, MappedRegion& mapped, std::v
         if (note < 0)
             return false;
         ++conditions;
-        g.selectMode = 2;
+        g.selectMode = NSelectMode::note;
         g.selectNote = note;
         g.activeAtStart = key (region, "sw_default", -1) == note;
     }
@@ -258,7 +258,7 @@ bool RegionMapper::selection (const Region& region, MappedRegion& mapped, std::v
         if (low == 0 && high == 127)
             continue;
         ++ranges;
-        g.selectMode = 3;
+        g.selectMode = NSelectMode::controller;
         g.selectController = cc;
         g.selectValueLow = low;
         g.selectValueHigh = high;
@@ -291,7 +291,7 @@ bool RegionMapper::selection (const Region& region, MappedRegion& mapped, std::v
         leftOut.add (g.seqLength > 1 ? "regions in a round robin and a random range at once" : "regions with an empty random range");
         return false;
     }
-    g.layerMode = g.seqLength > 1 ? 1 : random ? 3 : 0;
+    g.layerMode = g.seqLength > 1 ? NLayerMode::roundRobin : random ? NLayerMode::totalRandom : NLayerMode::stack;
     g.label = text (region, { "group_label" }, "");
     return true;
 }
@@ -346,20 +346,22 @@ void RegionMapper::zoneSettings (const Region& region, const importer::ImportedS
     z.sampleEnd = static_cast<uint64_t> (end);
 
     const std::string loopMode = text (region, { "loop_mode", "loopmode" }, info.loop ? "loop_continuous" : "no_loop");
-    z.loopMode = loopMode == "one_shot" ? 1 : loopMode == "loop_continuous" || loopMode == "loop_sustain" ? 2 : 0;
+    z.loopMode = loopMode == "one_shot"                                          ? NLoopMode::oneShot
+               : loopMode == "loop_continuous" || loopMode == "loop_sustain" ? NLoopMode::forwardLoop
+                                                                             : NLoopMode::noLoop;
     if (loopMode == "loop_sustain")
         changed.add ("loop_mode=loop_sustain, played as a loop that goes on in the release");
-    else if (z.loopMode == 0 && loopMode != "no_loop")
+    else if (z.loopMode == NLoopMode::noLoop && loopMode != "no_loop")
         leftOut.add ("loop_mode=" + loopMode + " (played without a loop)");
     // loop_end names the loop's last frame; the zone wants the frame after it.
     const double ownStart = info.loop ? double (info.loop->first) : 0.0;
     const double ownEnd = info.loop ? double (info.loop->second) - 1.0 : double (end);
     const int64_t loopStart = frameWithin (number (region, "loop_start", number (region, "loopstart", ownStart)), start, end);
     const int64_t loopEnd = frameWithin (number (region, "loop_end", number (region, "loopend", ownEnd)) + 1.0, loopStart + 1, end);
-    if (z.loopMode == 2 && info.loop && ! info.loopRunsForward)
+    if (z.loopMode == NLoopMode::forwardLoop && info.loop && ! info.loopRunsForward)
         changed.add ("a sample's own loop that runs backward or back and forth, played forward");
-    z.loopStart = static_cast<uint64_t> (z.loopMode == 2 ? loopStart : 0);
-    z.loopEnd = static_cast<uint64_t> (z.loopMode == 2 ? loopEnd : end);
+    z.loopStart = static_cast<uint64_t> (z.loopMode == NLoopMode::forwardLoop ? loopStart : 0);
+    z.loopEnd = static_cast<uint64_t> (z.loopMode == NLoopMode::forwardLoop ? loopEnd : end);
 
     envelope (region, info, mapped);
 
@@ -390,7 +392,7 @@ void RegionMapper::envelope (const Region& region, const importer::SoundInfo& in
     sfz.release = seconds ("ampeg_release", 0.001);
     // A sound that does not loop ends, and with it any hold or decay still to come.
     std::optional<double> soundSeconds;
-    if (z.loopMode != 2 && info.sampleRate > 0)
+    if (z.loopMode != NLoopMode::forwardLoop && info.sampleRate > 0)
         soundSeconds = static_cast<double> (z.sampleEnd - z.sampleStart) / info.sampleRate;
     auto [known, added] = mappedEnvelopes.try_emplace ({ sfz, soundSeconds });
     if (added)
@@ -406,7 +408,7 @@ void RegionMapper::envelope (const Region& region, const importer::SoundInfo& in
     // The attack keeps within 1.6 dB of SFZ's, which the report does not list.
     if (engine.decayErrorDb > unlistedLevelDifferenceDb)
         changed.add ("ampeg_hold and ampeg_decay, as the engine's decay, within " + fixed (std::ceil (engine.decayErrorDb), 0) + " dB of SFZ's level");
-    if (find (region, { "ampeg_release" }) == nullptr || z.loopMode == 1)
+    if (find (region, { "ampeg_release" }) == nullptr || z.loopMode == NLoopMode::oneShot)
         return;
     if (engine.releaseFromDecay)
         return changed.add ("ampeg_release after a decay towards silence, as the engine's release: 20 and 40 dB down within "

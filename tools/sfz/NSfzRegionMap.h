@@ -3,11 +3,13 @@
 #include "NSfzDocument.h"
 #include "NSfzEnvelope.h"
 
+#include "instrument/NGroupSettings.h"
 #include "instrument/NZoneSettings.h"
 #include "tools/import/NImportCommon.h"
 #include "tools/import/NSoundImport.h"
 
 #include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,7 +23,7 @@ namespace sfz
 // it starts on note-off, and how it picks among the zones of a key.
 struct GroupProperties
 {
-    int selectMode = 0;          // the model's group select modes: 0 always, 1 channel, 2 note, 3 controller
+    int32_t selectMode = NSelectMode::always;   // always, channel, note or controller
     int selectChannel = 0;       // 0 to 15
     int selectNote = 0;
     int selectController = 1;
@@ -30,7 +32,7 @@ struct GroupProperties
     bool activeAtStart = true;   // sounds before any key switch (always, or the sw_default of a key switch)
     bool releaseTrigger = false;
     double rtDecay = 0.0;        // dB per second
-    int layerMode = 0;           // 0 stack, 1 round robin, 3 random
+    int32_t layerMode = NLayerMode::stack;      // stack, round robin or total random
     int seqLength = 1;
     std::string label;           // group_label
 

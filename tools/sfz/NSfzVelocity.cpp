@@ -1,6 +1,7 @@
 #include "NSfzVelocity.h"
 
 #include "engine/NTables.h"
+#include "instrument/NInstrumentSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ VelocityMapping velocityMapping (double veltrackPercent)
 {
     VelocityMapping best;
     best.errorDb = INFINITY;
-    for (int32_t curve = 0; curve <= 2; ++curve)
+    for (int32_t curve = NVelocityCurve::normal; curve <= NVelocityCurve::strong; ++curve)
     {
         const auto& row = velocityCurveRow (curve);
         for (int32_t low = -widestRange; low <= -1; ++low)

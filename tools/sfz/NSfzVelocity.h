@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/NInstrumentSettings.h"
+
 #include <cstdint>
 
 namespace sfz
@@ -14,7 +16,7 @@ double sfzVelocityDecibels (double veltrackPercent, int velocity);
 // largest difference there.
 struct VelocityMapping
 {
-    int32_t curve = 0;
+    int32_t curve = NVelocityCurve::normal;
     int32_t rangeLow = -48;
     double errorDb = 0.0;
 };
