@@ -4,6 +4,7 @@
 #include "editor/CLayoutKeys.h"
 #include "editor/CPlayerGUI.h"
 #include "instrument/NSettingsField.h"
+#include "processor/CModelText.h"
 #include "processor/CNSP.h"
 #include "processor/CPluginSettings.h"
 
@@ -41,11 +42,6 @@ juce::String folderTitle (const juce::String& folder)
 {
     const auto name = folder.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
-}
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 // Makes the group at index the only active and the current group; nothing outside the list.
@@ -310,7 +306,7 @@ void CPanelActions::showGroupMenu()
     processor.withInstrumentKept ([&menu] (const NInstrument& engine)
     {
         for (int i = 0; i < engine.groupCount(); ++i)
-            menu.addItem (i + 1, utf8 (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
+            menu.addItem (i + 1, CModelText::toJuce (engine.groupAt (i)->name), true, i == engine.currentGroupIndex());
     });
 
     userInterface().showMenu (menu, [self = juce::WeakReference<CPanelActions> (this)] (int result)
@@ -380,7 +376,7 @@ std::optional<CPanelActions::InfoBox> CPanelActions::infoBox()
     std::optional<InfoBox> box;
     processor.withInstrumentKept ([&box, loaded] (const NInstrument& engine)
     {
-        const auto vendor = loaded ? utf8 (engine.vendor) : juce::String (noInstrumentLoadedText);
+        const auto vendor = loaded ? CModelText::toJuce (engine.vendor) : juce::String (noInstrumentLoadedText);
         box = InfoBox { "Vendor: " + vendor + "\nEngine Version: " + versionText() + "\nPlayer Version: " + versionText(),
                         juce::Colour (loadField (engine.settings.instrumentColour)).withAlpha ((juce::uint8) 255) };
     });

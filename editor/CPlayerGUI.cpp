@@ -12,6 +12,7 @@
 #include "editor/CPictureDecoder.h"
 #include "engine/NInstrument.h"
 #include "instrument/NSettingsField.h"
+#include "processor/CModelText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,7 +323,7 @@ void CPlayerGUI::refreshLabels (NInstrument& engine)
 {
     for (auto* label : labels)
         if (numberOr (*label, -1) == numbers::label::instrumentName)
-            label->setText (juce::String::fromUTF8 (engine.name.c_str()), juce::dontSendNotification);
+            label->setText (CModelText::toJuce (engine.name), juce::dontSendNotification);
 
     // A group label names a group: without a current one the first takes its place. With
     // no such label the current group is left as it is, so group controls stay idle.
@@ -334,7 +335,7 @@ void CPlayerGUI::refreshLabels (NInstrument& engine)
     juce::String activeNames;
     for (int i = 0; i < engine.groupCount(); ++i)
         if (const auto* group = engine.groupAt (i); engine.isGroupActive (group))
-            activeNames << juce::String::fromUTF8 (group->name.c_str()) << " ";
+            activeNames << CModelText::toJuce (group->name) << " ";
 
     for (auto* label : labels)
     {
@@ -342,7 +343,7 @@ void CPlayerGUI::refreshLabels (NInstrument& engine)
         if (number == numbers::label::currentGroup)
         {
             if (const auto* current = engine.currentGroup())
-                label->setText (juce::String::fromUTF8 (current->name.c_str()), juce::dontSendNotification);
+                label->setText (CModelText::toJuce (current->name), juce::dontSendNotification);
         }
         else if (number == numbers::label::activeGroups)
         {

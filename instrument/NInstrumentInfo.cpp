@@ -4,19 +4,18 @@
 #include "instrument/NInstrumentSettings.h"
 #include "platform/NFile.h"
 
-uint32_t readInstrumentInfo (const std::string& path, std::string& text, bool wantVendor)
+std::optional<NInstrumentInfo> readInstrumentInfo (const std::string& path)
 {
     const NFile file = openFileUtf8 (path);
     if (file == nullptr)
-        return 0;
+        return std::nullopt;
 
     NInstrumentFileInput input (file.get());
     const auto head = input.readHead();
     if (! head)
-        return 0;
-    text = wantVendor ? head->vendor : head->name;
+        return std::nullopt;
 
     NInstrumentSettings settings {};
     input.readRecord (settings);
-    return settings.instrumentColour;
+    return NInstrumentInfo { .name = head->name, .vendor = head->vendor, .colour = settings.instrumentColour };
 }

@@ -7,6 +7,7 @@
 #include "instrument/NInstrumentReadListener.h"
 #include "platform/NFile.h"
 #include "processor/CFileSearch.h"
+#include "processor/CModelText.h"
 #include "processor/CModuleLocation.h"
 #include "processor/CPathText.h"
 #include "processor/CPluginSettings.h"
@@ -23,12 +24,6 @@ constexpr const char* loadFailedText = "Unable to load this instrument: ";
 constexpr const char* locateTitle = "Locate Sample Folder for ";
 // How long a new request waits for the running job before queueing behind it.
 constexpr int runningJobWaitMs = 1000;
-
-// The bytes the file system names the file by: UTF-8, or the bytes the path came from.
-std::string utf8 (const juce::String& text)
-{
-    return CPathText::toBytes (text);
-}
 
 // The name of a sample file in a path written with "/" or "\" separators.
 juce::String sampleFileName (const juce::String& path)
@@ -49,11 +44,6 @@ juce::StringArray parentFolderOf (const juce::String& path)
 juce::File folderToStartIn (const juce::String& stored)
 {
     return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
-}
-
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 // The samples an instrument read left out, each once: those not found, and those found but
@@ -78,7 +68,7 @@ private:
     static void addOnce (juce::StringArray& list, std::unordered_set<std::string>& listed, const std::string& line)
     {
         if (listed.insert (line).second)
-            list.add (fromUtf8 (line));
+            list.add (CModelText::toJuce (line));
     }
 
     std::unordered_set<std::string> filesListed;
@@ -88,8 +78,8 @@ private:
 // The box of a failed load; an instrument file that is there but refused says why.
 juce::String loadFailedReport (const juce::String& path)
 {
-    const std::string reason = unreadableReason (utf8 (path));
-    return loadFailedText + path + (reason.empty() ? juce::String() : " (" + fromUtf8 (reason) + ")");
+    const std::string reason = unreadableReason (CPathText::toBytes (path));
+    return loadFailedText + path + (reason.empty() ? juce::String() : " (" + CModelText::toJuce (reason) + ")");
 }
 
 // The box of a load that left out samples it found but could not read. They are not
@@ -173,8 +163,8 @@ void CNSP::loadInstrument (int index, const juce::String& requested, const juce:
 
 void CNSP::startLoad (const juce::String& path, const juce::MemoryBlock& state, SampleQuestions questions, SessionChange change)
 {
-    std::string unusedVendor;
-    loadingColour.store (readInstrumentInfo (utf8 (path), unusedVendor, true));
+    const auto info = readInstrumentInfo (CPathText::toBytes (path));
+    loadingColour.store (info ? info->colour : 0);
     loadInProgress.store (true);
     {
         const juce::ScopedLock guard (textLock);
@@ -214,7 +204,7 @@ void CNSP::runLoadJob (const juce::String& path, const juce::MemoryBlock& state,
         const std::lock_guard model (modelLock);
         suspendProcessing (true);   // waits for a running block
         engine.setBusy (true);
-        succeeded = engine.readInstrumentFile (utf8 (path), &missing);
+        succeeded = engine.readInstrumentFile (CPathText::toBytes (path), &missing);
         engine.setBusy (false);
         if (succeeded)
         {
@@ -331,15 +321,12 @@ void CNSP::scanInstrumentsFolder (const juce::String& searchPath)
     auto list = std::make_shared<CInstrumentList>();
     for (const auto& path : found)
     {
-        std::string vendor;
-        readInstrumentInfo (utf8 (path), vendor, true);
-        vendorName = juce::String::fromUTF8 (vendor.c_str());
-        if (vendor.empty())
+        const auto info = readInstrumentInfo (CPathText::toBytes (path));
+        vendorName = info ? CModelText::toJuce (info->vendor) : juce::String();
+        if (! info || info->vendor.empty())
             continue;
-        std::string name;
-        readInstrumentInfo (utf8 (path), name, false);
         list->files.add (path);
-        list->names.add (juce::String::fromUTF8 (name.c_str()));
+        list->names.add (CModelText::toJuce (info->name));
     }
 
     const bool foundAny = ! list->files.isEmpty();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace nsetest;
@@ -25,21 +26,20 @@ protected:
     InstrumentFiles files;
 };
 
-TEST_F (InstrumentInfoTest, GivesVendorOrNameAndTheColourOfAnyVersion)
+TEST_F (InstrumentInfoTest, GivesNameVendorAndColourOfAnyVersion)
 {
     for (const int32_t version : { 0, 199, 200, 284, 9999 })
     {
         SCOPED_TRACE (version);
-        const std::string path = writeWithVersion (version);
-        std::string text = "before";
-        EXPECT_EQ (readInstrumentInfo (path, text, true), 0xff336699u);
-        EXPECT_EQ (text, "Test Vendor");
-        EXPECT_EQ (readInstrumentInfo (path, text, false), 0xff336699u);
-        EXPECT_EQ (text, "Test Piano");
+        const auto info = readInstrumentInfo (writeWithVersion (version));
+        ASSERT_TRUE (info.has_value());
+        EXPECT_EQ (info->name, "Test Piano");
+        EXPECT_EQ (info->vendor, "Test Vendor");
+        EXPECT_EQ (info->colour, 0xff336699u);
     }
 }
 
-TEST_F (InstrumentInfoTest, UnreadableFilesLeaveTheTextAlone)
+TEST_F (InstrumentInfoTest, UnreadableFilesGiveNoInfo)
 {
     auto bytes = fileBytes (writeWithVersion (284));
     auto wrongMagic = bytes;
@@ -57,9 +57,7 @@ TEST_F (InstrumentInfoTest, UnreadableFilesLeaveTheTextAlone)
     for (const auto& [label, path] : cases)
     {
         SCOPED_TRACE (label);
-        std::string text = "before";
-        EXPECT_EQ (readInstrumentInfo (path, text, true), 0u);
-        EXPECT_EQ (text, "before");
+        EXPECT_FALSE (readInstrumentInfo (path).has_value());
     }
 }
 
@@ -68,8 +66,9 @@ TEST_F (InstrumentInfoTest, SettingsCutOffGiveNoColourButTheTexts)
     auto bytes = fileBytes (writeWithVersion (284));
     bytes.resize (4 + 4 + 1 + 11 + 12 + 100);   // ends inside the settings record
     const std::string path = files.writeBytes ("cut.nse", bytes);
-    std::string text;
-    EXPECT_EQ (readInstrumentInfo (path, text, true), 0u);
-    EXPECT_EQ (text, "Test Vendor");
+    const auto info = readInstrumentInfo (path);
+    ASSERT_TRUE (info.has_value());
+    EXPECT_EQ (info->colour, 0u);
+    EXPECT_EQ (std::tuple (info->name, info->vendor), std::tuple ("Test Piano", "Test Vendor"));
 }
 } // namespace

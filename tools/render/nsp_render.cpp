@@ -70,10 +70,7 @@ bool readWholeFile (const std::string& path, std::vector<uint8_t>& bytes, std::s
 // faults only a whole read finds.
 bool checkInstrumentHeader (const std::string& path, std::string& error)
 {
-    const std::string unread = "\x01";
-    std::string name = unread;
-    readInstrumentInfo (path, name, false);
-    if (name != unread)
+    if (readInstrumentInfo (path))
         return true;
     NOpenFailure failure;
     error = openFileUtf8 (path, failure) != nullptr ? "not an instrument file: " + path
