@@ -96,6 +96,17 @@ auto comboField (Engine& engine, Group* group, int number) -> decltype (&engine.
         default: return nullptr;
     }
 }
+// The flag of a toggling button that a group's record holds, const as the group is.
+template <class Group>
+auto toggleField (Group* group, int number) -> decltype (&group->settings.releaseTrigger)
+{
+    switch (number)
+    {
+        case button::releaseTrigger: return &group->settings.releaseTrigger;
+        case button::groupDisabled: return &group->settings.groupDisabled;
+        default: return nullptr;
+    }
+}
 } // namespace
 
 namespace controlNumbers
@@ -255,5 +266,29 @@ std::optional<int> readComboIndex (const NInstrument& engine, const NGroup* firs
     if (field == nullptr)
         return std::nullopt;
     return loadField (*field);
+}
+
+void applyButtonToggle (NInstrument& engine, const std::vector<NGroup*>& targets, int number, bool on)
+{
+    for (auto* group : targets)
+    {
+        if (auto* field = toggleField (group, number))
+            storeField (*field, on ? 1 : 0);
+        else if (number == button::groupActive && on)
+            engine.activateGroup (group);
+        else if (number == button::groupActive)
+            engine.deactivateGroup (group);
+    }
+}
+
+std::optional<bool> readButtonToggle (const NInstrument& engine, const NGroup* firstTarget, int number)
+{
+    if (firstTarget == nullptr)
+        return std::nullopt;
+    if (const auto* field = toggleField (firstTarget, number))
+        return loadField (*field) != 0;
+    if (number == button::groupActive)
+        return engine.isGroupActive (firstTarget);
+    return std::nullopt;
 }
 }

@@ -9,8 +9,8 @@ class NGroup;
 class NInstrument;
 
 // What a panel control's number (its property "2") does to the engine: the fields that
-// sliders, faders and combo boxes write and read back, the items of the combo boxes and
-// the groups a group control acts on. The engine's fields are written directly and then
+// sliders, faders, combo boxes and toggling buttons write and read back, the items of the
+// combo boxes and the groups a group control acts on. The engine's fields are written directly and then
 // recomputed; the host parameters are not told. All functions: message thread; they
 // allocate only where they return a text or a list.
 namespace controlNumbers
@@ -90,4 +90,12 @@ void applyComboIndex (NInstrument& engine, const std::vector<NGroup*>& targets, 
 // The stored index for a combo box; none when the number has no field or its group
 // number has no target, so the box keeps its state.
 std::optional<int> readComboIndex (const NInstrument& engine, const NGroup* firstTarget, int number);
+
+// Toggling buttons: stores the state in the number's field of each target group, or
+// activates or deactivates each target; other numbers do nothing.
+void applyButtonToggle (NInstrument& engine, const std::vector<NGroup*>& targets, int number, bool on);
+
+// The state a toggling button shows for the group; none for other numbers and without a
+// target, so the button keeps its state.
+std::optional<bool> readButtonToggle (const NInstrument& engine, const NGroup* firstTarget, int number);
 }

@@ -159,20 +159,8 @@ void CPanelActions::killVoices()
 
 void CPanelActions::clickGroupButton (juce::Button& button)
 {
-    changeEngine (button, [on = button.getToggleState()] (NInstrument& engine, const auto& targets, int buttonNumber)
-    {
-        for (auto* group : targets)
-        {
-            if (buttonNumber == numbers::button::releaseTrigger)
-                storeField (group->settings.releaseTrigger, on ? 1 : 0);
-            else if (buttonNumber == numbers::button::groupDisabled)
-                storeField (group->settings.groupDisabled, on ? 1 : 0);
-            else if (on)
-                engine.activateGroup (group);
-            else
-                engine.deactivateGroup (group);
-        }
-    });
+    changeEngine (button, [on = button.getToggleState()] (NInstrument& engine, const auto& targets, int number)
+                  { controlNumbers::applyButtonToggle (engine, targets, number, on); });
 }
 
 void CPanelActions::sendNote (bool on, int note)

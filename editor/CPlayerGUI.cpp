@@ -302,19 +302,8 @@ void CPlayerGUI::refreshControls (NInstrument& engine)
     }
 
     for (auto* button : buttons)
-    {
-        const int number = numberOr (*button, -1);
-        if (number != numbers::button::releaseTrigger && number != numbers::button::groupDisabled
-            && number != numbers::button::groupActive)
-            continue;
-        const auto* group = firstTarget (engine, *button);
-        if (group == nullptr)
-            continue;
-        const bool on = number == numbers::button::releaseTrigger  ? loadField (group->settings.releaseTrigger) != 0
-                        : number == numbers::button::groupDisabled ? loadField (group->settings.groupDisabled) != 0
-                                                                   : engine.isGroupActive (group);
-        button->setToggleState (on, juce::dontSendNotification);
-    }
+        if (const auto on = controlNumbers::readButtonToggle (engine, firstTarget (engine, *button), numberOr (*button, -1)))
+            button->setToggleState (*on, juce::dontSendNotification);
 
     refreshLabels (engine);
 }
