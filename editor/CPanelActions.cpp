@@ -180,8 +180,9 @@ void CPanelActions::toggleNote (juce::Button& button)
 
 void CPanelActions::buttonStateChanged (juce::Button* button)
 {
+    const auto* panel = button->findParentComponentOfClass<CPlayerGUI>();
     if (numberOf (*button) == numbers::button::note && ! button->getClickingTogglesState()
-        && button->getName() != CPlayerGUI::reflectingName)
+        && ! (panel != nullptr && panel->isReflectingMidi()))
         momentaryNote (*button);
 }
 

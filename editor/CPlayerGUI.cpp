@@ -369,9 +369,8 @@ void CPlayerGUI::reflectMidiMessage (const juce::MidiMessage& message)
             if (numberOr (*button, -1) != numbers::button::note || ! button->getProperties().contains (layoutKeys::note)
                 || static_cast<int> (button->getProperties()[layoutKeys::note]) != data1)
                 continue;
-            button->setName (reflectingName);
+            const juce::ScopedValueSetter<bool> reflecting (reflectingMidi, true);
             button->setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
-            button->setName ({});
         }
     }
 

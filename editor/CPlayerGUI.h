@@ -70,9 +70,9 @@ public:
     const juce::OwnedArray<RLevelMeter>& getMeters() const noexcept { return meters; }
     const juce::Array<juce::Component*>& getControls() const noexcept { return controls; }
 
-    // The name a note button carries while its state is set from incoming MIDI; the panel
-    // actions send nothing for such state changes.
-    static constexpr const char* reflectingName = "reflecting";
+    // Whether the note buttons' states are being set from incoming MIDI; the panel actions
+    // send nothing for such state changes.
+    bool isReflectingMidi() const noexcept { return reflectingMidi; }
 
 private:
     void clearControls();
@@ -99,6 +99,7 @@ private:
     juce::Colour instrumentColour;
     juce::String website;
     bool showsFallback = false;
+    bool reflectingMidi = false;
     juce::TextButton chooseFolderButton { chooseFolderText };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPlayerGUI)
