@@ -178,8 +178,9 @@ public:
     uint64_t droppedHostEvents() const { return hostDrops.load (std::memory_order_relaxed); }
 
     // [audio] No wait. Takes what updateSettings published. Clears the outputs (null
-    // channel pointers are skipped) and, unless busy or the block is empty, renders it
-    // sample by sample: the events due, the pitch-bend and gain smoothing, the LFO, every
+    // channel pointers are skipped) and, unless busy or the block is empty, renders it in
+    // runs that end where the next events are due (NEngineRun::maxLength samples at most):
+    // the events, then for the run the pitch-bend and gain smoothing and the LFO, every
     // voice into its group's output pair (pair 0 when the host does not give that pair),
     // the filter and reverb on pair 0 and clipping on every pair. With fewer than two
     // channels the voices play on but nothing is mixed.

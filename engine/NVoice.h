@@ -131,8 +131,9 @@ protected:
         double limit = 0.0;
         double offset = 0.0;
     };
-    // The window of the next samples when they may be read four at a time; false while
-    // the voice plays from memory or has no buffer ready to read.
+    // The window of the next samples when they may be read a chunk of lanes at a time
+    // (four, eight or sixteen, voiceLaneWidth); false while the voice plays from memory or
+    // has no buffer ready to read.
     virtual bool streamWindow (StreamWindow&) { return false; }
     // The stream position of the last sample such a chunk read.
     virtual void setStreamPosition (double) {}
