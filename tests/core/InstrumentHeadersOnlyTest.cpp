@@ -59,7 +59,7 @@ protected:
     NInstrument engine;
 };
 
-TEST_P (HeadersOnlyRead, holdsNoFramesAndReadsAFractionOfWhatTheSampleDeclares)
+TEST_P (HeadersOnlyRead, HoldsNoFramesAndReadsAFractionOfWhatTheSampleDeclares)
 {
     const std::string path = writeLargeInstrument (GetParam());
     ASSERT_FALSE (path.empty());
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P (LargeSamples, HeadersOnlyRead, ::testing::Values (
     CaseName());
 
 // The mode belongs to the one read: the reads after it hold their sounds again.
-TEST (HeadersOnlyReadThenPlay, theNextReadHoldsEveryFrameAgain)
+TEST (HeadersOnlyReadThenPlay, TheNextReadHoldsEveryFrameAgain)
 {
     InstrumentFiles files;
     NInstrumentDocument document = testDocument();

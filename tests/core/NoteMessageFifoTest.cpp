@@ -14,7 +14,7 @@ void pushNote (NoteMessageFifo& fifo, uint8_t key, int position)
 }
 }
 
-TEST (NoteMessageFifo, deliversMessagesInOrderWithTheirSize)
+TEST (NoteMessageFifo, DeliversMessagesInOrderWithTheirSize)
 {
     NoteMessageFifo fifo;
     const uint8_t programChange[2] { 0xC0, 5 };
@@ -33,7 +33,7 @@ TEST (NoteMessageFifo, deliversMessagesInOrderWithTheirSize)
     EXPECT_FALSE (fifo.pop (m));
 }
 
-TEST (NoteMessageFifo, whenFullTheOldestMessagesAreDropped)
+TEST (NoteMessageFifo, WhenFullTheOldestMessagesAreDropped)
 {
     NoteMessageFifo fifo;
     const int total = int (NoteMessageFifo::capacity) + 10;
@@ -52,7 +52,7 @@ TEST (NoteMessageFifo, whenFullTheOldestMessagesAreDropped)
 
 // Run under ThreadSanitizer in CI: the producer must never wait and the consumer
 // must only ever see whole messages, in increasing order.
-TEST (NoteMessageFifo, consumerSeesOnlyWholeMessagesWhileTheProducerRuns)
+TEST (NoteMessageFifo, ConsumerSeesOnlyWholeMessagesWhileTheProducerRuns)
 {
     NoteMessageFifo fifo;
     constexpr int count = 200000;

@@ -41,7 +41,7 @@ protected:
     RecordingListener listener;
 };
 
-TEST_F (UnreadableSampleTest, aNamedPipeOrAFolderAsSampleIsLeftOutAtOnceWithItsReasonAndNotLookedFor)
+TEST_F (UnreadableSampleTest, ANamedPipeOrAFolderAsSampleIsLeftOutAtOnceWithItsReasonAndNotLookedFor)
 {
     struct Case
     {
@@ -84,7 +84,7 @@ TEST_F (UnreadableSampleTest, aNamedPipeOrAFolderAsSampleIsLeftOutAtOnceWithItsR
     }
 }
 
-TEST_F (UnreadableSampleTest, aNamedPipeAsInstrumentFailsTheReadAtOnce)
+TEST_F (UnreadableSampleTest, ANamedPipeAsInstrumentFailsTheReadAtOnce)
 {
     const std::string instrument = files.path ("pipe.nse");
     ASSERT_TRUE (makeNamedPipe (instrument));

@@ -153,7 +153,7 @@ const TestInstrument threeGroups { .name = "Three",
                                                { .outputPair = 2, .active = 0 } } };
 } // namespace
 
-TEST_F (HostedInstruments, seesTheSevenParametersWithTheirIdsNamesLabelsAndDefaults)
+TEST_F (HostedInstruments, SeesTheSevenParametersWithTheirIdsNamesLabelsAndDefaults)
 {
     auto instance = open();
     ASSERT_NE (instance, nullptr);
@@ -187,7 +187,7 @@ TEST_F (HostedInstruments, seesTheSevenParametersWithTheirIdsNamesLabelsAndDefau
     }
 }
 
-TEST_F (HostedInstruments, automationWithoutAnEditorReachesTheEngine)
+TEST_F (HostedInstruments, AutomationWithoutAnEditorReachesTheEngine)
 {
     addInstrument ("tone.nse");
     auto instance = open();
@@ -231,7 +231,7 @@ TEST_F (HostedInstruments, automationWithoutAnEditorReachesTheEngine)
     }
 }
 
-TEST_F (HostedInstruments, listsTheInstrumentsFolderAsProgramsInNaturalOrderAndLoadsOnAProgramChange)
+TEST_F (HostedInstruments, ListsTheInstrumentsFolderAsProgramsInNaturalOrderAndLoadsOnAProgramChange)
 {
     addInstrument ("Piano 10/ten.nse", { .name = "Ten", .groups = { { .outputPair = 1 } } });
     addInstrument ("Piano 2/two.NSE", { .name = "Two", .groups = { { .outputPair = 0 } } });
@@ -255,7 +255,7 @@ TEST_F (HostedInstruments, listsTheInstrumentsFolderAsProgramsInNaturalOrderAndL
     EXPECT_NEAR (settledPeak (*instance, 1), quiet, quiet * 0.1f);
 }
 
-TEST_F (HostedInstruments, keepsPlayingBlocksWhileAnInstrumentLoadsAndSoundsItAfterwards)
+TEST_F (HostedInstruments, KeepsPlayingBlocksWhileAnInstrumentLoadsAndSoundsItAfterwards)
 {
     addInstrument ("a.nse", { .groups = { { .outputPair = 0 } } });
     TestInstrument large { .name = "Large" };
@@ -304,7 +304,7 @@ TEST_F (HostedInstruments, keepsPlayingBlocksWhileAnInstrumentLoadsAndSoundsItAf
     EXPECT_TRUE (std::all_of (it, heard.end(), [] (Heard h) { return h == second; }));
 }
 
-TEST_F (HostedInstruments, aSessionRoundTripsTheCurrentGroupAndTheActiveGroups)
+TEST_F (HostedInstruments, ASessionRoundTripsTheCurrentGroupAndTheActiveGroups)
 {
     addInstrument ("a first.nse");
     const auto three = addInstrument ("three.nse", threeGroups);
@@ -339,7 +339,7 @@ TEST_F (HostedInstruments, aSessionRoundTripsTheCurrentGroupAndTheActiveGroups)
     EXPECT_EQ (nsp::pluginStateBlock (*second), saved);
 }
 
-TEST_F (HostedInstruments, aSessionSavedWithoutAnInstrumentBeginsWithAZeroByteAndRestoresNothing)
+TEST_F (HostedInstruments, ASessionSavedWithoutAnInstrumentBeginsWithAZeroByteAndRestoresNothing)
 {
     auto empty = open();
     ASSERT_NE (empty, nullptr);
@@ -359,7 +359,7 @@ TEST_F (HostedInstruments, aSessionSavedWithoutAnInstrumentBeginsWithAZeroByteAn
     EXPECT_EQ (nsp::pluginStateBlock (*loaded), before);
 }
 
-TEST_F (HostedInstruments, restoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
+TEST_F (HostedInstruments, RestoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
 {
     addInstrument ("a first.nse");
     const auto b = addInstrument ("b.nse", { .groups = { { .outputPair = 1 } } });
@@ -384,7 +384,7 @@ TEST_F (HostedInstruments, restoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
     }));
 }
 
-TEST_F (HostedInstruments, survivesHostileStateBlocks)
+TEST_F (HostedInstruments, SurvivesHostileStateBlocks)
 {
     const auto path = addInstrument ("tone.nse");
     auto instance = open();
@@ -433,7 +433,7 @@ TEST_F (HostedInstruments, survivesHostileStateBlocks)
 
 // Regression: a host restoring a session whose instrument the plug-in refused saw nothing of
 // the refusal, and nsp-render waited out its whole load timeout.
-TEST_F (HostedInstruments, aRefusedInstrumentIsToldInTheSessionStateWithWhyUntilTheNextLoad)
+TEST_F (HostedInstruments, ARefusedInstrumentIsToldInTheSessionStateWithWhyUntilTheNextLoad)
 {
     const auto good = addInstrument ("good.nse");
     const fs::path elsewhere = fs::absolute (home.path ("Elsewhere")).lexically_normal();
@@ -476,7 +476,7 @@ TEST_F (HostedInstruments, aRefusedInstrumentIsToldInTheSessionStateWithWhyUntil
     EXPECT_FALSE (records->loadFailure.has_value()) << "a load that went well leaves no report";
 }
 
-TEST_F (HostedInstruments, findsMovedSamplesBesideTheInstrumentAndInTheStoredFolder)
+TEST_F (HostedInstruments, FindsMovedSamplesBesideTheInstrumentAndInTheStoredFolder)
 {
     const fs::path library = home.path ("Library");
     writeTone (instruments / "Old/deep/C4.WAV");
@@ -490,7 +490,7 @@ TEST_F (HostedInstruments, findsMovedSamplesBesideTheInstrumentAndInTheStoredFol
     EXPECT_TRUE (playUntil (*instance, [] (const auto& b) { return pairPeak (b, 0) > audible && pairPeak (b, 1) > audible; }));
 }
 
-TEST_F (HostedInstruments, aScanOfTheDefaultSearchPathStoresItInTheSettingsFile)
+TEST_F (HostedInstruments, AScanOfTheDefaultSearchPathStoresItInTheSettingsFile)
 {
     home.storeValue (instrumentsKey, juce::String (home.path ("deleted").string()));
     addInstrument ("tone.nse");
@@ -504,7 +504,7 @@ TEST_F (HostedInstruments, aScanOfTheDefaultSearchPathStoresItInTheSettingsFile)
     EXPECT_EQ (home.storedValue (instrumentsKey), searchPath.joinIntoString (";"));
 }
 
-TEST_F (HostedInstruments, removingThePlugInWhileItLoadsEndsTheLoad)
+TEST_F (HostedInstruments, RemovingThePlugInWhileItLoadsEndsTheLoad)
 {
     addInstrument ("a.nse");
     TestInstrument large { .name = "Large" };

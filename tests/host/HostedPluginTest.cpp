@@ -35,7 +35,7 @@ protected:
 nsp::LoadedPlugin* HostedPlugin::plugin = nullptr;
 }
 
-TEST_F (HostedPlugin, presentsItsIdentityAsAnInstrument)
+TEST_F (HostedPlugin, PresentsItsIdentityAsAnInstrument)
 {
     const auto& d = plugin->description;
     EXPECT_EQ (d.name, "Demo - Velmora");
@@ -47,7 +47,7 @@ TEST_F (HostedPlugin, presentsItsIdentityAsAnInstrument)
     EXPECT_EQ (instance().getName(), "Demo - Velmora");
 }
 
-TEST_F (HostedPlugin, hasSixteenNamedStereoOutputsAndNoInputs)
+TEST_F (HostedPlugin, HasSixteenNamedStereoOutputsAndNoInputs)
 {
     EXPECT_EQ (instance().getBusCount (true), 0);
     ASSERT_EQ (instance().getBusCount (false), 16);
@@ -62,13 +62,13 @@ TEST_F (HostedPlugin, hasSixteenNamedStereoOutputsAndNoInputs)
     EXPECT_EQ (instance().getTotalNumOutputChannels(), 32);
 }
 
-TEST_F (HostedPlugin, takesMidiInAndSendsNoMidi)
+TEST_F (HostedPlugin, TakesMidiInAndSendsNoMidi)
 {
     EXPECT_TRUE (instance().acceptsMidi());
     EXPECT_FALSE (instance().producesMidi());
 }
 
-TEST_F (HostedPlugin, acceptsALayoutExactlyWhenTheMainBusIsStereo)
+TEST_F (HostedPlugin, AcceptsALayoutExactlyWhenTheMainBusIsStereo)
 {
     const auto allStereo = instance().getBusesLayout();
 
@@ -85,7 +85,7 @@ TEST_F (HostedPlugin, acceptsALayoutExactlyWhenTheMainBusIsStereo)
     EXPECT_TRUE (instance().setBusesLayout (allStereo));
 }
 
-TEST_F (HostedPlugin, rendersSilenceForNotesControllersAndSystemExclusive)
+TEST_F (HostedPlugin, RendersSilenceForNotesControllersAndSystemExclusive)
 {
     instance().prepareToPlay (sampleRate, blockSize);
 

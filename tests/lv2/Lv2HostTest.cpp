@@ -421,7 +421,7 @@ protected:
 };
 }
 
-TEST_F (Lv2Hosted, notesSoundFromTheirSampleOffsetsOnTheirGroupsOutputPairs)
+TEST_F (Lv2Hosted, NotesSoundFromTheirSampleOffsetsOnTheirGroupsOutputPairs)
 {
     Lv2Instance plugin (host);
     ASSERT_TRUE (plugin.valid());
@@ -437,7 +437,7 @@ TEST_F (Lv2Hosted, notesSoundFromTheirSampleOffsetsOnTheirGroupsOutputPairs)
         EXPECT_EQ (plugin.firstSoundingFrame (pair), blockFrames) << "pair " << pair + 1;
 }
 
-TEST_F (Lv2Hosted, stateSavedThroughTheStateInterfaceRestoresTheInstrumentAndItsSettings)
+TEST_F (Lv2Hosted, StateSavedThroughTheStateInterfaceRestoresTheInstrumentAndItsSettings)
 {
     LilvState* state = nullptr;
     std::vector<std::vector<float>> original;
@@ -477,7 +477,7 @@ TEST_F (Lv2Hosted, stateSavedThroughTheStateInterfaceRestoresTheInstrumentAndIts
                     << "pair " << pair + 1 << ", frame " << f;
 }
 
-TEST_F (Lv2Hosted, lilvListsSevenParametersWithDistinctUrisNamedAfterThem)
+TEST_F (Lv2Hosted, LilvListsSevenParametersWithDistinctUrisNamedAfterThem)
 {
     LilvNode* subject = lilv_new_uri (host.world, NSP_LV2_URI);
     lilv_world_load_resource (host.world, subject);   // the plug-in's own description, dsp.ttl
@@ -503,7 +503,7 @@ TEST_F (Lv2Hosted, lilvListsSevenParametersWithDistinctUrisNamedAfterThem)
 }
 
 // Parameters whose URIs collided all drove one field, whatever the host set.
-TEST_F (Lv2Hosted, eachParameterTheHostSetsReachesItsOwnField)
+TEST_F (Lv2Hosted, EachParameterTheHostSetsReachesItsOwnField)
 {
     Lv2Instance plugin (host);
     ASSERT_TRUE (plugin.valid());
@@ -523,7 +523,7 @@ TEST_F (Lv2Hosted, eachParameterTheHostSetsReachesItsOwnField)
 }
 
 // A restored session played its own settings while the host showed the defaults.
-TEST_F (Lv2Hosted, aRestoredSessionReportsItsSettingsToTheHost)
+TEST_F (Lv2Hosted, ARestoredSessionReportsItsSettingsToTheHost)
 {
     LilvState* state = nullptr;
     {

@@ -59,7 +59,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EmbeddedSoundFileTest, delivers16BitDataOnlyAsInt16)
+TEST_F (EmbeddedSoundFileTest, Delivers16BitDataOnlyAsInt16)
 {
     const std::vector<int16_t> values { 1, -1, 300, -300, 32767, -32768 };
     const uint64_t position = store (embeddedBlock (48000, 2, values));
@@ -81,7 +81,7 @@ TEST_F (EmbeddedSoundFileTest, delivers16BitDataOnlyAsInt16)
     EXPECT_EQ (untouched[0], 7.0f);
 }
 
-TEST_F (EmbeddedSoundFileTest, deliversFloatDataOnlyAsFloat)
+TEST_F (EmbeddedSoundFileTest, DeliversFloatDataOnlyAsFloat)
 {
     const std::vector<float> values { 0.5f, -0.25f, 1.0f };
     const uint64_t position = store (embeddedBlock (22050, 1, values));
@@ -99,7 +99,7 @@ TEST_F (EmbeddedSoundFileTest, deliversFloatDataOnlyAsFloat)
     EXPECT_EQ (untouched, 7);
 }
 
-TEST_F (EmbeddedSoundFileTest, soundsSharingOneFileSeekAndStopAtTheirOwnEnd)
+TEST_F (EmbeddedSoundFileTest, SoundsSharingOneFileSeekAndStopAtTheirOwnEnd)
 {
     const riff::Bytes first = embeddedBlock<int16_t> (44100, 1, { 10, 11, 12, 13, 14 });
     const riff::Bytes second = embeddedBlock<int16_t> (44100, 2, { 20, -20, 21, -21 });
@@ -123,7 +123,7 @@ TEST_F (EmbeddedSoundFileTest, soundsSharingOneFileSeekAndStopAtTheirOwnEnd)
     EXPECT_EQ (readFramesAt<int16_t> (a, 4, 1), (std::vector<int16_t> { 14 }));
 }
 
-TEST_F (EmbeddedSoundFileTest, refusesHeadersItCannotRead)
+TEST_F (EmbeddedSoundFileTest, RefusesHeadersItCannotRead)
 {
     const riff::Bytes twoFrames (8, 0);   // two stereo int16 frames or one stereo float frame
     struct Case
@@ -169,7 +169,7 @@ TEST_F (EmbeddedSoundFileTest, refusesHeadersItCannotRead)
     EXPECT_FALSE (sound.open ("", file.get(), 1u << 20));
 }
 
-TEST_F (EmbeddedSoundFileTest, seekAddressesFramesBeyondFourGigabytes)
+TEST_F (EmbeddedSoundFileTest, SeekAddressesFramesBeyondFourGigabytes)
 {
     // A sparse file with a stereo 16-bit block of 4 GiB + 8 bytes; only the last two frames
     // hold data. A 32-bit frame offset would wrap to the start of the block.

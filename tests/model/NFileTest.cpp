@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 
-TEST (NFile, opensUtf8PathsOfAnyLengthForReading)
+TEST (NFile, OpensUtf8PathsOfAnyLengthForReading)
 {
     TempFolder temp;
     const std::string longFolder (200, 'f');
@@ -46,7 +46,7 @@ TEST (NFile, opensUtf8PathsOfAnyLengthForReading)
 
 // A named pipe with no writer once held the opening thread for ever; what is not a regular
 // file is now refused at once, and every refusal says why.
-TEST (NFile, refusesWhatIsNotARegularFileAtOnceAndSaysWhy)
+TEST (NFile, RefusesWhatIsNotARegularFileAtOnceAndSaysWhy)
 {
     TempFolder temp;
     ASSERT_TRUE (riff::writeFile (temp.file ("plain.wav"), { 'R', 'I', 'F', 'F' }));
@@ -83,7 +83,7 @@ TEST (NFile, refusesWhatIsNotARegularFileAtOnceAndSaysWhy)
     EXPECT_FALSE (watchdog.fired()) << "an open waited on the pipe";
 }
 
-TEST (NFile, aRegularFileOpensForBlockingReads)
+TEST (NFile, ARegularFileOpensForBlockingReads)
 {
     TempFolder temp;
     ASSERT_TRUE (riff::writeFile (temp.file ("plain.wav"), { 'R', 'I', 'F', 'F' }));

@@ -66,7 +66,7 @@ riff::Bytes patternSamples (uint64_t values, int bytesPerSample)
 }
 } // namespace
 
-TEST_F (WaveFileTest, convertsEveryBitDepthToBothSampleTypes)
+TEST_F (WaveFileTest, ConvertsEveryBitDepthToBothSampleTypes)
 {
     struct Case
     {
@@ -113,7 +113,7 @@ TEST_F (WaveFileTest, convertsEveryBitDepthToBothSampleTypes)
     }
 }
 
-TEST_F (WaveFileTest, samplerChunkGivesRootKeyAndTheFirstLoopThatFitsTheChunk)
+TEST_F (WaveFileTest, SamplerChunkGivesRootKeyAndTheFirstLoopThatFitsTheChunk)
 {
     struct Case
     {
@@ -153,7 +153,7 @@ TEST_F (WaveFileTest, samplerChunkGivesRootKeyAndTheFirstLoopThatFitsTheChunk)
     }
 }
 
-TEST_F (WaveFileTest, findsTheDataWhateverChunksSurroundIt)
+TEST_F (WaveFileTest, FindsTheDataWhateverChunksSurroundIt)
 {
     const std::vector<int16_t> all { 1000, -1000, 2000 };
     const riff::Chunk list { "LIST", { 'I', 'N', 'F', 'O', 'x' }, {}, true };
@@ -211,7 +211,7 @@ TEST_F (WaveFileTest, findsTheDataWhateverChunksSurroundIt)
     }
 }
 
-TEST_F (WaveFileTest, refusesFilesItCannotPlay)
+TEST_F (WaveFileTest, RefusesFilesItCannotPlay)
 {
     const auto withFormat = [] (riff::Bytes format) {
         return riff::file ({ { "fmt ", std::move (format), {}, true }, riff::data (threeSamples()) });
@@ -257,7 +257,7 @@ TEST_F (WaveFileTest, refusesFilesItCannotPlay)
     }
 }
 
-TEST_F (WaveFileTest, openFailsForAPathThatDoesNotExistButKeepsThePath)
+TEST_F (WaveFileTest, OpenFailsForAPathThatDoesNotExistButKeepsThePath)
 {
     const std::string missing = temp.file ("missing.wav").string();
     NWaveFile sound;
@@ -267,7 +267,7 @@ TEST_F (WaveFileTest, openFailsForAPathThatDoesNotExistButKeepsThePath)
     EXPECT_FALSE (sound.open ("", nullptr, 0));
 }
 
-TEST_F (WaveFileTest, largeReadIsSplitThroughTheConversionAreaAndReturnsTheFullCount)
+TEST_F (WaveFileTest, LargeReadIsSplitThroughTheConversionAreaAndReturnsTheFullCount)
 {
     struct Case
     {
@@ -328,7 +328,7 @@ void checkReadsStopAtTheEndOfTheData (NSoundFile& sound, Sample untouched, Sampl
 }
 } // namespace
 
-TEST_F (WaveFileTest, readsPastTheEndDeliverWhatExistsAndLeaveTheRestUntouched)
+TEST_F (WaveFileTest, ReadsPastTheEndDeliverWhatExistsAndLeaveTheRestUntouched)
 {
     riff::Bytes samples;
     for (int frame = 0; frame < 10; ++frame)
@@ -345,7 +345,7 @@ TEST_F (WaveFileTest, readsPastTheEndDeliverWhatExistsAndLeaveTheRestUntouched)
     checkReadsStopAtTheEndOfTheData<float> (sound, 3.0f, 32768.0f);
 }
 
-TEST_F (WaveFileTest, closedFileDeliversNothingAndReopenReadsAgain)
+TEST_F (WaveFileTest, ClosedFileDeliversNothingAndReopenReadsAgain)
 {
     const std::string path = write (riff::file ({ riff::format (1, 16), riff::sampler (64, { { 1, 2 } }), riff::data (threeSamples()) }));
     NWaveFile sound;
@@ -381,7 +381,7 @@ TEST_F (WaveFileTest, closedFileDeliversNothingAndReopenReadsAgain)
 // Reopening takes the header read before only while the file is the same one, unchanged:
 // a file rewritten with other chunks (data elsewhere, other frames) or put in its place is
 // read anew.
-TEST_F (WaveFileTest, reopenReadsTheHeaderAgainWhenTheFileChanged)
+TEST_F (WaveFileTest, ReopenReadsTheHeaderAgainWhenTheFileChanged)
 {
     const std::string path = write (riff::file ({ riff::format (1, 16), riff::data (threeSamples()) }));
     NWaveFile sound;
@@ -432,7 +432,7 @@ TEST_F (WaveFileTest, reopenReadsTheHeaderAgainWhenTheFileChanged)
     }
 }
 
-TEST_F (WaveFileTest, fileNameIsThePartAfterTheLastSeparator)
+TEST_F (WaveFileTest, FileNameIsThePartAfterTheLastSeparator)
 {
     struct Case
     {
@@ -457,7 +457,7 @@ TEST_F (WaveFileTest, fileNameIsThePartAfterTheLastSeparator)
     }
 }
 
-TEST_F (WaveFileTest, readingThreadsDoNotShareAConversionArea)
+TEST_F (WaveFileTest, ReadingThreadsDoNotShareAConversionArea)
 {
     // Two files whose 24-bit samples differ everywhere, read at the same time.
     const uint64_t frames = 3 * (NWaveFile::conversionBufferBytes / 3);

@@ -55,7 +55,7 @@ Bytes recordsWith (const NInstrumentSettings& settings, const std::vector<int32_
 }
 } // namespace
 
-TEST (SessionState, aWrittenBlockHasTheDocumentedLayoutAndReadsBackWhole)
+TEST (SessionState, AWrittenBlockHasTheDocumentedLayoutAndReadsBackWhole)
 {
     const NInstrumentSettings settings = patternedSettings (5);
     const std::vector<NGroupSettings> groups { patternedGroup (1), patternedGroup (2), patternedGroup (3) };
@@ -87,7 +87,7 @@ TEST (SessionState, aWrittenBlockHasTheDocumentedLayoutAndReadsBackWhole)
         EXPECT_EQ (std::memcmp (&records->groups[i], &groups[i], 580), 0) << "group " << i;
 }
 
-TEST (SessionState, anEmptyPathIsTheZeroByteAlone)
+TEST (SessionState, AnEmptyPathIsTheZeroByteAlone)
 {
     const Bytes bytes = sessionBlock ("", patternedSettings (1), -1, {});
     ASSERT_EQ (bytes.size(), 1u + 592 + 8);
@@ -98,7 +98,7 @@ TEST (SessionState, anEmptyPathIsTheZeroByteAlone)
     EXPECT_EQ (split->records.size(), 600u);
 }
 
-TEST (SessionState, aLongPathIsCutToTheLimitAtACharacterBoundary)
+TEST (SessionState, ALongPathIsCutToTheLimitAtACharacterBoundary)
 {
     struct Case { const char* label; std::string path; size_t expectedLength; };
     const std::string twoByteCharacter = "\xC3\xA9";
@@ -120,7 +120,7 @@ TEST (SessionState, aLongPathIsCutToTheLimitAtACharacterBoundary)
     }
 }
 
-TEST (SessionState, bytesWithoutAPathZeroWithinTheLimitAreNoBlock)
+TEST (SessionState, BytesWithoutAPathZeroWithinTheLimitAreNoBlock)
 {
     struct Case { const char* label; Bytes bytes; };
     Bytes zeroAfterLimit (4096, 'a');
@@ -138,7 +138,7 @@ TEST (SessionState, bytesWithoutAPathZeroWithinTheLimitAreNoBlock)
     EXPECT_FALSE (splitSessionState (nullptr, 10).has_value());
 }
 
-TEST (SessionState, recordsAreUsedOnlyAsFarAsTheBlockHoldsThem)
+TEST (SessionState, RecordsAreUsedOnlyAsFarAsTheBlockHoldsThem)
 {
     const NInstrumentSettings settings = patternedSettings (9);
     const int32_t huge = std::numeric_limits<int32_t>::max();
@@ -183,7 +183,7 @@ TEST (SessionState, recordsAreUsedOnlyAsFarAsTheBlockHoldsThem)
     }
 }
 
-TEST (SessionState, aFailedLoadIsReportedAfterTheGroupsAndReadsBackWhole)
+TEST (SessionState, AFailedLoadIsReportedAfterTheGroupsAndReadsBackWhole)
 {
     const NInstrumentSettings settings = patternedSettings (4);
     const std::vector<NGroupSettings> groups { patternedGroup (1), patternedGroup (2) };
@@ -210,7 +210,7 @@ TEST (SessionState, aFailedLoadIsReportedAfterTheGroupsAndReadsBackWhole)
     EXPECT_EQ (records->loadFailure->reason, failure.reason);
 }
 
-TEST (SessionState, aLoadFailureReportIsReadOnlyWhenWholeAfterWholeGroups)
+TEST (SessionState, ALoadFailureReportIsReadOnlyWhenWholeAfterWholeGroups)
 {
     const NInstrumentSettings settings = patternedSettings (6);
     auto withReport = [&] (const std::vector<int32_t>& counts, size_t groupRecords, const NSessionLoadFailure& failure, size_t cut = 0) {
@@ -255,7 +255,7 @@ TEST (SessionState, aLoadFailureReportIsReadOnlyWhenWholeAfterWholeGroups)
     }
 }
 
-TEST (SessionState, aLoadFailureReportCutsALongReasonAtACharacterBoundary)
+TEST (SessionState, ALoadFailureReportCutsALongReasonAtACharacterBoundary)
 {
     const std::string reason = std::string (sessionReasonLimit - 2, 'r') + "\xC3\xA9";
     Bytes bytes = recordsWith (patternedSettings (2), { 0, -1 }, 0);
@@ -266,7 +266,7 @@ TEST (SessionState, aLoadFailureReportCutsALongReasonAtACharacterBoundary)
     EXPECT_EQ (records->loadFailure->reason, reason.substr (0, sessionReasonLimit - 2));
 }
 
-TEST (SessionState, aRestoreSetsThePlayingSettingsAndKeepsTheInstrumentsOwn)
+TEST (SessionState, ARestoreSetsThePlayingSettingsAndKeepsTheInstrumentsOwn)
 {
     // Offsets of the fields a restored session sets; every other byte stays the instrument's.
     const std::vector<size_t> appliedOffsets { 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 92, 96 };
@@ -287,7 +287,7 @@ TEST (SessionState, aRestoreSetsThePlayingSettingsAndKeepsTheInstrumentsOwn)
     }
 }
 
-TEST (RecordAccess, copiesWholeRecordsWhileAnotherThreadStoresFields)
+TEST (RecordAccess, CopiesWholeRecordsWhileAnotherThreadStoresFields)
 {
     // Run under ThreadSanitizer this shows the word-wise copy races with no field store.
     NGroupSettings shared = patternedGroup (0);

@@ -53,7 +53,7 @@ void expectSameFrames (NSoundFile& copy, NSoundFile& source)
 }
 } // namespace
 
-TEST (SoundFileWriteEmbedded, copyReadsBackEqualSampleForSample)
+TEST (SoundFileWriteEmbedded, CopyReadsBackEqualSampleForSample)
 {
     TempFolder temp;
     const uint64_t frames = 10000;   // more than two pieces of the writer
@@ -99,7 +99,7 @@ TEST (SoundFileWriteEmbedded, copyReadsBackEqualSampleForSample)
             }
 }
 
-TEST (SoundFileWriteEmbedded, writesNothingWhenTheFormatOrTheSoundCannotBeUsed)
+TEST (SoundFileWriteEmbedded, WritesNothingWhenTheFormatOrTheSoundCannotBeUsed)
 {
     TempFolder temp;
     const auto wavePath = temp.file ("source.wav");

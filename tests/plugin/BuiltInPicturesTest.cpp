@@ -25,7 +25,7 @@ float unevenness (const juce::Image& image, juce::Rectangle<int> area)
 }
 }
 
-TEST (BuiltInPictures, haveTheirSizesAndAreSharedFromTheCache)
+TEST (BuiltInPictures, HaveTheirSizesAndAreSharedFromTheCache)
 {
     const struct
     {
@@ -42,7 +42,7 @@ TEST (BuiltInPictures, haveTheirSizesAndAreSharedFromTheCache)
     EXPECT_EQ (CBuiltInPictures::panelBackground().getPixelData(), CBuiltInPictures::panelBackground().getPixelData());
 }
 
-TEST (BuiltInPictures, meterHasFiveLitSegmentsOfTwoRows)
+TEST (BuiltInPictures, MeterHasFiveLitSegmentsOfTwoRows)
 {
     const auto meter = CBuiltInPictures::meter();
     for (int y = 0; y < 14; ++y)
@@ -59,7 +59,7 @@ TEST (BuiltInPictures, meterHasFiveLitSegmentsOfTwoRows)
         }
 }
 
-TEST (BuiltInPictures, buttonShowsOffOnTheLeftAndOnOnTheRight)
+TEST (BuiltInPictures, ButtonShowsOffOnTheLeftAndOnOnTheRight)
 {
     const auto button = CBuiltInPictures::button();
     const auto off = button.getClippedImage ({ 0, 0, 17, 17 });
@@ -68,7 +68,7 @@ TEST (BuiltInPictures, buttonShowsOffOnTheLeftAndOnOnTheRight)
     EXPECT_GT (on.getPixelAt (8, 8).getPerceivedBrightness(), off.getPixelAt (8, 8).getPerceivedBrightness() + 0.2f);
 }
 
-TEST (BuiltInPictures, backgroundCarriesCaptionsWhereTheDefaultLayoutPutsItsControls)
+TEST (BuiltInPictures, BackgroundCarriesCaptionsWhereTheDefaultLayoutPutsItsControls)
 {
     const auto background = CBuiltInPictures::panelBackground();
     EXPECT_EQ (background.getPixelAt (300, 20).getAlpha(), 255);

@@ -33,7 +33,7 @@ const std::vector<ExpectedControl> expectedControls {
 };
 }
 
-TEST (DefaultLayout, isAPlayerOf593By242WithAnEmptyImageListAndTheBuiltInControls)
+TEST (DefaultLayout, IsAPlayerOf593By242WithAnEmptyImageListAndTheBuiltInControls)
 {
     const juce::String text (defaultLayoutXml.data(), defaultLayoutXml.size());
     EXPECT_TRUE (text.startsWith (R"(<?xml version="1.0" encoding="UTF-8"?>)"));

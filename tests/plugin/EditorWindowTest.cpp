@@ -49,7 +49,7 @@ std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu)
 }
 } // namespace
 
-TEST_F (EditorWindow, withoutInstrumentsItShowsItsPageAndAChosenFolderThatExistsIsScanned)
+TEST_F (EditorWindow, WithoutInstrumentsItShowsItsPageAndAChosenFolderThatExistsIsScanned)
 {
     start();
     openEditor();
@@ -83,7 +83,7 @@ TEST_F (EditorWindow, withoutInstrumentsItShowsItsPageAndAChosenFolderThatExists
     EXPECT_TRUE (panel().isVisible());
 }
 
-TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain)
+TEST_F (EditorWindow, OpeningItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain)
 {
     const auto good = addInstrument ("good.nse");
     start();
@@ -98,7 +98,7 @@ TEST_F (EditorWindow, openingItAfterAFailedLoadLoadsTheLastLoadedInstrumentAgain
     EXPECT_EQ (loaded(), good);
 }
 
-TEST_F (EditorWindow, missingSamplesShowTheirCountAndItsButtonLocatesThemAndReloads)
+TEST_F (EditorWindow, MissingSamplesShowTheirCountAndItsButtonLocatesThemAndReloads)
 {
     const auto kit = addKitMissingTwoSamples();
     writeTone (home.path ("Found/sub/gone.wav"));
@@ -128,7 +128,7 @@ TEST_F (EditorWindow, missingSamplesShowTheirCountAndItsButtonLocatesThemAndRelo
     EXPECT_FALSE (bar.isVisible());
 }
 
-TEST_F (EditorWindow, aLoadStartedWhileTheWindowIsOnScreenAsksForAMissingSampleAtOnce)
+TEST_F (EditorWindow, ALoadStartedWhileTheWindowIsOnScreenAsksForAMissingSampleAtOnce)
 {
     controlTest::ignoreXErrors();
     addInstrument ("a.nse");
@@ -147,7 +147,7 @@ TEST_F (EditorWindow, aLoadStartedWhileTheWindowIsOnScreenAsksForAMissingSampleA
     EXPECT_TRUE (pumpUntil ([this] { return editor->getMissingSamplesBar().isVisible(); })) << "cancelled: still missing";
 }
 
-TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
+TEST_F (EditorWindow, ALoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsItInTheInstrumentsColour)
 {
     addInstrument ("a.nse");
     const auto quick = addInstrument ("b.nse");
@@ -182,7 +182,7 @@ TEST_F (EditorWindow, aLoadWithinASecondNeverShowsTheOverlayAndALongerOneShowsIt
     ASSERT_TRUE (pumpUntil ([&] { return ! overlay.isVisible(); }));
 }
 
-TEST_F (EditorWindow, aWindowOpenedWhileALoadRunsShowsTheOverlayAtOnceUntilTheLoadEnds)
+TEST_F (EditorWindow, AWindowOpenedWhileALoadRunsShowsTheOverlayAtOnceUntilTheLoadEnds)
 {
     addInstrument ("a.nse");
     const auto slow = addInstrument ("c.nse", { .groups = { { .sample = "gone.wav" } } }, false);
@@ -209,7 +209,7 @@ TEST_F (EditorWindow, aWindowOpenedWhileALoadRunsShowsTheOverlayAtOnceUntilTheLo
     ASSERT_TRUE (pumpUntil ([&] { return ! overlay.isVisible(); }));
 }
 
-TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndLoadsTheChoice)
+TEST_F (EditorWindow, TheInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndLoadsTheChoice)
 {
     const auto strings = addInstrument ("Strings.lib/violin.nse", { .name = "Violin" });
     const auto nameless = addInstrument ("Strings.lib/x.nse", { .name = "" });
@@ -252,7 +252,7 @@ TEST_F (EditorWindow, theInstrumentMenuHasASubMenuPerFolderTicksTheLoadedOneAndL
     juce::ignoreUnused (nameless);
 }
 
-TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubMenus)
+TEST_F (EditorWindow, TheInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubMenus)
 {
     addInstrument ("b.nse", { .name = "Bee" });
     addInstrument ("a.nse", { .name = "Ay" });
@@ -274,7 +274,7 @@ TEST_F (EditorWindow, theInstrumentMenuOfOneFolderListsItsInstrumentsWithoutSubM
 }
 
 // With instruments found, only the page of an empty folder offered to choose another one.
-TEST_F (EditorWindow, theInstrumentMenusLastItemChoosesAnotherFolderAndListsItsInstruments)
+TEST_F (EditorWindow, TheInstrumentMenusLastItemChoosesAnotherFolderAndListsItsInstruments)
 {
     addInstrument ("a.nse", { .name = "Ay" });
     start();
@@ -296,7 +296,7 @@ TEST_F (EditorWindow, theInstrumentMenusLastItemChoosesAnotherFolderAndListsItsI
     EXPECT_EQ (loaded(), (other / "b.nse").string());
 }
 
-TEST_F (EditorWindow, previousAndNextInstrumentStopAtTheEndsOfTheList)
+TEST_F (EditorWindow, PreviousAndNextInstrumentStopAtTheEndsOfTheList)
 {
     const auto first = addInstrument ("a.nse");
     const auto last = addInstrument ("b.nse");
@@ -320,7 +320,7 @@ TEST_F (EditorWindow, previousAndNextInstrumentStopAtTheEndsOfTheList)
     }
 }
 
-TEST_F (EditorWindow, groupsAreChosenFromTheMenuAndStepwiseWithinTheList)
+TEST_F (EditorWindow, GroupsAreChosenFromTheMenuAndStepwiseWithinTheList)
 {
     addInstrument ("a.nse", { .groups = { { .name = "Soft" }, { .name = "Hard", .active = 0 } } });
     start();
@@ -351,7 +351,7 @@ TEST_F (EditorWindow, groupsAreChosenFromTheMenuAndStepwiseWithinTheList)
     }
 }
 
-TEST_F (EditorWindow, theInformationBoxNamesTheVendorAndVersionsInTheInstrumentsColour)
+TEST_F (EditorWindow, TheInformationBoxNamesTheVendorAndVersionsInTheInstrumentsColour)
 {
     start();
     openEditor();
@@ -368,7 +368,7 @@ TEST_F (EditorWindow, theInformationBoxNamesTheVendorAndVersionsInTheInstruments
     EXPECT_EQ (ui->infoTextColours[0], juce::Colours::white);
 }
 
-TEST_F (EditorWindow, theInformationBoxNamesTheLoadedInstrumentsVendorNotTheLastOneTheScanRead)
+TEST_F (EditorWindow, TheInformationBoxNamesTheLoadedInstrumentsVendorNotTheLastOneTheScanRead)
 {
     const auto first = addInstrument ("a.nse", { .vendor = "First Vendor" });
     addInstrument ("b.nse", { .vendor = "Second Vendor" });
@@ -380,7 +380,7 @@ TEST_F (EditorWindow, theInformationBoxNamesTheLoadedInstrumentsVendorNotTheLast
     EXPECT_TRUE (box->text.startsWith ("Vendor: First Vendor\n")) << box->text;
 }
 
-TEST_F (EditorWindow, theGroupStepsAndTheInformationBoxDoNothingWhileALoadReplacesTheInstrument)
+TEST_F (EditorWindow, TheGroupStepsAndTheInformationBoxDoNothingWhileALoadReplacesTheInstrument)
 {
     addInstrument ("a.nse");
     const auto held = addInstrument ("Held/h.nse", { .vendor = "New Vendor", .colour = 0xff204080,
@@ -420,7 +420,7 @@ TEST_F (EditorWindow, theGroupStepsAndTheInformationBoxDoNothingWhileALoadReplac
     EXPECT_EQ (ui->infoBackgrounds[0], juce::Colour (0xff204080));
 }
 
-TEST_F (EditorWindow, theFileChoosersLoadThePickedFileAndOpenInstrumentRemembersItsFolder)
+TEST_F (EditorWindow, TheFileChoosersLoadThePickedFileAndOpenInstrumentRemembersItsFolder)
 {
     start();
     openEditor();
@@ -453,7 +453,7 @@ TEST_F (EditorWindow, theFileChoosersLoadThePickedFileAndOpenInstrumentRemembers
     EXPECT_EQ (ui->chooserStarts.back(), juce::File (home.path ("Picked").string())) << "the remembered folder";
 }
 
-TEST_F (EditorWindow, aMomentaryNoteButtonPlaysItsNoteDirectlyAndThroughTheKeyboardState)
+TEST_F (EditorWindow, AMomentaryNoteButtonPlaysItsNoteDirectlyAndThroughTheKeyboardState)
 {
     addInstrument ("a.nse");
     start();
@@ -477,7 +477,7 @@ TEST_F (EditorWindow, aMomentaryNoteButtonPlaysItsNoteDirectlyAndThroughTheKeybo
     EXPECT_EQ (other.getState(), juce::Button::buttonNormal);
 }
 
-TEST_F (EditorWindow, aToggleNoteButtonHoldsItsNoteUntilClickedAgain)
+TEST_F (EditorWindow, AToggleNoteButtonHoldsItsNoteUntilClickedAgain)
 {
     addInstrument ("a.nse");
     start();
@@ -492,7 +492,7 @@ TEST_F (EditorWindow, aToggleNoteButtonHoldsItsNoteUntilClickedAgain)
     EXPECT_EQ (voicesHolding (64), 0);
 }
 
-TEST_F (EditorWindow, aToggleNoteButtonWithANoteBeyondTheMidiRangePlaysNoOtherKey)
+TEST_F (EditorWindow, AToggleNoteButtonWithANoteBeyondTheMidiRangePlaysNoOtherKey)
 {
     addInstrument ("a.nse");
     start();
@@ -510,7 +510,7 @@ TEST_F (EditorWindow, aToggleNoteButtonWithANoteBeyondTheMidiRangePlaysNoOtherKe
     }
 }
 
-TEST_F (EditorWindow, aHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithinATick)
+TEST_F (EditorWindow, AHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithinATick)
 {
     addInstrument ("a.nse");
     start();
@@ -544,7 +544,7 @@ TEST_F (EditorWindow, aHostNoteReachesTheEngineOnceAndShowsOnTheNoteButtonsWithi
     EXPECT_EQ (panel().getButtons()[0]->getState(), juce::Button::buttonNormal);
 }
 
-TEST_F (EditorWindow, keysPlayedOnTheKeyboardReachTheEngineOnItsChannel)
+TEST_F (EditorWindow, KeysPlayedOnTheKeyboardReachTheEngineOnItsChannel)
 {
     addInstrument ("a.nse");
     start();
@@ -559,7 +559,7 @@ TEST_F (EditorWindow, keysPlayedOnTheKeyboardReachTheEngineOnItsChannel)
     EXPECT_EQ (voicesHolding (62), 0);
 }
 
-TEST_F (EditorWindow, theKillButtonEndsEverySoundingVoice)
+TEST_F (EditorWindow, TheKillButtonEndsEverySoundingVoice)
 {
     addInstrument ("a.nse");
     start();
@@ -575,7 +575,7 @@ TEST_F (EditorWindow, theKillButtonEndsEverySoundingVoice)
     EXPECT_EQ (voicesHolding (60) + voicesHolding (64), 0);
 }
 
-TEST_F (EditorWindow, theWebsiteButtonAndTextNumbersOpenTheirAddresses)
+TEST_F (EditorWindow, TheWebsiteButtonAndTextNumbersOpenTheirAddresses)
 {
     start();
     openEditor();
@@ -594,7 +594,7 @@ TEST_F (EditorWindow, theWebsiteButtonAndTextNumbersOpenTheirAddresses)
     EXPECT_EQ (ui->webAddresses.size(), 2u) << "no website, nothing opened";
 }
 
-TEST_F (EditorWindow, clicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
+TEST_F (EditorWindow, ClicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
 {
     start();
     openEditor();
@@ -610,7 +610,7 @@ TEST_F (EditorWindow, clicksOnTheInstrumentAndGroupLabelsOpenTheirMenus)
     EXPECT_EQ (itemsOf (ui->menus[1])[0].text, "Default Group");
 }
 
-TEST_F (EditorWindow, aHostParameterChangeShowsOnThePanelWithinATick)
+TEST_F (EditorWindow, AHostParameterChangeShowsOnThePanelWithinATick)
 {
     start();
     openEditor();
@@ -623,7 +623,7 @@ TEST_F (EditorWindow, aHostParameterChangeShowsOnThePanelWithinATick)
     EXPECT_NEAR (panel().getSliders()[0]->getValue(), 0.0, 1e-6);
 }
 
-TEST_F (EditorWindow, controlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
+TEST_F (EditorWindow, ControlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
 {
     addInstrument ("a.nse");
     const auto held = addInstrument ("Held/h.nse", { .groups = { { .sample = "gone.wav" } } }, false);
@@ -647,7 +647,7 @@ TEST_F (EditorWindow, controlsMovedWhileALoadReplacesTheInstrumentChangeNothing)
     }));
 }
 
-TEST (EditorLookAndFeel, theProcessorMakesItsLookAndFeelTheProcessDefault)
+TEST (EditorLookAndFeel, TheProcessorMakesItsLookAndFeelTheProcessDefault)
 {
     ScopedHome home;
     CNSP processor;

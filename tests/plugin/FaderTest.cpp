@@ -60,7 +60,7 @@ protected:
 };
 }
 
-TEST_F (FaderTest, aClickBelowTheThumbJumpsThereAndNotifies)
+TEST_F (FaderTest, AClickBelowTheThumbJumpsThereAndNotifies)
 {
     makeFader (true);
     ASSERT_EQ (fader.getValue(), 1.0f);
@@ -77,7 +77,7 @@ TEST_F (FaderTest, aClickBelowTheThumbJumpsThereAndNotifies)
     EXPECT_EQ (delegate.calls.size(), 3u);
 }
 
-TEST_F (FaderTest, aDragThatStartsOnTheThumbMovesItByTheMouseDistance)
+TEST_F (FaderTest, ADragThatStartsOnTheThumbMovesItByTheMouseDistance)
 {
     for (const bool isVertical : { true, false })
     {
@@ -95,7 +95,7 @@ TEST_F (FaderTest, aDragThatStartsOnTheThumbMovesItByTheMouseDistance)
     }
 }
 
-TEST_F (FaderTest, aPressOnTheThumbWithoutMovingDoesNotJump)
+TEST_F (FaderTest, APressOnTheThumbWithoutMovingDoesNotJump)
 {
     makeFader (true);
     click (19.0f);
@@ -103,7 +103,7 @@ TEST_F (FaderTest, aPressOnTheThumbWithoutMovingDoesNotJump)
     EXPECT_TRUE (delegate.calls.empty());
 }
 
-TEST_F (FaderTest, doubleClickReturnsToTheTopAndTheWheelNudges)
+TEST_F (FaderTest, DoubleClickReturnsToTheTopAndTheWheelNudges)
 {
     makeFader (true);
     fader.setValue (0.25f, false, false);
@@ -124,7 +124,7 @@ TEST_F (FaderTest, doubleClickReturnsToTheTopAndTheWheelNudges)
     EXPECT_FLOAT_EQ (fader.getValue(), 1.0f);   // horizontal: 0.75 + 0.5, held at 1
 }
 
-TEST_F (FaderTest, horizontalFadersRunFromLeftToRight)
+TEST_F (FaderTest, HorizontalFadersRunFromLeftToRight)
 {
     makeFader (false);
     click (60.0f);
@@ -133,7 +133,7 @@ TEST_F (FaderTest, horizontalFadersRunFromLeftToRight)
     EXPECT_EQ (fader.getValue(), 0.0f);
 }
 
-TEST_F (FaderTest, setValueHoldsToTheRangeIgnoresNonNumbersAndNotifiesOnlyChanges)
+TEST_F (FaderTest, SetValueHoldsToTheRangeIgnoresNonNumbersAndNotifiesOnlyChanges)
 {
     makeFader (true);
     fader.setValue (0.5f, true, false);
@@ -152,7 +152,7 @@ TEST_F (FaderTest, setValueHoldsToTheRangeIgnoresNonNumbersAndNotifiesOnlyChange
 }
 
 // A thumb as long as the fader leaves no travel; the mouse mapping would divide by zero.
-TEST_F (FaderTest, thumbAsTallAsTheFaderLeavesTheValueAlone)
+TEST_F (FaderTest, ThumbAsTallAsTheFaderLeavesTheValueAlone)
 {
     for (const int length : { 20, 10 })
     {
@@ -169,7 +169,7 @@ TEST_F (FaderTest, thumbAsTallAsTheFaderLeavesTheValueAlone)
     }
 }
 
-TEST_F (FaderTest, theThumbIsDrawnAtItsPositionOnlyWhileEnabled)
+TEST_F (FaderTest, TheThumbIsDrawnAtItsPositionOnlyWhileEnabled)
 {
     makeFader (true);
     fader.setValue (0.5f, false, false);   // top at 40

@@ -36,7 +36,7 @@ struct FileSearch : ::testing::Test
 };
 } // namespace
 
-TEST_F (FileSearch, splitsASearchPathAtSemicolonsOutsideQuotes)
+TEST_F (FileSearch, SplitsASearchPathAtSemicolonsOutsideQuotes)
 {
     struct Case { const char* text; juce::StringArray parts; };
     const Case cases[] {
@@ -49,7 +49,7 @@ TEST_F (FileSearch, splitsASearchPathAtSemicolonsOutsideQuotes)
         EXPECT_EQ (CFileSearch::splitSearchPath (c.text), c.parts) << c.text;
 }
 
-TEST_F (FileSearch, matchesNamesIgnoringCaseNearestFirstAndInNameOrder)
+TEST_F (FileSearch, MatchesNamesIgnoringCaseNearestFirstAndInNameOrder)
 {
     touch ("lib/b/deep/Piano.NSE");
     touch ("lib/a/piano.nse");
@@ -63,7 +63,7 @@ TEST_F (FileSearch, matchesNamesIgnoringCaseNearestFirstAndInNameOrder)
     EXPECT_EQ (CFileSearch::findInSearchPath (path ("lib"), "missing.wav"), "");
 }
 
-TEST_F (FileSearch, followsLinksButNeverRoundACycleNorIntoAFileSystemRoot)
+TEST_F (FileSearch, FollowsLinksButNeverRoundACycleNorIntoAFileSystemRoot)
 {
     touch ("lib/sub/tone.wav");
     fs::create_directory_symlink (temp.file ("lib"), temp.file ("lib/sub/back"));   // a cycle
@@ -78,7 +78,7 @@ TEST_F (FileSearch, followsLinksButNeverRoundACycleNorIntoAFileSystemRoot)
     EXPECT_EQ (CFileSearch::findInSearchPath ("/etc", "passwd"), "/etc/passwd");
 }
 
-TEST_F (FileSearch, skipsPartsThatAreNoAbsoluteFolder)
+TEST_F (FileSearch, SkipsPartsThatAreNoAbsoluteFolder)
 {
     touch ("lib/tone.wav");
     const juce::String searchPath = "relative/folder;" + path ("lib/tone.wav") + ";" + path ("missing") + ";" + path ("lib");

@@ -41,7 +41,7 @@ int zoneCountOf (CNSP& processor, int group)
 
 class InstrumentLoading : public LoadingFixture {};
 
-TEST_F (InstrumentLoading, listsTheFolderAsProgramsInNaturalOrderAndLoadsTheFirst)
+TEST_F (InstrumentLoading, ListsTheFolderAsProgramsInNaturalOrderAndLoadsTheFirst)
 {
     const auto ten = addInstrument ("Piano 10/a.nse", { .name = "Ten" });
     const auto two = addInstrument ("Piano 2/b.NSE", { .name = "Two" });
@@ -67,7 +67,7 @@ TEST_F (InstrumentLoading, listsTheFolderAsProgramsInNaturalOrderAndLoadsTheFirs
     EXPECT_FALSE (processor->loadInProgress.load());
 }
 
-TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEmptyOneChangesNothing)
+TEST_F (InstrumentLoading, AScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEmptyOneChangesNothing)
 {
     addInstrument ("first.nse");
     start();
@@ -93,7 +93,7 @@ TEST_F (InstrumentLoading, aScanThatFindsInstrumentsStoresItsFolderAtOnceAndAnEm
     EXPECT_EQ (home.storedValue (instrumentsKey), juce::String (other.string()));
 }
 
-TEST_F (InstrumentLoading, aStoredFolderThatIsGoneGivesWayToTheDefaultSearchPath)
+TEST_F (InstrumentLoading, AStoredFolderThatIsGoneGivesWayToTheDefaultSearchPath)
 {
     home.storeValue (instrumentsKey, juce::String (home.path ("deleted").string()));
     CNSP fresh;
@@ -109,7 +109,7 @@ TEST_F (InstrumentLoading, aStoredFolderThatIsGoneGivesWayToTheDefaultSearchPath
         << "only a scan that finds instruments replaces the stored folder";
 }
 
-TEST_F (InstrumentLoading, aProgramChangeLoadsThatInstrumentAndAskingAgainDoesNothing)
+TEST_F (InstrumentLoading, AProgramChangeLoadsThatInstrumentAndAskingAgainDoesNothing)
 {
     addInstrument ("a.nse", { .name = "A" });
     const auto b = addInstrument ("b.nse", { .name = "B" });
@@ -130,7 +130,7 @@ TEST_F (InstrumentLoading, aProgramChangeLoadsThatInstrumentAndAskingAgainDoesNo
     EXPECT_EQ (processor->getLoadedPath().toStdString(), b);
 }
 
-TEST_F (InstrumentLoading, rescanningTheFolderOfTheLoadedInstrumentKeepsItsPlaceForTheNextButton)
+TEST_F (InstrumentLoading, RescanningTheFolderOfTheLoadedInstrumentKeepsItsPlaceForTheNextButton)
 {
     addInstrument ("a.nse", { .name = "A" });
     const auto b = addInstrument ("b.nse", { .name = "B" });
@@ -149,7 +149,7 @@ TEST_F (InstrumentLoading, rescanningTheFolderOfTheLoadedInstrumentKeepsItsPlace
     EXPECT_EQ (processor->getLoadedIndex(), 1);
 }
 
-TEST_F (InstrumentLoading, aFailedLoadIsReportedOnceAnEditorIsOnScreenAndKeepsThePreviousInstrument)
+TEST_F (InstrumentLoading, AFailedLoadIsReportedOnceAnEditorIsOnScreenAndKeepsThePreviousInstrument)
 {
     controlTest::ignoreXErrors();
     const auto good = addInstrument ("good.nse");
@@ -198,7 +198,7 @@ TEST_F (InstrumentLoading, aFailedLoadIsReportedOnceAnEditorIsOnScreenAndKeepsTh
     processor->removeListener (&changes);
 }
 
-TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenWhereTheUserPoints)
+TEST_F (InstrumentLoading, AMovedSampleIsFoundBesideItThenInTheStoredFolderThenWhereTheUserPoints)
 {
     const fs::path library = home.path ("Library");
     const fs::path elsewhere = home.path ("Elsewhere");
@@ -232,7 +232,7 @@ TEST_F (InstrumentLoading, aMovedSampleIsFoundBesideItThenInTheStoredFolderThenW
 
 // Regression: names that are no UTF-8 reached the file system as other bytes, so such a
 // folder's instruments were neither listed nor loaded, nor its moved samples found.
-TEST_F (InstrumentLoading, aFolderWhoseNameIsNoUtf8IsListedLoadedAndSearchedForMovedSamplesByItsBytes)
+TEST_F (InstrumentLoading, AFolderWhoseNameIsNoUtf8IsListedLoadedAndSearchedForMovedSamplesByItsBytes)
 {
     const auto kit = addInstrument ("\xFF\xFE/kit.nse", { .name = "Kit", .groups = { { .sample = "Old/c4.wav" } } }, false);
     writeTone (instrumentPath ("\xFF\xFE/Old/deep/c4.wav"));   // below the folder it was named in
@@ -252,7 +252,7 @@ TEST_F (InstrumentLoading, aFolderWhoseNameIsNoUtf8IsListedLoadedAndSearchedForM
 // While the plug-in is created, scanned by a host or restored with a session, no editor is on
 // screen and nobody could answer a chooser: the load goes on without the samples it cannot
 // find, and the editor offers to locate them later.
-TEST_F (InstrumentLoading, withNoEditorOnScreenAMissingSampleIsLeftOutWithoutAskingAndTheRestPlays)
+TEST_F (InstrumentLoading, WithNoEditorOnScreenAMissingSampleIsLeftOutWithoutAskingAndTheRestPlays)
 {
     const auto kit = addKitMissingTwoSamples();
     const auto other = addInstrument ("z other.nse");
@@ -283,7 +283,7 @@ TEST_F (InstrumentLoading, withNoEditorOnScreenAMissingSampleIsLeftOutWithoutAsk
     }
 }
 
-TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithItsCurrentSettings)
+TEST_F (InstrumentLoading, LocatingTheMissingSamplesReadsTheInstrumentAgainWithItsCurrentSettings)
 {
     const fs::path library = home.path ("Moved Library");
     writeTone (library / "Strings/gone.wav", 2);
@@ -321,7 +321,7 @@ TEST_F (InstrumentLoading, locatingTheMissingSamplesReadsTheInstrumentAgainWithI
         EXPECT_GT (pairPeak (buffer, pair), 0.001f) << "pair " << pair;
 }
 
-TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgain)
+TEST_F (InstrumentLoading, AfterThreeFailedAnswersInOneFileTheUserIsNotAskedAgain)
 {
     const fs::path emptyFolder = home.path ("Nothing Here");
     fs::create_directories (emptyFolder);
@@ -356,7 +356,7 @@ TEST_F (InstrumentLoading, afterThreeFailedAnswersInOneFileTheUserIsNotAskedAgai
     }
 }
 
-TEST_F (InstrumentLoading, aWindowsPathIsLookedForByItsFileNameInTheStoredFolder)
+TEST_F (InstrumentLoading, AWindowsPathIsLookedForByItsFileNameInTheStoredFolder)
 {
     const fs::path library = home.path ("Library");
     writeTone (library / "Piano/c4.wav");
@@ -367,7 +367,7 @@ TEST_F (InstrumentLoading, aWindowsPathIsLookedForByItsFileNameInTheStoredFolder
     EXPECT_TRUE (ui->chooserTitles.empty());
 }
 
-TEST_F (InstrumentLoading, aStoredFolderThatIsAFileSystemRootIsNotSearched)
+TEST_F (InstrumentLoading, AStoredFolderThatIsAFileSystemRootIsNotSearched)
 {
     // /etc/passwd lies below "/", but a search of the whole disk is never made.
     addInstrument ("root.nse", { .groups = { { .sample = "passwd" } } }, false);
@@ -377,7 +377,7 @@ TEST_F (InstrumentLoading, aStoredFolderThatIsAFileSystemRootIsNotSearched)
     EXPECT_EQ (processor->missingSampleCount(), 1);
 }
 
-TEST_F (InstrumentLoading, searchingForAMovedSampleNeedsNoMessageThread)
+TEST_F (InstrumentLoading, SearchingForAMovedSampleNeedsNoMessageThread)
 {
     addInstrument ("a.nse");
     start();
@@ -396,7 +396,7 @@ TEST_F (InstrumentLoading, searchingForAMovedSampleNeedsNoMessageThread)
 
 // Regression: a load that failed after a later one was asked for left its report in the
 // session behind that later load's success, so the host read that its instrument had failed.
-TEST_F (InstrumentLoading, aLoadThatFailsWhileAnotherIsQueuedIsNotReportedOnceThatOneLoads)
+TEST_F (InstrumentLoading, ALoadThatFailsWhileAnotherIsQueuedIsNotReportedOnceThatOneLoads)
 {
     const auto first = addInstrument ("a first.nse");
     // Read as far as its second zone only once the user has answered for the first.
@@ -440,7 +440,7 @@ protected:
     std::string first, waiting;
 };
 
-TEST_F (LoadWaitingForTheUser, theHostHearsSilenceDuringTheReadAndTheInstrumentAfterIt)
+TEST_F (LoadWaitingForTheUser, TheHostHearsSilenceDuringTheReadAndTheInstrumentAfterIt)
 {
     for (int block = 0; block < 3; ++block)
     {
@@ -456,7 +456,7 @@ TEST_F (LoadWaitingForTheUser, theHostHearsSilenceDuringTheReadAndTheInstrumentA
     EXPECT_EQ (pairPeak (buffer, 0), 0.0f);
 }
 
-TEST_F (LoadWaitingForTheUser, aSecondRequestQueuesBehindTheReadAndRunsAfterIt)
+TEST_F (LoadWaitingForTheUser, ASecondRequestQueuesBehindTheReadAndRunsAfterIt)
 {
     const auto before = std::chrono::steady_clock::now();
     processor->loadInstrument (-1, juce::String (first), {}, false);
@@ -468,7 +468,7 @@ TEST_F (LoadWaitingForTheUser, aSecondRequestQueuesBehindTheReadAndRunsAfterIt)
     EXPECT_EQ (processor->loadsFinished.load(), processor->loadsStarted.load());
 }
 
-TEST_F (LoadWaitingForTheUser, aSampleRateGivenMeanwhileTakesEffectWhenTheLoadEnds)
+TEST_F (LoadWaitingForTheUser, ASampleRateGivenMeanwhileTakesEffectWhenTheLoadEnds)
 {
     processor->prepareToPlay (48000.0, 512);   // must not wait for the loader
     EXPECT_EQ (engineOf (*processor).getSampleRate(), 44100.0f);
@@ -477,7 +477,7 @@ TEST_F (LoadWaitingForTheUser, aSampleRateGivenMeanwhileTakesEffectWhenTheLoadEn
     EXPECT_EQ (engineOf (*processor).getSampleRate(), 48000.0f);
 }
 
-TEST_F (LoadWaitingForTheUser, theHostsCallsMeanwhileReturnAtOnceAndLeaveTheEngineToTheLoad)
+TEST_F (LoadWaitingForTheUser, TheHostsCallsMeanwhileReturnAtOnceAndLeaveTheEngineToTheLoad)
 {
     // From a thread of the host's own, as a VST3 host stops, activates and saves the plug-in.
     auto host = std::async (std::launch::async, [this]
@@ -499,7 +499,7 @@ TEST_F (LoadWaitingForTheUser, theHostsCallsMeanwhileReturnAtOnceAndLeaveTheEngi
     EXPECT_GT (pairPeak (playNote (*processor), 3), 0.01f) << "the loaded instrument plays";
 }
 
-TEST_F (LoadWaitingForTheUser, theSessionSavedMeanwhileNamesTheRequestedInstrument)
+TEST_F (LoadWaitingForTheUser, TheSessionSavedMeanwhileNamesTheRequestedInstrument)
 {
     juce::MemoryBlock block;
     processor->getStateInformation (block);
@@ -513,7 +513,7 @@ TEST_F (LoadWaitingForTheUser, theSessionSavedMeanwhileNamesTheRequestedInstrume
     EXPECT_EQ (block.getSize(), waiting.size() + 1 + 592 + 8 + 580) << "the records of the loaded instrument";
 }
 
-TEST_F (LoadWaitingForTheUser, destroyingTheProcessorMeanwhileEndsTheLoadWithoutWaitingForTheUser)
+TEST_F (LoadWaitingForTheUser, DestroyingTheProcessorMeanwhileEndsTheLoadWithoutWaitingForTheUser)
 {
     const auto before = std::chrono::steady_clock::now();
     processor.reset();

@@ -27,7 +27,7 @@ juce::StringArray programNames (CNSP& processor)
 }
 }
 
-TEST (InstrumentPlaces, theUsersLibraryComesBeforeTheSystemsAndItsFirstInstrumentPlays)
+TEST (InstrumentPlaces, TheUsersLibraryComesBeforeTheSystemsAndItsFirstInstrumentPlays)
 {
     ScopedHome home;
     writeInstrument (libraryIn (home.systemData()) / "a.nse", { .name = "System" });
@@ -41,7 +41,7 @@ TEST (InstrumentPlaces, theUsersLibraryComesBeforeTheSystemsAndItsFirstInstrumen
     EXPECT_GT (pairPeak (playNote (processor), 0), 0.01f);
 }
 
-TEST (InstrumentPlaces, aConfigFolderThatCannotBeWrittenStillFindsLoadsAndPlays)
+TEST (InstrumentPlaces, AConfigFolderThatCannotBeWrittenStillFindsLoadsAndPlays)
 {
     ScopedHome home;
     const auto blocked = home.path ("config-is-a-file");

@@ -27,7 +27,7 @@ int shownFrame (CKnob& knob)
 }
 }
 
-TEST (Knob, filmStripsOfSixtyFourFramesShowTheFrameOfTheValueInBothOrientations)
+TEST (Knob, FilmStripsOfSixtyFourFramesShowTheFrameOfTheValueInBothOrientations)
 {
     const struct
     {
@@ -54,7 +54,7 @@ TEST (Knob, filmStripsOfSixtyFourFramesShowTheFrameOfTheValueInBothOrientations)
     }
 }
 
-TEST (Knob, framesAreWorkedOutFromTheShortSide)
+TEST (Knob, FramesAreWorkedOutFromTheShortSide)
 {
     const struct
     {
@@ -71,7 +71,7 @@ TEST (Knob, framesAreWorkedOutFromTheShortSide)
     }
 }
 
-TEST (Knob, aSquarePictureIsOneFrameShownForEveryValue)
+TEST (Knob, ASquarePictureIsOneFrameShownForEveryValue)
 {
     CKnob knob;
     knob.setRange (0.0, 1.0);
@@ -84,7 +84,7 @@ TEST (Knob, aSquarePictureIsOneFrameShownForEveryValue)
     }
 }
 
-TEST (Knob, framesAreDrawnAtTheirOwnSizeAtTheTopLeft)
+TEST (Knob, FramesAreDrawnAtTheirOwnSizeAtTheTopLeft)
 {
     CKnob knob;
     knob.setRange (0.0, 1.0);
@@ -97,7 +97,7 @@ TEST (Knob, framesAreDrawnAtTheirOwnSizeAtTheTopLeft)
     EXPECT_TRUE (image.getPixelAt (frameSide + 1, frameSide + 1).isTransparent());
 }
 
-TEST (Knob, withoutAFilmStripItIsALightGreyBox)
+TEST (Knob, WithoutAFilmStripItIsALightGreyBox)
 {
     CKnob knob;
     knob.setFilmStrip (juce::Image());

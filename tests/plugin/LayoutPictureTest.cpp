@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-TEST (LayoutPicture, textsInTheFrameworksFormDecodeToTheirBytes)
+TEST (LayoutPicture, TextsInTheFrameworksFormDecodeToTheirBytes)
 {
     for (const size_t size : { 1u, 2u, 3u, 4u, 5u, 100u, 1001u })
     {
@@ -28,7 +28,7 @@ TEST (LayoutPicture, textsInTheFrameworksFormDecodeToTheirBytes)
     }
 }
 
-TEST (LayoutPicture, countsTheCharactersCannotCarryAreRefusedBeforeAllocating)
+TEST (LayoutPicture, CountsTheCharactersCannotCarryAreRefusedBeforeAllocating)
 {
     const juce::String refused[] {
         "",
@@ -54,7 +54,7 @@ TEST (LayoutPicture, countsTheCharactersCannotCarryAreRefusedBeforeAllocating)
 
 // The text is stepped through character by character; a damaged last character must not
 // step past its end (the fuzzer found such a text in a damaged layout).
-TEST (LayoutPicture, aTextEndingInsideAMultiByteCharacterIsRefusedNotReadPastItsEnd)
+TEST (LayoutPicture, ATextEndingInsideAMultiByteCharacterIsRefusedNotReadPastItsEnd)
 {
     const auto fromBytes = [] (const char* bytes) {
         return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
@@ -66,7 +66,7 @@ TEST (LayoutPicture, aTextEndingInsideAMultiByteCharacterIsRefusedNotReadPastIts
     EXPECT_EQ (CLayoutPicture::bytesFromText (fromBytes ("4.AAA\xc3\xa9" "AAA\xe2\x82\xac")).getSize(), 4u);
 }
 
-TEST (LayoutPicture, aPictureCarriesItsElementNameAsItsId)
+TEST (LayoutPicture, APictureCarriesItsElementNameAsItsId)
 {
     const auto element = juce::parseXML (layoutTest::pictureElement (12, 3, 2, juce::Colours::red));
     ASSERT_NE (element, nullptr);

@@ -134,7 +134,7 @@ const std::vector<ExpectedControl> defaultControls {
 };
 }
 
-TEST (LayoutReader, defaultLayoutReadsAsTheBuiltInPanel)
+TEST (LayoutReader, DefaultLayoutReadsAsTheBuiltInPanel)
 {
     RecordingReporter reporter;
     const auto layout = CLayoutReader::readBytes (defaultLayoutXml, reporter);
@@ -163,7 +163,7 @@ TEST (LayoutReader, defaultLayoutReadsAsTheBuiltInPanel)
     }
 }
 
-TEST (LayoutReader, rootNameIgnoresCaseButAttributeNamesAreExact)
+TEST (LayoutReader, RootNameIgnoresCaseButAttributeNamesAreExact)
 {
     const struct
     {
@@ -187,7 +187,7 @@ TEST (LayoutReader, rootNameIgnoresCaseButAttributeNamesAreExact)
     }
 }
 
-TEST (LayoutReader, controlElementsMatchIgnoringCaseAndOthersAreSkipped)
+TEST (LayoutReader, ControlElementsMatchIgnoringCaseAndOthersAreSkipped)
 {
     const auto layout = readOrFail ("<player>"
                                     "<KNOB/><Label/><keyBoard/><combo/><BUTTON/><meter/><fader 1='3'/>"
@@ -200,7 +200,7 @@ TEST (LayoutReader, controlElementsMatchIgnoringCaseAndOthersAreSkipped)
                                            Kind::button, Kind::meter, Kind::fader }));
 }
 
-TEST (LayoutReader, positionAndSizeDefaultAndStayWithinThePanelLimits)
+TEST (LayoutReader, PositionAndSizeDefaultAndStayWithinThePanelLimits)
 {
     const int extent = layoutLimits::maximumPanelExtent;
     const struct
@@ -218,7 +218,7 @@ TEST (LayoutReader, positionAndSizeDefaultAndStayWithinThePanelLimits)
         EXPECT_EQ (readOne (c.element).bounds, c.bounds) << c.element;
 }
 
-TEST (LayoutReader, propertiesFollowTheReadingOrderWithTheirTypes)
+TEST (LayoutReader, PropertiesFollowTheReadingOrderWithTheirTypes)
 {
     const struct
     {
@@ -250,7 +250,7 @@ TEST (LayoutReader, propertiesFollowTheReadingOrderWithTheirTypes)
         EXPECT_EQ (propertiesOf (readOne (c.element)), c.properties) << c.element;
 }
 
-TEST (LayoutReader, coloursApplyInTableOrderWhateverTheControl)
+TEST (LayoutReader, ColoursApplyInTableOrderWhateverTheControl)
 {
     // Written in reverse table order, on a label, which uses none of the combo's colours.
     juce::String element ("<label");
@@ -273,7 +273,7 @@ TEST (LayoutReader, coloursApplyInTableOrderWhateverTheControl)
     EXPECT_EQ (red.properties["16780900"].toString(), "ff0000");
 }
 
-TEST (LayoutReader, errorsAreReportedOnceWithTheirTitlesAndReadNothing)
+TEST (LayoutReader, ErrorsAreReportedOnceWithTheirTitlesAndReadNothing)
 {
     const auto parserError = [] (const char* text)
     {
@@ -309,7 +309,7 @@ TEST (LayoutReader, errorsAreReportedOnceWithTheirTitlesAndReadNothing)
     }
 }
 
-TEST (LayoutReader, picturesAreSharedByIdAndUnnamedOnesDropped)
+TEST (LayoutReader, PicturesAreSharedByIdAndUnnamedOnesDropped)
 {
     const auto text = "<player><images>" + layoutTest::pictureElement (3, 64, 16, juce::Colours::red)
                     + layoutTest::pictureElement (4, 8, 8, juce::Colours::green)
@@ -335,7 +335,7 @@ TEST (LayoutReader, picturesAreSharedByIdAndUnnamedOnesDropped)
     EXPECT_EQ (layout.pictures[0].getPixelData(), knob.picture.getPixelData());
 }
 
-TEST (LayoutReader, controlsFindOnlyPicturesReadBeforeThem)
+TEST (LayoutReader, ControlsFindOnlyPicturesReadBeforeThem)
 {
     const auto picture = layoutTest::pictureElement (2, 10, 30, juce::Colours::white);
     const auto layout = readOrFail ("<player><images/><knob 1='2'/><button 1='2'/>"
@@ -350,7 +350,7 @@ TEST (LayoutReader, controlsFindOnlyPicturesReadBeforeThem)
     EXPECT_EQ (layout.pictures.size(), 1);
 }
 
-TEST (LayoutReader, picturesThatDoNotDecodeAreSkippedAndTheFirstOfAnIdWins)
+TEST (LayoutReader, PicturesThatDoNotDecodeAreSkippedAndTheFirstOfAnIdWins)
 {
     juce::MemoryBlock damaged (layoutTest::pngBytes (layoutTest::filledPicture (8, 8, juce::Colours::red)));
     damaged.setSize (damaged.getSize() / 2);
@@ -375,7 +375,7 @@ TEST (LayoutReader, picturesThatDoNotDecodeAreSkippedAndTheFirstOfAnIdWins)
     EXPECT_EQ (layout.pictures.size(), 3);   // both pictures 1, and 7
 }
 
-TEST (LayoutReader, controlsAndPicturesBeyondTheLimitsAreIgnored)
+TEST (LayoutReader, ControlsAndPicturesBeyondTheLimitsAreIgnored)
 {
     juce::String text ("<player>");
     for (int i = 0; i < layoutLimits::maximumControls + 10; ++i)
@@ -386,7 +386,7 @@ TEST (LayoutReader, controlsAndPicturesBeyondTheLimitsAreIgnored)
     EXPECT_EQ (static_cast<int> (layout.controls.back().properties["2"]), layoutLimits::maximumControls - 1);
 }
 
-TEST (LayoutReader, picturesStopWhenTheLayoutsPixelBudgetIsSpent)
+TEST (LayoutReader, PicturesStopWhenTheLayoutsPixelBudgetIsSpent)
 {
     // Each picture is a quarter of the budget; the fifth no longer fits.
     const int side = static_cast<int> (std::sqrt (static_cast<double> (layoutLimits::maximumLayoutPixels / 4)));
@@ -408,7 +408,7 @@ TEST (LayoutReader, picturesStopWhenTheLayoutsPixelBudgetIsSpent)
     EXPECT_FALSE (layout.controls[4].picture.isValid());
 }
 
-TEST (LayoutReader, engineBytesReadAsUtf8OrElseLatin1)
+TEST (LayoutReader, EngineBytesReadAsUtf8OrElseLatin1)
 {
     const std::string utf8 = "<player><label 8='B\xc3\xa4sse'/></player>";
     const std::string latin1 = "<player><label 8='B\xe4sse'/></player>";
@@ -424,7 +424,7 @@ TEST (LayoutReader, engineBytesReadAsUtf8OrElseLatin1)
     }
 }
 
-TEST (LayoutReader, oversizedEngineTextIsRefusedBeforeItIsConverted)
+TEST (LayoutReader, OversizedEngineTextIsRefusedBeforeItIsConverted)
 {
     const std::string huge (layoutLimits::maximumTextBytes + 1, ' ');
     RecordingReporter reporter;

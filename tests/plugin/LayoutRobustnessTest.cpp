@@ -56,7 +56,7 @@ std::string bytesOf (const juce::String& text)
 }
 }
 
-TEST (LayoutRobustness, hostileTextsAreReadOrRefusedQuickly)
+TEST (LayoutRobustness, HostileTextsAreReadOrRefusedQuickly)
 {
     const auto deepPng = layoutTest::pngBytes (layoutTest::filledPicture (4, 4, juce::Colours::red));
     auto hugePng = deepPng;
@@ -102,7 +102,7 @@ TEST (LayoutRobustness, hostileTextsAreReadOrRefusedQuickly)
     }
 }
 
-TEST (LayoutRobustness, randomlyDamagedLayoutsNeverCrash)
+TEST (LayoutRobustness, RandomlyDamagedLayoutsNeverCrash)
 {
     // Seeds: the default layout, and one with pictures and every kind of control.
     const std::string seeds[] {

@@ -23,7 +23,7 @@ juce::String repeated (const juce::String& text, int times)
 }
 }
 
-TEST (LayoutTextGuard, nestingIsCountedOnRealTagsOnly)
+TEST (LayoutTextGuard, NestingIsCountedOnRealTagsOnly)
 {
     const int limit = layoutLimits::maximumNesting;
     const auto markupLookalikes = repeated ("<a>", 200);
@@ -50,7 +50,7 @@ TEST (LayoutTextGuard, nestingIsCountedOnRealTagsOnly)
         EXPECT_EQ (CLayoutTextGuard::check (cases[i].text).isEmpty(), cases[i].accepted) << i << ": " << CLayoutTextGuard::check (cases[i].text);
 }
 
-TEST (LayoutTextGuard, whatTheParserCouldMisreadIsRefused)
+TEST (LayoutTextGuard, WhatTheParserCouldMisreadIsRefused)
 {
     const struct
     {
@@ -86,7 +86,7 @@ TEST (LayoutTextGuard, whatTheParserCouldMisreadIsRefused)
         EXPECT_EQ (CLayoutTextGuard::check (text), "") << text.substring (0, 60);
 }
 
-TEST (LayoutTextGuard, sizeIsCheckedBeforeAnythingElse)
+TEST (LayoutTextGuard, SizeIsCheckedBeforeAnythingElse)
 {
     EXPECT_EQ (CLayoutTextGuard::checkSize (layoutLimits::maximumTextBytes), "");
     EXPECT_EQ (CLayoutTextGuard::checkSize (layoutLimits::maximumTextBytes + 1), "the layout is too large");

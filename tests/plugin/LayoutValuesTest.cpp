@@ -48,19 +48,19 @@ const KeyRangeCase keyRangeCases[] {
 };
 }
 
-TEST (LayoutValues, integersReadLikeAtoiAndSaturate)
+TEST (LayoutValues, IntegersReadLikeAtoiAndSaturate)
 {
     for (const auto& c : integerCases)
         EXPECT_EQ (layoutValues::readInteger (c.text), c.expected) << '"' << c.text << '"';
 }
 
-TEST (LayoutValues, flagsAreTrueForLeadingOneTOrY)
+TEST (LayoutValues, FlagsAreTrueForLeadingOneTOrY)
 {
     for (const auto& c : flagCases)
         EXPECT_EQ (layoutValues::readFlag (c.text), c.expected) << '"' << c.text << '"';
 }
 
-TEST (LayoutValues, numbersReadDecimalFractions)
+TEST (LayoutValues, NumbersReadDecimalFractions)
 {
     EXPECT_DOUBLE_EQ (layoutValues::readNumber ("12"), 12.0);
     EXPECT_DOUBLE_EQ (layoutValues::readNumber ("14.5"), 14.5);
@@ -69,7 +69,7 @@ TEST (LayoutValues, numbersReadDecimalFractions)
 }
 
 // The fuzzer found a font height whose exponent overflowed the framework's int while read.
-TEST (LayoutValues, aNumberWithALongExponentIsHeldAtInfinityOrZeroNotOverflowed)
+TEST (LayoutValues, ANumberWithALongExponentIsHeldAtInfinityOrZeroNotOverflowed)
 {
     const double infinity = std::numeric_limits<double>::infinity();
     const struct { const char* text; double expected; } cases[] {
@@ -86,7 +86,7 @@ TEST (LayoutValues, aNumberWithALongExponentIsHeldAtInfinityOrZeroNotOverflowed)
         EXPECT_EQ (layoutValues::readNumber (c.text), c.expected) << c.text;
 }
 
-TEST (LayoutValues, coloursAreArgbHexSkippingOtherCharactersAndKeptAsShortLowercaseHex)
+TEST (LayoutValues, ColoursAreArgbHexSkippingOtherCharactersAndKeptAsShortLowercaseHex)
 {
     for (const auto& c : colourCases)
     {
@@ -96,7 +96,7 @@ TEST (LayoutValues, coloursAreArgbHexSkippingOtherCharactersAndKeptAsShortLowerc
     }
 }
 
-TEST (LayoutValues, keyRangesSplitAtTheFirstCommaAndStayWithinMidiNotes)
+TEST (LayoutValues, KeyRangesSplitAtTheFirstCommaAndStayWithinMidiNotes)
 {
     for (const auto& c : keyRangeCases)
     {
@@ -106,7 +106,7 @@ TEST (LayoutValues, keyRangesSplitAtTheFirstCommaAndStayWithinMidiNotes)
     }
 }
 
-TEST (LayoutValues, targetGroupsAreTheSetBitsOfADecimalNumberOfAnySize)
+TEST (LayoutValues, TargetGroupsAreTheSetBitsOfADecimalNumberOfAnySize)
 {
     using Groups = std::vector<int>;
     EXPECT_EQ (layoutValues::readTargetGroups ("5", 8), (Groups { 0, 2 }));
@@ -125,7 +125,7 @@ TEST (LayoutValues, targetGroupsAreTheSetBitsOfADecimalNumberOfAnySize)
     EXPECT_EQ (layoutValues::readTargetGroups ("18446744073709551616", 64), Groups {});
 }
 
-TEST (LayoutValues, keyboardChannelIsANonNegativeNumberHeldToOneToSixteen)
+TEST (LayoutValues, KeyboardChannelIsANonNegativeNumberHeldToOneToSixteen)
 {
     EXPECT_EQ (layoutValues::keyboardChannel (juce::var()), 1);
     EXPECT_EQ (layoutValues::keyboardChannel (0), 1);
@@ -135,7 +135,7 @@ TEST (LayoutValues, keyboardChannelIsANonNegativeNumberHeldToOneToSixteen)
     EXPECT_EQ (layoutValues::keyboardChannel ("-3"), 1);
 }
 
-TEST (LayoutValues, colourKeysAreTheColourIdsPlusOneHundredInApplyingOrder)
+TEST (LayoutValues, ColourKeysAreTheColourIdsPlusOneHundredInApplyingOrder)
 {
     const char* const keys[] { "16782198", "16782197", "16777572", "16777573", "16777957",
                                "16797796", "16797797", "16797799", "16797800", "16797798",

@@ -37,7 +37,7 @@ void tick (int times)
 }
 }
 
-TEST (LevelMeter, startsAtZeroDecibelsSizedToItsPictureAndRisesOnlyUpwards)
+TEST (LevelMeter, StartsAtZeroDecibelsSizedToItsPictureAndRisesOnlyUpwards)
 {
     RLevelMeter meter (solidMeterPicture());
     EXPECT_EQ (meter.getLevel(), 0.0f);
@@ -55,7 +55,7 @@ TEST (LevelMeter, startsAtZeroDecibelsSizedToItsPictureAndRisesOnlyUpwards)
     EXPECT_EQ (meter.getLevel(), -3.0f);
 }
 
-TEST (LevelMeter, afterAPeakTheLitPartShrinksOverOneAndAHalfSecondsAndStaysEmpty)
+TEST (LevelMeter, AfterAPeakTheLitPartShrinksOverOneAndAHalfSecondsAndStaysEmpty)
 {
     RLevelMeter meter (solidMeterPicture());
     meter.setLevel (0.0f);
@@ -78,7 +78,7 @@ TEST (LevelMeter, afterAPeakTheLitPartShrinksOverOneAndAHalfSecondsAndStaysEmpty
     EXPECT_EQ (meter.getLevel(), -31.0f);   // stops just below the floor
 }
 
-TEST (LevelMeter, theBuiltInPictureLightsFromTheBottomInSteps)
+TEST (LevelMeter, TheBuiltInPictureLightsFromTheBottomInSteps)
 {
     RLevelMeter meter (CBuiltInPictures::meter());
     meter.setLevel (0.0f);
@@ -91,7 +91,7 @@ TEST (LevelMeter, theBuiltInPictureLightsFromTheBottomInSteps)
     EXPECT_EQ (image.getPixelAt (0, 13).getAlpha(), 255);
 }
 
-TEST (LevelMeter, lampModeLightsTheWholePictureWithTheLevel)
+TEST (LevelMeter, LampModeLightsTheWholePictureWithTheLevel)
 {
     const struct
     {
@@ -111,7 +111,7 @@ TEST (LevelMeter, lampModeLightsTheWholePictureWithTheLevel)
 }
 
 // The distance from full scale was taken as a magnitude, so levels above 0 dB dimmed the meter.
-TEST (LevelMeter, levelsAboveFullScaleShowAFullMeter)
+TEST (LevelMeter, LevelsAboveFullScaleShowAFullMeter)
 {
     RLevelMeter meter (solidMeterPicture());
     meter.setLevel (6.0f);
@@ -122,7 +122,7 @@ TEST (LevelMeter, levelsAboveFullScaleShowAFullMeter)
     EXPECT_EQ (controlTest::render (meter).getPixelAt (1, 1).getAlpha(), 255);
 }
 
-TEST (LevelMeterDriver, runsItsTimerWhileMetersExist)
+TEST (LevelMeterDriver, RunsItsTimerWhileMetersExist)
 {
     auto& driver = RLevelMeterDriver::instance();
     EXPECT_EQ (&driver, &RLevelMeterDriver::instance());
@@ -144,7 +144,7 @@ TEST (LevelMeterDriver, runsItsTimerWhileMetersExist)
     EXPECT_FALSE (driver.isTimerRunning());
 }
 
-TEST (LevelMeterDriver, itsTimerLowersMetersByOneDecibelEveryFiftyMilliseconds)
+TEST (LevelMeterDriver, ItsTimerLowersMetersByOneDecibelEveryFiftyMilliseconds)
 {
     RLevelMeter meter (solidMeterPicture());
     controlTest::runMessages (520);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (LoadingComponent, startsLightGreyWithABusyBarAndAVisibleHint)
+TEST (LoadingComponent, StartsLightGreyWithABusyBarAndAVisibleHint)
 {
     CLoadingComponent overlay;
     EXPECT_EQ (overlay.getLoadingColour(), juce::Colour (0xFFD3D3D3));
@@ -21,7 +21,7 @@ TEST (LoadingComponent, startsLightGreyWithABusyBarAndAVisibleHint)
     EXPECT_EQ (controlTest::render (overlay).getPixelAt (3, 3), juce::Colour (0xFFD3D3D3));
 }
 
-TEST (LoadingComponent, centresTheSpinnerWithTheHintAndBarBelowIt)
+TEST (LoadingComponent, CentresTheSpinnerWithTheHintAndBarBelowIt)
 {
     const struct
     {
@@ -41,7 +41,7 @@ TEST (LoadingComponent, centresTheSpinnerWithTheHintAndBarBelowIt)
     }
 }
 
-TEST (LoadingComponent, loadingColourPaintsTheOverlayAndContrastsTheHintAndBar)
+TEST (LoadingComponent, LoadingColourPaintsTheOverlayAndContrastsTheHintAndBar)
 {
     for (const auto colour : { juce::Colour (0xFF102040), juce::Colour (0xFFF0E8D0) })
     {
@@ -57,7 +57,7 @@ TEST (LoadingComponent, loadingColourPaintsTheOverlayAndContrastsTheHintAndBar)
     }
 }
 
-TEST (LoadingComponent, progressIsTheBarsValue)
+TEST (LoadingComponent, ProgressIsTheBarsValue)
 {
     CLoadingComponent overlay;
     overlay.setSize (600, 250);

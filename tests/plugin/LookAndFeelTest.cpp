@@ -42,7 +42,7 @@ juce::Colour at (const juce::Image& image, juce::Point<int> point)
 }
 }
 
-TEST (LookAndFeel, setsItsOwnColours)
+TEST (LookAndFeel, SetsItsOwnColours)
 {
     CLookAndFeel lookAndFeel;
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xFFFFFAFA));
@@ -52,7 +52,7 @@ TEST (LookAndFeel, setsItsOwnColours)
     EXPECT_NE (dynamic_cast<juce::LookAndFeel_V3*> (&lookAndFeel), nullptr);
 }
 
-TEST (LookAndFeel, popupMenusUseAPlainFifteenPointFont)
+TEST (LookAndFeel, PopupMenusUseAPlainFifteenPointFont)
 {
     CLookAndFeel lookAndFeel;
     const auto font = lookAndFeel.getPopupMenuFont();
@@ -61,7 +61,7 @@ TEST (LookAndFeel, popupMenusUseAPlainFifteenPointFont)
     EXPECT_FALSE (font.isItalic());
 }
 
-TEST (LookAndFeel, menuBarIsLightGreyAndToolbarsDrawNothing)
+TEST (LookAndFeel, MenuBarIsLightGreyAndToolbarsDrawNothing)
 {
     CLookAndFeel lookAndFeel;
     juce::Image image (juce::Image::ARGB, 50, 20, true);
@@ -85,7 +85,7 @@ TEST (LookAndFeel, menuBarIsLightGreyAndToolbarsDrawNothing)
             ASSERT_TRUE (toolbarImage.getPixelAt (x, y).isTransparent()) << x << "," << y;
 }
 
-TEST (LookAndFeel, comboBoxWithATransparentButtonColourShowsArrowsButNoButton)
+TEST (LookAndFeel, ComboBoxWithATransparentButtonColourShowsArrowsButNoButton)
 {
     CLookAndFeel lookAndFeel;
     juce::ComboBox box;
@@ -104,7 +104,7 @@ TEST (LookAndFeel, comboBoxWithATransparentButtonColourShowsArrowsButNoButton)
     EXPECT_TRUE (hidden.getPixelAt (1, 12).isTransparent());
 }
 
-TEST (LookAndFeel, disabledComboBoxShowsAFaintButtonAndNoArrows)
+TEST (LookAndFeel, DisabledComboBoxShowsAFaintButtonAndNoArrows)
 {
     CLookAndFeel lookAndFeel;
     juce::ComboBox box;
@@ -126,7 +126,7 @@ TEST (LookAndFeel, disabledComboBoxShowsAFaintButtonAndNoArrows)
     EXPECT_NE (at (drawBox (lookAndFeel, box), arrowPoint), juce::Colours::red);
 }
 
-TEST (LookAndFeel, focusedComboBoxOutlineKeepsTheOutlineColour)
+TEST (LookAndFeel, FocusedComboBoxOutlineKeepsTheOutlineColour)
 {
     CLookAndFeel lookAndFeel;
     juce::Component window;
@@ -151,7 +151,7 @@ TEST (LookAndFeel, focusedComboBoxOutlineKeepsTheOutlineColour)
     window.removeFromDesktop();
 }
 
-TEST (LookAndFeel, becomesTheProcessDefaultOnTheMessageThreadWhicheverThreadAsks)
+TEST (LookAndFeel, BecomesTheProcessDefaultOnTheMessageThreadWhicheverThreadAsks)
 {
     const auto isDefault = [] (const juce::LookAndFeel* lookAndFeel)
     { return &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel; };

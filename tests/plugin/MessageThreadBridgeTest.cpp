@@ -10,7 +10,7 @@
 
 using nsptest::pumpUntil;
 
-TEST (MessageThreadBridge, aWorkerWaitsForTheAnswerThatALaterCallbackGives)
+TEST (MessageThreadBridge, AWorkerWaitsForTheAnswerThatALaterCallbackGives)
 {
     CMessageThreadBridge bridge;
     std::shared_ptr<CMessageThreadBridge::Reply> held;
@@ -30,7 +30,7 @@ TEST (MessageThreadBridge, aWorkerWaitsForTheAnswerThatALaterCallbackGives)
     EXPECT_EQ (answer.get(), std::optional<juce::String> ("/chosen"));
 }
 
-TEST (MessageThreadBridge, shuttingDownReleasesAWaitingWorkerAndDropsWorkNotYetRun)
+TEST (MessageThreadBridge, ShuttingDownReleasesAWaitingWorkerAndDropsWorkNotYetRun)
 {
     CMessageThreadBridge bridge;
     std::atomic<int> runs { 0 };

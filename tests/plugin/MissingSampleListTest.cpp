@@ -11,7 +11,7 @@ namespace
 class MissingSampleList : public LoadingFixture {};
 }
 
-TEST_F (MissingSampleList, aSampleNamedByManyZonesIsListedOnceInTheOrderMet)
+TEST_F (MissingSampleList, ASampleNamedByManyZonesIsListedOnceInTheOrderMet)
 {
     addInstrument ("kit.nse", { .groups = { { .outputPair = 0, .sample = "Lost/gone.wav" },
                                             { .outputPair = 1, .sample = "Lost/away.wav" },

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (ModuleLocation, theBundleOrExecutableIsThePlugInsHome)
+TEST (ModuleLocation, TheBundleOrExecutableIsThePlugInsHome)
 {
     struct Case { const char* modulePath; const char* home; const char* instruments; };
     const Case cases[] {
@@ -23,7 +23,7 @@ TEST (ModuleLocation, theBundleOrExecutableIsThePlugInsHome)
     }
 }
 
-TEST (ModuleLocation, anUnknownModuleGivesNoFolder)
+TEST (ModuleLocation, AnUnknownModuleGivesNoFolder)
 {
     for (const char* path : { "", "NSPWin.so", "relative/NSPWin.vst3/Contents/x/NSPWin.so" })
     {

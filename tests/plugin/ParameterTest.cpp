@@ -26,7 +26,7 @@ struct ParameterFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F (ParameterFixture, offersSevenParametersInHostOrderInOneGroup)
+TEST_F (ParameterFixture, OffersSevenParametersInHostOrderInOneGroup)
 {
     struct Expected { const char* id; const char* name; const char* label; float minimum, maximum, defaultValue, skew; };
     const Expected expected[] {
@@ -70,7 +70,7 @@ TEST_F (ParameterFixture, offersSevenParametersInHostOrderInOneGroup)
     EXPECT_EQ (groups[0]->getParameters (false).size(), 7);
 }
 
-TEST_F (ParameterFixture, hostValuesReachTheirEngineFields)
+TEST_F (ParameterFixture, HostValuesReachTheirEngineFields)
 {
     auto& s = engineOf (processor).settings;
     struct Case { const char* id; float normalised; const float* field; float expected; };
@@ -100,7 +100,7 @@ TEST_F (ParameterFixture, hostValuesReachTheirEngineFields)
 // that moved a parameter meanwhile (automation, or in answer to the first value told) was
 // told its parameter's older value, which was written back into the field, undoing the
 // host's change (seen as a hosted test failing now and then).
-TEST_F (ParameterFixture, aHostChangeWhileTheFieldsAreReportedIsNeitherToldBackNorUndone)
+TEST_F (ParameterFixture, AHostChangeWhileTheFieldsAreReportedIsNeitherToldBackNorUndone)
 {
     struct MovesCutoffOnGain : juce::AudioProcessorParameter::Listener
     {
@@ -130,13 +130,13 @@ TEST_F (ParameterFixture, aHostChangeWhileTheFieldsAreReportedIsNeitherToldBackN
     EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), -20.0f, 1e-4f) << "the panel's gain reached the host";
 }
 
-TEST_F (ParameterFixture, gainChangesTheEngineGainAtOnceEvenAtMinusSixty)
+TEST_F (ParameterFixture, GainChangesTheEngineGainAtOnceEvenAtMinusSixty)
 {
     parameter ("2").setValueNotifyingHost (0.0f);
     EXPECT_NEAR (engineOf (processor).getGainTarget(), 0.001f, 1e-6f);
 }
 
-TEST_F (ParameterFixture, creatingTheParametersWritesNoEngineField)
+TEST_F (ParameterFixture, CreatingTheParametersWritesNoEngineField)
 {
     // The engine keeps its own values until the host first moves a parameter.
     CNSP fresh;

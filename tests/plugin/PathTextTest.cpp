@@ -5,7 +5,7 @@
 
 namespace
 {
-TEST (PathText, anyBytesButZeroComeBackAsTheyWere)
+TEST (PathText, AnyBytesButZeroComeBackAsTheyWere)
 {
     struct Case { const char* label; std::string bytes; };
     const Case cases[] {
@@ -27,7 +27,7 @@ TEST (PathText, anyBytesButZeroComeBackAsTheyWere)
     }
 }
 
-TEST (PathText, utf8PathsAreTheirOwnTextAndOtherBytesAreNoCharacterOfIt)
+TEST (PathText, Utf8PathsAreTheirOwnTextAndOtherBytesAreNoCharacterOfIt)
 {
     const std::string utf8 = "/Instruments/Grand \xC3\xA9 \xF0\x9F\x8E\xB9.nse";
     EXPECT_EQ (CPathText::fromBytes (utf8), juce::String::fromUTF8 (utf8.c_str()));

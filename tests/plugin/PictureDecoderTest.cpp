@@ -63,7 +63,7 @@ juce::MemoryBlock jpegClaiming (int width, int height)
 }
 }
 
-TEST (PictureDecoder, pngRoundTripKeepsEveryPixel)
+TEST (PictureDecoder, PngRoundTripKeepsEveryPixel)
 {
     for (const bool withAlpha : { false, true })
     {
@@ -85,7 +85,7 @@ TEST (PictureDecoder, pngRoundTripKeepsEveryPixel)
     }
 }
 
-TEST (PictureDecoder, jpegDecodesOpaqueWithItsColours)
+TEST (PictureDecoder, JpegDecodesOpaqueWithItsColours)
 {
     const auto decoded = decode (layoutTest::jpegBytes (layoutTest::filledPicture (24, 10, juce::Colour (0xFF2060C0))));
     ASSERT_TRUE (decoded.isValid());
@@ -98,7 +98,7 @@ TEST (PictureDecoder, jpegDecodesOpaqueWithItsColours)
     EXPECT_NEAR (pixel.getBlue(), 0xC0, 6);
 }
 
-TEST (PictureDecoder, damagedPicturesGiveNullImages)
+TEST (PictureDecoder, DamagedPicturesGiveNullImages)
 {
     // Truncations anywhere and scrambled stretches must neither crash nor decode garbage
     // as a picture of another size.
@@ -130,7 +130,7 @@ TEST (PictureDecoder, damagedPicturesGiveNullImages)
     }
 }
 
-TEST (PictureDecoder, picturesBeyondTheLimitsAreRefusedFromTheirHeaders)
+TEST (PictureDecoder, PicturesBeyondTheLimitsAreRefusedFromTheirHeaders)
 {
     const int side = layoutLimits::maximumPictureSide;
     const struct
@@ -153,7 +153,7 @@ TEST (PictureDecoder, picturesBeyondTheLimitsAreRefusedFromTheirHeaders)
         EXPECT_EQ (decode (cases[i].bytes, cases[i].maximumPixels).isValid(), cases[i].decodes) << i;
 }
 
-TEST (PictureDecoder, otherFormatsAndTinyInputsAreNotPictures)
+TEST (PictureDecoder, OtherFormatsAndTinyInputsAreNotPictures)
 {
     const char* const texts[] { "", "P", "\x89PN", "GIF89a\x01\x00\x01\x00;", "BM\x10\x00\x00\x00", "\xFF\xD8" };
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (PlayerKeyboard, namesOnlyTheCKeysAndOnlyWhenAsked)
+TEST (PlayerKeyboard, NamesOnlyTheCKeysAndOnlyWhenAsked)
 {
     juce::MidiKeyboardState state;
     CPlayerKeyboard keyboard (state);

@@ -68,7 +68,7 @@ const std::vector<SliderCase> sliderCases {
 };
 } // namespace
 
-TEST_F (PlayerPanel, everySliderNumberWritesItsFieldReadsItBackAndKnowsItsDoubleClickValue)
+TEST_F (PlayerPanel, EverySliderNumberWritesItsFieldReadsItBackAndKnowsItsDoubleClickValue)
 {
     for (const auto& c : sliderCases)
     {
@@ -92,7 +92,7 @@ TEST_F (PlayerPanel, everySliderNumberWritesItsFieldReadsItBackAndKnowsItsDouble
     }
 }
 
-TEST_F (PlayerPanel, theDefaultLayoutsKnobsMoveTheCurrentGroupsScalesAndTheVolumeSpansMinus30To6Decibels)
+TEST_F (PlayerPanel, TheDefaultLayoutsKnobsMoveTheCurrentGroupsScalesAndTheVolumeSpansMinus30To6Decibels)
 {
     engineOf (*processor).layoutXml = std::string (defaultLayoutXml);
     editor->reloadPanel();
@@ -119,7 +119,7 @@ TEST_F (PlayerPanel, theDefaultLayoutsKnobsMoveTheCurrentGroupsScalesAndTheVolum
     EXPECT_FLOAT_EQ (settings().volume, 6.0f);
 }
 
-TEST_F (PlayerPanel, aControllerKnobSendsItsControllerAndFollowsIncomingOnesWithoutSending)
+TEST_F (PlayerPanel, AControllerKnobSendsItsControllerAndFollowsIncomingOnesWithoutSending)
 {
     showLayout ("<knob 2=\"205\"/>");
     auto& knob = onlySlider();
@@ -145,7 +145,7 @@ TEST_F (PlayerPanel, aControllerKnobSendsItsControllerAndFollowsIncomingOnesWith
     EXPECT_EQ (engineOf (*processor).controllerValue (5), 10);
 }
 
-TEST_F (PlayerPanel, incomingPitchBendMovesThePitchBendSlider)
+TEST_F (PlayerPanel, IncomingPitchBendMovesThePitchBendSlider)
 {
     showLayout ("<knob 2=\"9\"/>");
     processor->setEditorVisible (true);
@@ -189,7 +189,7 @@ int itemIdOf (juce::ComboBox& box, const juce::String& text)
 }
 } // namespace
 
-TEST_F (PlayerPanel, everyComboNumberStoresTheChosenIndexAndShowsTheStoredOne)
+TEST_F (PlayerPanel, EveryComboNumberStoresTheChosenIndexAndShowsTheStoredOne)
 {
     for (const auto& c : comboCases)
     {
@@ -209,7 +209,7 @@ TEST_F (PlayerPanel, everyComboNumberStoresTheChosenIndexAndShowsTheStoredOne)
     }
 }
 
-TEST_F (PlayerPanel, anOutputPairAboveTheListIsStoredAsTheLastAndAStoredIndexOutsideTheListClearsTheBox)
+TEST_F (PlayerPanel, AnOutputPairAboveTheListIsStoredAsTheLastAndAStoredIndexOutsideTheListClearsTheBox)
 {
     showLayout ("<combo 2=\"102\"/><combo 2=\"3\"/><combo 2=\"55\"/>");
     const auto& combos = panel().getCombos();
@@ -225,7 +225,7 @@ TEST_F (PlayerPanel, anOutputPairAboveTheListIsStoredAsTheLastAndAStoredIndexOut
     EXPECT_EQ (combos[1]->getSelectedId(), 0);
 }
 
-TEST_F (PlayerPanel, groupControlsActOnTheGroupsTheirTargetBitsNameElseOnTheCurrentGroup)
+TEST_F (PlayerPanel, GroupControlsActOnTheGroupsTheirTargetBitsNameElseOnTheCurrentGroup)
 {
     auto& engine = engineOf (*processor);
     for (const char* name : { "A", "B", "C" })
@@ -248,7 +248,7 @@ TEST_F (PlayerPanel, groupControlsActOnTheGroupsTheirTargetBitsNameElseOnTheCurr
     EXPECT_NEAR (knobs[0]->getValue(), 0.25, 1e-6) << "read from the first target";
 }
 
-TEST_F (PlayerPanel, groupButtonsSwitchTheirTargetsAndShowTheFirstTargetsState)
+TEST_F (PlayerPanel, GroupButtonsSwitchTheirTargetsAndShowTheFirstTargetsState)
 {
     auto& engine = engineOf (*processor);
     engine.createGroup ("B");
@@ -281,7 +281,7 @@ TEST_F (PlayerPanel, groupButtonsSwitchTheirTargetsAndShowTheFirstTargetsState)
     EXPECT_TRUE (buttons[2]->getToggleState());
 }
 
-TEST_F (PlayerPanel, labelsShowTheInstrumentTheCurrentGroupAndTheActiveGroupsInGroupOrder)
+TEST_F (PlayerPanel, LabelsShowTheInstrumentTheCurrentGroupAndTheActiveGroupsInGroupOrder)
 {
     auto& engine = engineOf (*processor);
     engine.name = "Grand";
@@ -311,7 +311,7 @@ TEST_F (PlayerPanel, labelsShowTheInstrumentTheCurrentGroupAndTheActiveGroupsInG
     EXPECT_EQ (engine.groupAt (0)->settings.attackScale, attackBefore) << "a group knob without a current group writes nothing";
 }
 
-TEST_F (PlayerPanel, theInstrumentColourHighlightsMenusUnlessItIsTransparent)
+TEST_F (PlayerPanel, TheInstrumentColourHighlightsMenusUnlessItIsTransparent)
 {
     auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     const juce::Colour before (0xff010203);
@@ -327,7 +327,7 @@ TEST_F (PlayerPanel, theInstrumentColourHighlightsMenusUnlessItIsTransparent)
     EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::black);
 }
 
-TEST_F (PlayerPanel, controlsTakeTheirBoundsPropertiesTextsAndPictures)
+TEST_F (PlayerPanel, ControlsTakeTheirBoundsPropertiesTextsAndPictures)
 {
     showLayout (R"(<label x="5" y="6" width="70" height="20" 8="Hello" 5="36"/>)"
                 R"(<button x="1" y="2" width="30" height="40" 1="7" 2="10" 10="0"/>)"
@@ -361,7 +361,7 @@ TEST_F (PlayerPanel, controlsTakeTheirBoundsPropertiesTextsAndPictures)
     EXPECT_EQ (keyboard.getMidiChannel(), 3);
 }
 
-TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedOnceTheWindowIsOnScreen)
+TEST_F (PlayerPanel, ALayoutThatCannotBeReadIsReportedOnceTheWindowIsOnScreen)
 {
     showLayout ("<knob/>");
     ASSERT_EQ (panel().getSliders().size(), 1);
@@ -381,7 +381,7 @@ TEST_F (PlayerPanel, aLayoutThatCannotBeReadIsReportedOnceTheWindowIsOnScreen)
     EXPECT_EQ (ui->layoutErrorTitles.size(), 1u) << "shown once";
 }
 
-TEST_F (PlayerPanel, aLayoutThatCannotBeReadStillOffersTheInstrumentMenuAndChooseFolder)
+TEST_F (PlayerPanel, ALayoutThatCannotBeReadStillOffersTheInstrumentMenuAndChooseFolder)
 {
     const std::string defaultText (defaultLayoutXml);
     const struct
@@ -437,7 +437,7 @@ TEST_F (PlayerPanel, aLayoutThatCannotBeReadStillOffersTheInstrumentMenuAndChoos
     EXPECT_TRUE (panel().getButtons().isEmpty());
 }
 
-TEST_F (PlayerPanel, theFallbacksChosenFolderAndInstrumentMenuLoadAnotherInstrument)
+TEST_F (PlayerPanel, TheFallbacksChosenFolderAndInstrumentMenuLoadAnotherInstrument)
 {
     const auto first = writeInstrument (home.path ("Other/a.nse"), {});
     const auto second = writeInstrument (home.path ("Other/b.nse"), {});
@@ -474,7 +474,7 @@ TEST_F (PlayerPanel, theFallbacksChosenFolderAndInstrumentMenuLoadAnotherInstrum
     EXPECT_EQ (processor->getLoadedPath().toStdString(), second);
 }
 
-TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)
+TEST_F (PlayerPanel, MetersRiseToThePeaksOfTheirSlots)
 {
     showLayout (R"(<meter 2="33"/><meter 2="33"/><meter 2="1"/>)");
     const auto& meters = panel().getMeters();
@@ -487,7 +487,7 @@ TEST_F (PlayerPanel, metersRiseToThePeaksOfTheirSlots)
     EXPECT_EQ (meters[2]->getLevel(), 0.0f) << "silence does not lower a meter";
 }
 
-TEST_F (PlayerPanel, aFaderWritesItsNumbersFieldAndShowsItHeldToItsRange)
+TEST_F (PlayerPanel, AFaderWritesItsNumbersFieldAndShowsItHeldToItsRange)
 {
     showLayout (R"(<fader 1="1" 2="2"/><fader 1="1" 2="100"/>)");
     const auto& faders = panel().getFaders();

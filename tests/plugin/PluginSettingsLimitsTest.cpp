@@ -125,7 +125,7 @@ long peakKilobytesSoFar()
 }
 } // namespace
 
-TEST (PluginSettingsLimits, aFileOf1MbThatInflatesTo1GibIsInflatedNoFurtherThanTheLimit)
+TEST (PluginSettingsLimits, AFileOf1MbThatInflatesTo1GibIsInflatedNoFurtherThanTheLimit)
 {
     const juce::MemoryBlock bytes = gibibyteSettings();
     ASSERT_LE (static_cast<juce::int64> (bytes.getSize()), CPluginSettings::largestStoredSize) << "small enough on disk";
@@ -137,7 +137,7 @@ TEST (PluginSettingsLimits, aFileOf1MbThatInflatesTo1GibIsInflatedNoFurtherThanT
     EXPECT_LT (counted.bytesRead, static_cast<juce::int64> (bytes.getSize() / 8)) << "of " << bytes.getSize() << " bytes";
 }
 
-TEST (PluginSettingsLimits, theLimitsHoldToTheByte)
+TEST (PluginSettingsLimits, TheLimitsHoldToTheByte)
 {
     const juce::int64 stored = CPluginSettings::largestStoredSize, content = CPluginSettings::largestContentSize;
     EXPECT_TRUE (withinLimits (plainSettingsOfLength (stored)));
@@ -148,7 +148,7 @@ TEST (PluginSettingsLimits, theLimitsHoldToTheByte)
     EXPECT_TRUE (withinLimits (juce::MemoryBlock())) << "an empty file is damaged in another way";
 }
 
-TEST (PluginSettingsLimits, aFileBeyondThemIsSetAsideAndTheNextSaveReplacesIt)
+TEST (PluginSettingsLimits, AFileBeyondThemIsSetAsideAndTheNextSaveReplacesIt)
 {
     ScopedHome home;
     juce::StringPairArray values;
@@ -170,7 +170,7 @@ TEST (PluginSettingsLimits, aFileBeyondThemIsSetAsideAndTheNextSaveReplacesIt)
     EXPECT_EQ (setAside, large) << "kept as it was";
 }
 
-TEST (PluginSettingsLimits, aFormerFileBeyondThemIsNotTakenOver)
+TEST (PluginSettingsLimits, AFormerFileBeyondThemIsNotTakenOver)
 {
     ScopedHome home;
     juce::StringPairArray values;
@@ -182,7 +182,7 @@ TEST (PluginSettingsLimits, aFormerFileBeyondThemIsNotTakenOver)
     EXPECT_TRUE (home.formerSettingsFile().existsAsFile());
 }
 
-TEST (PluginSettingsLimits, thePluginConstructsWithTheDefaultsInLittleMemory)
+TEST (PluginSettingsLimits, ThePluginConstructsWithTheDefaultsInLittleMemory)
 {
     ScopedHome home;
     const auto stored = home.path ("stored");

@@ -9,7 +9,7 @@
 using nsptest::ScopedHome;
 using nsptest::ScopedVariable;
 
-TEST (PluginSettings, livesInTheUsersConfigFolderInBinaryFormWithKeysThatIgnoreCase)
+TEST (PluginSettings, LivesInTheUsersConfigFolderInBinaryFormWithKeysThatIgnoreCase)
 {
     ScopedHome home;
     EXPECT_EQ (CPluginSettings::instrumentsFolderKey(), "1363694146.instruments");
@@ -29,14 +29,14 @@ TEST (PluginSettings, livesInTheUsersConfigFolderInBinaryFormWithKeysThatIgnoreC
     EXPECT_FALSE (home.formerSettingsFile().exists());
 }
 
-TEST (PluginSettings, withoutXdgConfigHomeTheFileIsInDotConfig)
+TEST (PluginSettings, WithoutXdgConfigHomeTheFileIsInDotConfig)
 {
     ScopedHome home;
     ScopedVariable config ("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ (CPluginSettings::open()->getFile(), home.settingsFile()) << "HOME/.config is the default";
 }
 
-TEST (PluginSettings, theFormerFileIsTakenOverOnceAndLeftInPlace)
+TEST (PluginSettings, TheFormerFileIsTakenOverOnceAndLeftInPlace)
 {
     ScopedHome home;
     ScopedHome::storeValue (home.formerSettingsFile(), "missing folder", "/old samples");
@@ -50,7 +50,7 @@ TEST (PluginSettings, theFormerFileIsTakenOverOnceAndLeftInPlace)
         << "once the new file exists the former one is not read";
 }
 
-TEST (PluginSettings, aConfigFolderThatCannotBeWrittenKeepsTheValuesInMemory)
+TEST (PluginSettings, AConfigFolderThatCannotBeWrittenKeepsTheValuesInMemory)
 {
     // A file where the folder should be: no one can create the settings folder, root neither.
     ScopedHome home;

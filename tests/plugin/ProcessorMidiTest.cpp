@@ -40,7 +40,7 @@ struct ProcessorFixture : ::testing::Test
 };
 }
 
-TEST_F (ProcessorFixture, skipsSystemExclusiveAndGoesOnWithTheFollowingEvents)
+TEST_F (ProcessorFixture, SkipsSystemExclusiveAndGoesOnWithTheFollowingEvents)
 {
     juce::MidiBuffer midi;
     const juce::uint8 sysex[] { 0x7E, 0x7F, 0x09, 0x01 };
@@ -52,7 +52,7 @@ TEST_F (ProcessorFixture, skipsSystemExclusiveAndGoesOnWithTheFollowingEvents)
     EXPECT_TRUE (midi.isEmpty()) << "the processor emits no MIDI";
 }
 
-TEST_F (ProcessorFixture, aTwoByteMessageCarriesNoStrayDataByte)
+TEST_F (ProcessorFixture, ATwoByteMessageCarriesNoStrayDataByte)
 {
     // A program change has one data byte; the byte after it in the host's buffer is
     // not data and must not reach the engine as a value.
@@ -65,7 +65,7 @@ TEST_F (ProcessorFixture, aTwoByteMessageCarriesNoStrayDataByte)
     EXPECT_EQ (engineOf (processor).controllerValue (21), 99);
 }
 
-TEST_F (ProcessorFixture, feedsTheDisplayOnlyWhileTheEditorIsVisibleAndTheHostPlaysLive)
+TEST_F (ProcessorFixture, FeedsTheDisplayOnlyWhileTheEditorIsVisibleAndTheHostPlaysLive)
 {
     struct Case { bool visible; bool offline; int expectedMessages; };
     const Case cases[] { { false, false, 0 }, { true, true, 0 }, { true, false, 4 } };
@@ -89,7 +89,7 @@ TEST_F (ProcessorFixture, feedsTheDisplayOnlyWhileTheEditorIsVisibleAndTheHostPl
     }
 }
 
-TEST_F (ProcessorFixture, notesForTheOnScreenKeyboardWaitForTheEditorInsteadOfReachingItsStateOnTheAudioThread)
+TEST_F (ProcessorFixture, NotesForTheOnScreenKeyboardWaitForTheEditorInsteadOfReachingItsStateOnTheAudioThread)
 {
     processor.setEditorVisible (true);
     juce::MidiBuffer midi;
@@ -102,7 +102,7 @@ TEST_F (ProcessorFixture, notesForTheOnScreenKeyboardWaitForTheEditorInsteadOfRe
     EXPECT_EQ (std::vector<int> (message.bytes, message.bytes + message.size), (std::vector<int> { 0x91, 64, 90 }));
 }
 
-TEST_F (ProcessorFixture, acceptsLayoutsExactlyWhenTheMainBusIsStereo)
+TEST_F (ProcessorFixture, AcceptsLayoutsExactlyWhenTheMainBusIsStereo)
 {
     auto layout = processor.getBusesLayout();
     EXPECT_TRUE (processor.checkBusesLayoutSupported (layout));
@@ -145,7 +145,7 @@ protected:
 };
 } // namespace
 
-TEST_F (ProcessorMeters, eachChannelPresentRaisesItsSlotAndTheSidesTakeTheLargestEvenAndOddPeak)
+TEST_F (ProcessorMeters, EachChannelPresentRaisesItsSlotAndTheSidesTakeTheLargestEvenAndOddPeak)
 {
     // With buses disabled the buffer holds fewer channels, counted in buffer order.
     struct Case { int channels; bool offline; };
@@ -177,7 +177,7 @@ TEST_F (ProcessorMeters, eachChannelPresentRaisesItsSlotAndTheSidesTakeTheLarges
     }
 }
 
-TEST_F (ProcessorMeters, aQuieterBlockNeverLowersAStoredPeak)
+TEST_F (ProcessorMeters, AQuieterBlockNeverLowersAStoredPeak)
 {
     auto buffer = play (32, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     float loudest = buffer.getMagnitude (0, 0, buffer.getNumSamples());

@@ -37,7 +37,7 @@ std::vector<NGroupSettings> groupRecordsOf (const NInstrument& engine)
 
 class ProcessorState : public LoadingFixture {};
 
-TEST_F (ProcessorState, aSessionRoundTripsTheInstrumentItsSettingsTheCurrentGroupAndTheActiveGroups)
+TEST_F (ProcessorState, ASessionRoundTripsTheInstrumentItsSettingsTheCurrentGroupAndTheActiveGroups)
 {
     addInstrument ("a first.nse");
     const auto path = addInstrument ("three.nse", threeGroups);
@@ -69,7 +69,7 @@ TEST_F (ProcessorState, aSessionRoundTripsTheInstrumentItsSettingsTheCurrentGrou
     EXPECT_EQ (state(), saved);
 }
 
-TEST_F (ProcessorState, aSessionSavedWithoutAnInstrumentStartsWithAZeroByteAndRestoresNothing)
+TEST_F (ProcessorState, ASessionSavedWithoutAnInstrumentStartsWithAZeroByteAndRestoresNothing)
 {
     start();
     const juce::MemoryBlock empty = state();
@@ -85,7 +85,7 @@ TEST_F (ProcessorState, aSessionSavedWithoutAnInstrumentStartsWithAZeroByteAndRe
     EXPECT_EQ (state(), before);
 }
 
-TEST_F (ProcessorState, restoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
+TEST_F (ProcessorState, RestoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
 {
     addInstrument ("a.nse");
     const auto b = addInstrument ("b.nse", threeGroups);
@@ -104,7 +104,7 @@ TEST_F (ProcessorState, restoringTheSameSessionTwiceLoadsOnceAndAppliesTwice)
     EXPECT_EQ (processor->loadsStarted.load(), started + 1);
 }
 
-TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
+TEST_F (ProcessorState, HostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
 {
     const auto path = addInstrument ("three.nse", threeGroups);
     start();
@@ -165,7 +165,7 @@ TEST_F (ProcessorState, hostileBlocksApplyOnlyWhatIsCompleteAndNeverMore)
     }
 }
 
-TEST_F (ProcessorState, aBlockNamingAFileThatIsGoneFailsTheLoadAndKeepsTheInstrument)
+TEST_F (ProcessorState, ABlockNamingAFileThatIsGoneFailsTheLoadAndKeepsTheInstrument)
 {
     const auto path = addInstrument ("one.nse");
     start();
@@ -179,7 +179,7 @@ TEST_F (ProcessorState, aBlockNamingAFileThatIsGoneFailsTheLoadAndKeepsTheInstru
 
 // Regression: such a path was refused, or reached the reader as other bytes, so a folder
 // named on another system could not be restored.
-TEST_F (ProcessorState, aPathThatIsNotUtf8LoadsTheFileOfThoseBytesAndIsSavedAsThem)
+TEST_F (ProcessorState, APathThatIsNotUtf8LoadsTheFileOfThoseBytesAndIsSavedAsThem)
 {
     addInstrument ("a first.nse");
     const std::string path = writeInstrument (home.path ("Library") / "\xFF\xFE" / "three.nse", threeGroups);
@@ -210,7 +210,7 @@ TEST_F (ProcessorState, aPathThatIsNotUtf8LoadsTheFileOfThoseBytesAndIsSavedAsTh
     EXPECT_EQ (CPathText::toBytes (processor->getLoadedPath()), path);
 }
 
-TEST_F (ProcessorState, savingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
+TEST_F (ProcessorState, SavingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
 {
     // A block taken while a read is half done would list some of the many groups.
     TestInstrument many { .name = "Many" };
@@ -253,7 +253,7 @@ TEST_F (ProcessorState, savingWhileLoadsReplaceTheGroupsNeverGivesATornBlock)
     EXPECT_EQ (torn.load(), 0);
 }
 
-TEST_F (ProcessorState, restoringWhileTheHostPlaysKeepsTheAudioThreadOffTheGroups)
+TEST_F (ProcessorState, RestoringWhileTheHostPlaysKeepsTheAudioThreadOffTheGroups)
 {
     const auto path = addInstrument ("three.nse", threeGroups);
     start();

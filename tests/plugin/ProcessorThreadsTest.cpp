@@ -104,7 +104,7 @@ class ProcessorThreads : public LoadingFixture {};
 // panel through withInstrumentKept (filter, group volume, the groups), the audio thread
 // (pan, from a posted controller 10). Every writer calls updateSettings or recomputes its
 // groups while the others do and the host plays.
-TEST_F (ProcessorThreads, automationThePanelAndPostedControllersWhileTheHostPlaysEachLeaveTheirLastChange)
+TEST_F (ProcessorThreads, AutomationThePanelAndPostedControllersWhileTheHostPlaysEachLeaveTheirLastChange)
 {
     addInstrument ("three.nse", threeGroups);
     start();
@@ -187,7 +187,7 @@ TEST_F (ProcessorThreads, automationThePanelAndPostedControllersWhileTheHostPlay
 // from another; the panel reaches the engine through withInstrumentKept meanwhile. Every
 // look of the panel and every saved block shows one instrument whole, and the panel's last
 // choice of group plays once the loads are over.
-TEST_F (ProcessorThreads, programChangesWhileTheHostPlaysAndSavesLeaveThePanelAndTheSessionOnlyWholeInstruments)
+TEST_F (ProcessorThreads, ProgramChangesWhileTheHostPlaysAndSavesLeaveThePanelAndTheSessionOnlyWholeInstruments)
 {
     const auto one = addInstrument ("a one.nse", { .name = "One" });
     const auto three = addInstrument ("b three.nse", threeGroups);

@@ -45,7 +45,7 @@ constexpr Steinberg::Vst::ProgramListID frameworkProgramList = 0x70727374;
 class ProgramListNotice : public LoadingFixture {};
 
 // After "Choose folder..." a VST3 host kept listing the old folder's instruments.
-TEST_F (ProgramListNotice, aNewScanTellsTheVst3HostThatEveryProgramChanged)
+TEST_F (ProgramListNotice, ANewScanTellsTheVst3HostThatEveryProgramChanged)
 {
     addInstrument ("first.nse");
     start();

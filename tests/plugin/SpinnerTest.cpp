@@ -25,7 +25,7 @@ juce::Point<int> petalCentre (float turns)
 }
 }
 
-TEST (Spinner, hasThirteenPositionsFromZeroInTwelfthSteps)
+TEST (Spinner, HasThirteenPositionsFromZeroInTwelfthSteps)
 {
     CSpinner spinner;
     const auto& positions = spinner.getPositions();
@@ -36,7 +36,7 @@ TEST (Spinner, hasThirteenPositionsFromZeroInTwelfthSteps)
     EXPECT_NE (spinner.getCachedComponentImage(), nullptr);   // drawn once into an image
 }
 
-TEST (Spinner, drawsTwelveDimPetalsInARing)
+TEST (Spinner, DrawsTwelveDimPetalsInARing)
 {
     CSpinner spinner;
     spinner.setSize (110, 110);
@@ -55,7 +55,7 @@ TEST (Spinner, drawsTwelveDimPetalsInARing)
     EXPECT_EQ (image.getPixelAt (55, 55).getAlpha(), 0);
 }
 
-TEST (Spinner, progressPetalFillsItsTurnedPathInDarkerGrey)
+TEST (Spinner, ProgressPetalFillsItsTurnedPathInDarkerGrey)
 {
     juce::Path petal;
     petal.addRoundedRectangle (side / 2.0f - 5.0f, side - petalLength, 10.0f, petalLength, side / 40.0f);
@@ -68,7 +68,7 @@ TEST (Spinner, progressPetalFillsItsTurnedPathInDarkerGrey)
     EXPECT_NEAR (pixel.getRed(), 0x55, 3);
 }
 
-TEST (Spinner, eachTickMovesTheHeadThroughPositionsOneToTwelve)
+TEST (Spinner, EachTickMovesTheHeadThroughPositionsOneToTwelve)
 {
     CSpinner spinner;
     spinner.setSize (110, 110);
@@ -82,7 +82,7 @@ TEST (Spinner, eachTickMovesTheHeadThroughPositionsOneToTwelve)
     EXPECT_EQ (seen, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2 }));
 }
 
-TEST (Spinner, animatesOnlyWhileVisibleAndLeavesAFadingPetalOnScreen)
+TEST (Spinner, AnimatesOnlyWhileVisibleAndLeavesAFadingPetalOnScreen)
 {
     CSpinner spinner;
     spinner.setSize (110, 110);

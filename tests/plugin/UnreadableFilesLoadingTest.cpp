@@ -16,7 +16,7 @@ class UnreadableFilesLoading : public LoadingFixture
 {
 };
 
-TEST_F (UnreadableFilesLoading, aSampleThatIsAPipeOrAFolderIsLeftOutWithoutAskingAndTheReportSaysWhy)
+TEST_F (UnreadableFilesLoading, ASampleThatIsAPipeOrAFolderIsLeftOutWithoutAskingAndTheReportSaysWhy)
 {
     const fs::path pipe = instrumentPath ("pipe.wav"), folderSample = instrumentPath ("folder.wav");
     addInstrument ("a first.nse");
@@ -50,7 +50,7 @@ TEST_F (UnreadableFilesLoading, aSampleThatIsAPipeOrAFolderIsLeftOutWithoutAskin
     EXPECT_TRUE (processor->takeLoadFailureReport().isEmpty()) << "a load that goes well says nothing";
 }
 
-TEST_F (UnreadableFilesLoading, aNamedPipeAmongTheInstrumentsIsLeftOutOfTheListAndItsLoadFailsSayingWhy)
+TEST_F (UnreadableFilesLoading, ANamedPipeAmongTheInstrumentsIsLeftOutOfTheListAndItsLoadFailsSayingWhy)
 {
     const fs::path pipe = instrumentPath ("b pipe.nse");
     const auto good = addInstrument ("a good.nse");

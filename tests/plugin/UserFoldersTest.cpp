@@ -9,7 +9,7 @@
 
 using nsptest::ScopedVariable;
 
-TEST (UserFolders, eachVariableOrItsDefaultBelowHome)
+TEST (UserFolders, EachVariableOrItsDefaultBelowHome)
 {
     // Unset, empty and relative values all mean the default; only absolute paths count.
     struct Case { std::optional<std::string> config, data, dirs; const char* wantConfig; const char* wantData; std::vector<std::string> wantDirs; };
@@ -37,7 +37,7 @@ TEST (UserFolders, eachVariableOrItsDefaultBelowHome)
     }
 }
 
-TEST (InstrumentFolders, besideThePlugInThenTheUsersLibraryThenTheSystemsInOneSearchPath)
+TEST (InstrumentFolders, BesideThePlugInThenTheUsersLibraryThenTheSystemsInOneSearchPath)
 {
     ScopedVariable data ("XDG_DATA_HOME", "/home/u/.local/share");
     ScopedVariable dirs ("XDG_DATA_DIRS", "/usr/local/share:/opt/a;b/share");

@@ -11,7 +11,7 @@
 
 // A loader waiting for the locate-sample chooser waits until its answer comes; a chooser the
 // editor opens meanwhile must not leave that wait without an answer.
-TEST (UserInterface, aChooserReplacedByANewOneAnswersAsCancelled)
+TEST (UserInterface, AChooserReplacedByANewOneAnswersAsCancelled)
 {
     controlTest::ignoreXErrors();   // the chooser is a window of its own
     auto ui = makeJuceUserInterface();
@@ -45,7 +45,7 @@ juce::StringArray buttonTextsOf (const juce::AlertWindow& box)
 } // namespace
 
 // The failure and layout boxes: shown at once without waiting for the user, with one "OK".
-TEST (UserInterface, messageAndLayoutErrorBoxesHaveTheirTitleAndOneOkButton)
+TEST (UserInterface, MessageAndLayoutErrorBoxesHaveTheirTitleAndOneOkButton)
 {
     controlTest::ignoreXErrors();
     auto ui = makeJuceUserInterface();

@@ -45,7 +45,7 @@ const AddressCase addressCases[] {
     { "https://qarsten.example/\\", false },
 };
 
-TEST (WebAddress, acceptsOnlyPlainHttpAndHttpsAddresses)
+TEST (WebAddress, AcceptsOnlyPlainHttpAndHttpsAddresses)
 {
     for (const auto& c : addressCases)
         EXPECT_EQ (nsp::isSafeWebAddress (juce::String::fromUTF8 (c.address)), c.safe) << '"' << c.address << '"';
@@ -55,7 +55,7 @@ TEST (WebAddress, acceptsOnlyPlainHttpAndHttpsAddresses)
             << "U+" << juce::String::toHexString ((int) c);
 }
 
-TEST (WebAddressLaunch, passesAnAddressWithShellSyntaxAsOneArgumentAndRunsNothingElse)
+TEST (WebAddressLaunch, PassesAnAddressWithShellSyntaxAsOneArgumentAndRunsNothingElse)
 {
     StandInLauncher launcher;
     const std::string marker = launcher.file ("ran");
@@ -70,7 +70,7 @@ TEST (WebAddressLaunch, passesAnAddressWithShellSyntaxAsOneArgumentAndRunsNothin
         EXPECT_FALSE (std::filesystem::exists (marker + suffix)) << marker << suffix;
 }
 
-TEST (WebAddressLaunch, refusedAddressesStartNothing)
+TEST (WebAddressLaunch, RefusedAddressesStartNothing)
 {
     StandInLauncher launcher;
     const std::string marker = launcher.file ("ran");
@@ -86,7 +86,7 @@ TEST (WebAddressLaunch, refusedAddressesStartNothing)
     EXPECT_FALSE (std::filesystem::exists (marker));
 }
 
-TEST (WebAddressLaunch, returnsAtOnceAndLeavesNoChildBehind)
+TEST (WebAddressLaunch, ReturnsAtOnceAndLeavesNoChildBehind)
 {
     StandInLauncher launcher (1);   // outlives the call, as one that waits for the browser does
     const auto start = juce::Time::getMillisecondCounter();
@@ -99,7 +99,7 @@ TEST (WebAddressLaunch, returnsAtOnceAndLeavesNoChildBehind)
     EXPECT_EQ (errno, ECHILD);
 }
 
-TEST (WebAddressLaunch, reportsFailureWithoutALauncher)
+TEST (WebAddressLaunch, ReportsFailureWithoutALauncher)
 {
     StandInLauncher launcher;
     setenv ("PATH", launcher.file ("nothing-here").c_str(), 1);

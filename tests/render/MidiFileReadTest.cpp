@@ -69,7 +69,7 @@ const ReadCase readCases[] {
 
 class MidiFileRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P (MidiFileRead, readsTheEventsTemposAndEnd)
+TEST_P (MidiFileRead, ReadsTheEventsTemposAndEnd)
 {
     const auto& c = GetParam();
     std::string error;
@@ -120,7 +120,7 @@ const RefusedCase refusedCases[] {
 
 class MidiFileRefused : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P (MidiFileRefused, withItsReason)
+TEST_P (MidiFileRefused, WithItsReason)
 {
     const auto& c = GetParam();
     std::string error;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, MidiFileRefused, ::testing::ValuesIn (refusedCa
 
 // Every prefix of a good file is read or refused without reading past its end (the sanitizer
 // builds check the reads).
-TEST (MidiFileTruncation, everyPrefixOfAFileIsReadOrRefused)
+TEST (MidiFileTruncation, EveryPrefixOfAFileIsReadOrRefused)
 {
     const Bytes file = readCases[2].file;
     for (size_t size = 0; size < file.size(); ++size)

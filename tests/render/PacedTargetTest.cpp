@@ -72,7 +72,7 @@ PacedRun pace (const std::vector<std::chrono::nanoseconds>& renderTimes, size_t 
     return run;
 }
 
-TEST (PacedTarget, sleepsUntilEachBlockIsAskedForAndCountsLateBlocksOnce)
+TEST (PacedTarget, SleepsUntilEachBlockIsAskedForAndCountsLateBlocksOnce)
 {
     // Blocks of 10 ms (100 frames at 10000 Hz).
     struct Case
@@ -97,7 +97,7 @@ TEST (PacedTarget, sleepsUntilEachBlockIsAskedForAndCountsLateBlocksOnce)
     }
 }
 
-TEST (PacedTarget, deadlinesDoNotDriftWhenABlockLastsNoWholeNanosecond)
+TEST (PacedTarget, DeadlinesDoNotDriftWhenABlockLastsNoWholeNanosecond)
 {
     // 441 blocks of 512 frames at 44100 Hz last exactly 5.12 s; each lasts 11609977.3 ns.
     const PacedRun run = pace ({ 1ms }, 441, 512, 44100);
@@ -107,7 +107,7 @@ TEST (PacedTarget, deadlinesDoNotDriftWhenABlockLastsNoWholeNanosecond)
     EXPECT_EQ (run.late, 0u);
 }
 
-TEST (PacedTarget, rendersAndReportsWhatItsInnerTargetDoes)
+TEST (PacedTarget, RendersAndReportsWhatItsInnerTargetDoes)
 {
     FakeTime time;
     ScriptedTarget inner (time, { 1ms });

@@ -42,7 +42,7 @@ TwoRenders renderTwoNotesBothWays (const TempFolder& folder, const std::string& 
     return renders;
 }
 
-TEST (PluginRender, playsTheInstrumentThroughTheHostedPlugInLikeTheEngine)
+TEST (PluginRender, PlaysTheInstrumentThroughTheHostedPlugInLikeTheEngine)
 {
     TempFolder folder;
     const auto instrument = writeToneInstrument (folder.file (""));
@@ -66,7 +66,7 @@ TEST (PluginRender, playsTheInstrumentThroughTheHostedPlugInLikeTheEngine)
 }
 
 // The plug-in rendering offline makes the stream fills itself: a bounce never underruns.
-TEST (PluginRender, streamedInstrumentRendersOfflineLikeTheEngineWithoutUnderruns)
+TEST (PluginRender, StreamedInstrumentRendersOfflineLikeTheEngineWithoutUnderruns)
 {
     TempFolder folder;
     const auto instrument = writeSweepInstrument (folder.file (""), true);
@@ -91,7 +91,7 @@ TEST (PluginRender, streamedInstrumentRendersOfflineLikeTheEngineWithoutUnderrun
         EXPECT_LT (largestDifference (*wave, *reference, c), 1e-4f) << "channel " << c << ": a silent half where the engine played the sound";
 }
 
-TEST (PluginRender, refusesAFileThatIsNoInstrumentAtOnce)
+TEST (PluginRender, RefusesAFileThatIsNoInstrumentAtOnce)
 {
     TempFolder folder;
     const auto text = folder.file ("text.nse").string(), song = folder.file ("song.mid").string();
@@ -104,7 +104,7 @@ TEST (PluginRender, refusesAFileThatIsNoInstrumentAtOnce)
 }
 // Regression: the plug-in refused the instrument without a word, and the render waited out
 // the whole load timeout before it failed. (Bounded by the test's own timeout.)
-TEST (PluginRender, anInstrumentThePlugInRefusesEndsTheRenderAtOnceWithTheReason)
+TEST (PluginRender, AnInstrumentThePlugInRefusesEndsTheRenderAtOnceWithTheReason)
 {
     TempFolder folder;
     const auto cut = writeToneInstrument (folder.file (""));
@@ -132,7 +132,7 @@ TEST (PluginRender, anInstrumentThePlugInRefusesEndsTheRenderAtOnceWithTheReason
 
 // Regression: the path reached the plug-in as UTF-8 text, its other bytes replaced, so the
 // plug-in looked for a file that is not there.
-TEST (PluginRender, anInstrumentInAFolderWhoseNameIsNoUtf8RendersThroughThePlugInLikeTheEngine)
+TEST (PluginRender, AnInstrumentInAFolderWhoseNameIsNoUtf8RendersThroughThePlugInLikeTheEngine)
 {
     TempFolder folder;
     const auto library = folder.file ("\xFF\xFE");

@@ -22,7 +22,7 @@ ProgramRun renderThroughPlugIn (const TempFolder& folder, const std::string& ins
                            + " 2>&1");
 }
 
-TEST (PluginUnreadableFiles, aNamedPipeAsSampleLeavesItOutAndTheRenderEnds)
+TEST (PluginUnreadableFiles, ANamedPipeAsSampleLeavesItOutAndTheRenderEnds)
 {
     TempFolder folder;
     const auto instrument = writeToneInstrument (folder.file (""));
@@ -37,7 +37,7 @@ TEST (PluginUnreadableFiles, aNamedPipeAsSampleLeavesItOutAndTheRenderEnds)
     EXPECT_EQ (firstFrameAbove (wave->samples[0], 1e-4f), -1L) << "its only sample is left out";
 }
 
-TEST (PluginUnreadableFiles, aNamedPipeAsInstrumentIsRefusedAtOnceSayingWhy)
+TEST (PluginUnreadableFiles, ANamedPipeAsInstrumentIsRefusedAtOnceSayingWhy)
 {
     TempFolder folder;
     const auto pipe = folder.file ("pipe.nse").string();

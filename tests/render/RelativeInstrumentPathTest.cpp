@@ -78,7 +78,7 @@ protected:
     std::string song = folder.file ("song.mid").string();
 };
 
-TEST_P (RelativeInstrumentPath, nspRenderPlaysEveryZone)
+TEST_P (RelativeInstrumentPath, NspRenderPlaysEveryZone)
 {
     const std::string out = folder.file ("out.wav").string();
     const ProgramRun run = runThere (NSP_RENDER_EXECUTABLE, {}, { song, out, "--format", "float" });
@@ -93,7 +93,7 @@ TEST_P (RelativeInstrumentPath, nspRenderPlaysEveryZone)
         << "the second note, of high.wav";
 }
 
-TEST_P (RelativeInstrumentPath, nspToolInfoFindsTheSameSamples)
+TEST_P (RelativeInstrumentPath, NspToolInfoFindsTheSameSamples)
 {
     const ProgramRun run = runThere (NSP_TOOL_EXECUTABLE, { "info" }, {});
     ASSERT_EQ (run.status, 0) << run.output;

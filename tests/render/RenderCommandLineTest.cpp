@@ -7,7 +7,7 @@ namespace
 {
 using Args = std::vector<std::string>;
 
-TEST (RenderCommandLine, defaultsAndEveryOption)
+TEST (RenderCommandLine, DefaultsAndEveryOption)
 {
     std::string error;
     auto command = parseRenderCommand ({ "a.nse", "b.mid", "c.wav" }, error);
@@ -57,7 +57,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     }
 }
 
-TEST (RenderCommandLine, refusesWithAReason)
+TEST (RenderCommandLine, RefusesWithAReason)
 {
     struct Case { Args args; const char* reason; };
     const Case cases[] {

@@ -99,7 +99,7 @@ NTimedEvent off (uint64_t frame, int pair)
     return { frame, static_cast<uint8_t> (0x80 | pair), 60, 0 };
 }
 
-TEST (RenderLoop, dealsEventsToBlocksAtTheirOffsetsInSongOrder)
+TEST (RenderLoop, DealsEventsToBlocksAtTheirOffsetsInSongOrder)
 {
     ToneTarget target;
     const NSong song { { on (0, 0), on (63, 1), off (64, 1), on (100, 2), off (100, 2), off (130, 0) }, 130 };
@@ -116,7 +116,7 @@ TEST (RenderLoop, dealsEventsToBlocksAtTheirOffsetsInSongOrder)
         EXPECT_TRUE (target.blocks[b].events.empty());
 }
 
-TEST (RenderLoop, writesTheChosenPairsInTheirOrder)
+TEST (RenderLoop, WritesTheChosenPairsInTheirOrder)
 {
     const NSong song { { on (10, 1, 127), on (20, 2, 64), off (40, 1), off (40, 2) }, 40 };
     struct Case { std::vector<int> pairs; std::vector<float> levels; };
@@ -138,7 +138,7 @@ TEST (RenderLoop, writesTheChosenPairsInTheirOrder)
     }
 }
 
-TEST (RenderLoop, rendersOnAfterTheSongUntilTheOutputHasBeenSilentForAWhile)
+TEST (RenderLoop, RendersOnAfterTheSongUntilTheOutputHasBeenSilentForAWhile)
 {
     // From 1 the level falls below -90 dBFS after 1031 frames of 0.99 each.
     ToneTarget target (0.99f);
@@ -156,7 +156,7 @@ TEST (RenderLoop, rendersOnAfterTheSongUntilTheOutputHasBeenSilentForAWhile)
     EXPECT_GT (std::abs (r.wave->samples[0][silentFrom - 2]), settings.silenceLevel);
 }
 
-TEST (RenderLoop, aTailThatNeverFadesIsCutAtTheLongestTail)
+TEST (RenderLoop, ATailThatNeverFadesIsCutAtTheLongestTail)
 {
     ToneTarget target (1.0f);
     const auto r = render (target, { { on (0, 0), off (10, 0) }, 10 }, smallSettings());
@@ -166,7 +166,7 @@ TEST (RenderLoop, aTailThatNeverFadesIsCutAtTheLongestTail)
     EXPECT_LT (r.result.frames, 10u + 2000u + 64u);
 }
 
-TEST (RenderLoop, keepsTheRestAtTheSongsEndAndReportsProgressAgainstItsLength)
+TEST (RenderLoop, KeepsTheRestAtTheSongsEndAndReportsProgressAgainstItsLength)
 {
     ToneTarget target;
     const NSong song { { on (0, 0, 0) }, 1000 };
@@ -183,7 +183,7 @@ TEST (RenderLoop, keepsTheRestAtTheSongsEndAndReportsProgressAgainstItsLength)
     EXPECT_EQ (done.back(), 1024u);
 }
 
-TEST (RenderLoop, refusesAPairTheTargetDoesNotRender)
+TEST (RenderLoop, RefusesAPairTheTargetDoesNotRender)
 {
     ToneTarget target;
     const auto r = render (target, { {}, 0 }, smallSettings ({ 0, 3 }));

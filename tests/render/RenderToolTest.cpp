@@ -37,7 +37,7 @@ protected:
     std::string song;
 };
 
-TEST_F (RenderTool, playsTheNoteAtItsFrameAndPitchAfterSilence)
+TEST_F (RenderTool, PlaysTheNoteAtItsFrameAndPitchAfterSilence)
 {
     const auto out = folder.file ("out.wav").string();
     const ProgramRun run = render ({ instrument, song, out, "--format", "float", "--block", "100" });
@@ -59,7 +59,7 @@ TEST_F (RenderTool, playsTheNoteAtItsFrameAndPitchAfterSilence)
     EXPECT_LT (std::abs (left.back()), audible);
 }
 
-TEST_F (RenderTool, rendersTheSameBytesEveryTimeAtEveryRate)
+TEST_F (RenderTool, RendersTheSameBytesEveryTimeAtEveryRate)
 {
     for (const char* rate : { "44100", "48000" })
     {
@@ -80,7 +80,7 @@ TEST_F (RenderTool, rendersTheSameBytesEveryTimeAtEveryRate)
     }
 }
 
-TEST_F (RenderTool, writesTheChosenPairs)
+TEST_F (RenderTool, WritesTheChosenPairs)
 {
     const auto routed = writeToneInstrument (folder.file (""), 2);   // pair 3
     const auto all = folder.file ("all.wav").string(), two = folder.file ("two.wav").string();
@@ -102,7 +102,7 @@ TEST_F (RenderTool, writesTheChosenPairs)
 
 // Offline no one waits for the streaming thread: unless the render thread makes the fills,
 // voices that outrun their preload play silent halves.
-TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
+TEST_F (RenderTool, StreamedInstrumentRendersAsFromMemoryWithoutUnderruns)
 {
     const auto inMemory = writeSweepInstrument (folder.file (""), false), streamed = writeSweepInstrument (folder.file (""), true);
     ASSERT_FALSE (inMemory.empty());
@@ -136,7 +136,7 @@ TEST_F (RenderTool, streamedInstrumentRendersAsFromMemoryWithoutUnderruns)
 
 // An offline render shares the voices of each run with a second thread unless told to keep
 // them on one: the same bytes either way, from memory and streamed.
-TEST_F (RenderTool, oneRenderThreadOrTwoWriteTheSameBytes)
+TEST_F (RenderTool, OneRenderThreadOrTwoWriteTheSameBytes)
 {
     const auto chords = folder.file ("chords.mid").string();
     writeBytes (chords, raisedChordSong());
@@ -157,7 +157,7 @@ TEST_F (RenderTool, oneRenderThreadOrTwoWriteTheSameBytes)
 
 // Paced to the wall clock, the fills are the streaming thread's alone: the render plays the
 // offline render's audio as long as no fill came late, and reports how many did.
-TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLateness)
+TEST_F (RenderTool, RealtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLateness)
 {
     // A short release: the render lasts about 2 s of wall-clock time.
     const auto streamed = writeSweepInstrument (folder.file (""), true, 0.05f);
@@ -194,7 +194,7 @@ TEST_F (RenderTool, realtimeRenderLeavesTheFillsToTheStreamingThreadAndReportsLa
 // Every block's render time, in the file and summed up as fractions of the block period:
 // one line per block written, the summary's spread taken from those lines, and the late
 // blocks counted only when the blocks are paced.
-TEST_F (RenderTool, blockTimesListEveryBlockAndTheirSpread)
+TEST_F (RenderTool, BlockTimesListEveryBlockAndTheirSpread)
 {
     const auto streamed = writeSweepInstrument (folder.file (""), true, 0.05f);
     ASSERT_FALSE (streamed.empty());
@@ -258,7 +258,7 @@ TEST_F (RenderTool, blockTimesListEveryBlockAndTheirSpread)
     }
 }
 
-TEST_F (RenderTool, failsWithAMessageAndNoFile)
+TEST_F (RenderTool, FailsWithAMessageAndNoFile)
 {
     const auto damaged = folder.file ("damaged.mid").string();
     Bytes cut = twoNoteSong();
@@ -302,7 +302,7 @@ std::vector<std::string> filesIn (const std::filesystem::path& folder)
 
 // A failed render deleted its output path, whatever was there (a file, the full device),
 // and a disk that filled gave no reason.
-TEST_F (RenderTool, aRenderThatFailsLeavesWhatWasAtItsOutputAndSaysWhy)
+TEST_F (RenderTool, ARenderThatFailsLeavesWhatWasAtItsOutputAndSaysWhy)
 {
     const auto out = folder.file ("out.wav");
     writeBytes (out, { 'k', 'e', 'e', 'p' });
@@ -328,7 +328,7 @@ TEST_F (RenderTool, aRenderThatFailsLeavesWhatWasAtItsOutputAndSaysWhy)
 }
 
 // nsp-render same.nse song.mid same.nse overwrote its own instrument and succeeded.
-TEST_F (RenderTool, anOutputThatIsOneOfItsInputsIsRefusedAndLeftAsItWas)
+TEST_F (RenderTool, AnOutputThatIsOneOfItsInputsIsRefusedAndLeftAsItWas)
 {
     const auto alias = folder.file ("alias.mid");
     std::filesystem::create_hard_link (song, alias);

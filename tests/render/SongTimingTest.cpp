@@ -44,7 +44,7 @@ const TimingCase timingCases[] {
 
 class SongTiming : public ::testing::TestWithParam<TimingCase> {};
 
-TEST_P (SongTiming, placesEveryEventOnItsFrame)
+TEST_P (SongTiming, PlacesEveryEventOnItsFrame)
 {
     const auto& c = GetParam();
     std::string error;
@@ -59,7 +59,7 @@ TEST_P (SongTiming, placesEveryEventOnItsFrame)
 
 INSTANTIATE_TEST_SUITE_P (Cases, SongTiming, ::testing::ValuesIn (timingCases), [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (SongLength, aSongLongerThanTheLimitIsRefusedInsteadOfRenderedForDays)
+TEST (SongLength, ASongLongerThanTheLimitIsRefusedInsteadOfRenderedForDays)
 {
     std::string error;
     // A damaged file's largest delta times at the slowest tempo: hours per event.

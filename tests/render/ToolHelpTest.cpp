@@ -146,7 +146,7 @@ const Program programs[] {
 #endif
 };
 
-TEST (ToolHelp, namesEveryDocumentedCommandAndOptionOnStandardOutput)
+TEST (ToolHelp, NamesEveryDocumentedCommandAndOptionOnStandardOutput)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.valid());
@@ -173,7 +173,7 @@ TEST (ToolHelp, namesEveryDocumentedCommandAndOptionOnStandardOutput)
     }
 }
 
-TEST (ToolHelp, unknownOptionsFailNamingTheOptionWithTheUsage)
+TEST (ToolHelp, UnknownOptionsFailNamingTheOptionWithTheUsage)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.valid());
@@ -204,7 +204,7 @@ TEST (ToolHelp, unknownOptionsFailNamingTheOptionWithTheUsage)
 
 // Each of nsp-tool's commands knows its own options: one the other command takes, or one
 // given to a command that takes none, is still unknown; its values may start with "-".
-TEST (ToolHelp, nspToolRefusesTheOptionsOfAnotherCommand)
+TEST (ToolHelp, NspToolRefusesTheOptionsOfAnotherCommand)
 {
     TempFolder folder;
     ASSERT_TRUE (folder.valid());

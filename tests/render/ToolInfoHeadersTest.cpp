@@ -90,7 +90,7 @@ protected:
     TempFolder folder;
 };
 
-TEST_P (ToolInfoOfLargeSamples, readsHeadersOnlyInLittleMemory)
+TEST_P (ToolInfoOfLargeSamples, ReadsHeadersOnlyInLittleMemory)
 {
     const std::string instrument = writeInstrument();
     ASSERT_FALSE (instrument.empty());

@@ -87,7 +87,7 @@ const std::vector<Replacement> replacements {
     { "file that may not be read", refuseReading, "permission denied", true },
 };
 
-TEST_F (UnreadableInputs, aSampleThatIsThereButUnreadableIsLeftOutWithItsReasonNotAsMissing)
+TEST_F (UnreadableInputs, ASampleThatIsThereButUnreadableIsLeftOutWithItsReasonNotAsMissing)
 {
     for (const auto& r : replacements)
     {
@@ -114,7 +114,7 @@ TEST_F (UnreadableInputs, aSampleThatIsThereButUnreadableIsLeftOutWithItsReasonN
     }
 }
 
-TEST_F (UnreadableInputs, aMissingSampleIsStillReportedAsNotFound)
+TEST_F (UnreadableInputs, AMissingSampleIsStillReportedAsNotFound)
 {
     ASSERT_TRUE (std::filesystem::remove (sample));
     const ProgramRun info = run (NSP_TOOL_EXECUTABLE, { "info", instrument });
@@ -128,7 +128,7 @@ TEST_F (UnreadableInputs, aMissingSampleIsStillReportedAsNotFound)
     EXPECT_NE (render.output.find ("nsp-render: warning: sample not found, left out: tone.wav\n"), std::string::npos) << render.output;
 }
 
-TEST_F (UnreadableInputs, anInstrumentOrSongThatCannotBeOpenedFailsAtOnceSayingWhy)
+TEST_F (UnreadableInputs, AnInstrumentOrSongThatCannotBeOpenedFailsAtOnceSayingWhy)
 {
     std::vector<Replacement> cases { { "nothing there", [] (const std::string& path) { return std::filesystem::remove (path); },
                                        "no such file or directory" } };
@@ -165,7 +165,7 @@ TEST_F (UnreadableInputs, anInstrumentOrSongThatCannotBeOpenedFailsAtOnceSayingW
     }
 }
 
-TEST_F (UnreadableInputs, theImportersRefuseANamedPipeAtOnceSayingWhy)
+TEST_F (UnreadableInputs, TheImportersRefuseANamedPipeAtOnceSayingWhy)
 {
     const auto file = [this] (const std::string& name) { return folder.file (name).string(); };
     for (const char* pipe : { "font.sf2", "pipe.sfz", "included.sfz", "pipe.wav" })

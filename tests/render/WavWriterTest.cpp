@@ -40,7 +40,7 @@ const FormatCase formatCases[] {
 
 class WavWriterFormats : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P (WavWriterFormats, writesStereoThatReadsBack)
+TEST_P (WavWriterFormats, WritesStereoThatReadsBack)
 {
     const auto& c = GetParam();
     TempFolder folder;
@@ -83,7 +83,7 @@ TEST_P (WavWriterFormats, writesStereoThatReadsBack)
 
 INSTANTIATE_TEST_SUITE_P (Formats, WavWriterFormats, ::testing::ValuesIn (formatCases), [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (WavWriterChannels, moreThanTwoChannelsUseTheExtensibleFormatInChannelOrder)
+TEST (WavWriterChannels, MoreThanTwoChannelsUseTheExtensibleFormatInChannelOrder)
 {
     for (const auto format : { NSampleFormat::int24, NSampleFormat::float32 })
     {
@@ -169,7 +169,7 @@ const BytesCase bytesCases[] {
 
 class WavWriterBytes : public ::testing::TestWithParam<BytesCase> {};
 
-TEST_P (WavWriterBytes, writesExactlyTheseBytes)
+TEST_P (WavWriterBytes, WritesExactlyTheseBytes)
 {
     const auto& c = GetParam();
     TempFolder folder;
@@ -187,7 +187,7 @@ TEST_P (WavWriterBytes, writesExactlyTheseBytes)
 
 INSTANTIATE_TEST_SUITE_P (Layouts, WavWriterBytes, ::testing::ValuesIn (bytesCases), [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (WavWriterErrors, aFileThatCannotBeCreatedIsReported)
+TEST (WavWriterErrors, AFileThatCannotBeCreatedIsReported)
 {
     TempFolder folder;
     NWavWriter writer;
@@ -196,7 +196,7 @@ TEST (WavWriterErrors, aFileThatCannotBeCreatedIsReported)
     EXPECT_NE (error.find ("cannot create"), std::string::npos) << error;
 }
 
-TEST (WavWriterErrors, writeAndCloseAfterAFailedOpenAreReportedNotACrash)
+TEST (WavWriterErrors, WriteAndCloseAfterAFailedOpenAreReportedNotACrash)
 {
     TempFolder folder;
     NWavWriter writer;
@@ -213,7 +213,7 @@ TEST (WavWriterErrors, writeAndCloseAfterAFailedOpenAreReportedNotACrash)
 }
 
 // The header keeps a frame's size in 16 bits: 65535 bytes at most.
-TEST (WavWriterErrors, channelCountsNoHeaderCanDescribeAreRefused)
+TEST (WavWriterErrors, ChannelCountsNoHeaderCanDescribeAreRefused)
 {
     const struct
     {
@@ -244,7 +244,7 @@ TEST (WavWriterErrors, channelCountsNoHeaderCanDescribeAreRefused)
     }
 }
 
-TEST (WavWriterErrors, aWritePastFourGibibytesIsRefusedAndTheFileStaysWhole)
+TEST (WavWriterErrors, AWritePastFourGibibytesIsRefusedAndTheFileStaysWhole)
 {
     // The widest frame a header takes, so that few frames reach the limit.
     const int channelCount = 16383;

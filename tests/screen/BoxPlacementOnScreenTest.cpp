@@ -27,7 +27,7 @@ class BoxPlacementOnScreen : public EditorOnScreen
 };
 } // namespace
 
-TEST_F (BoxPlacementOnScreen, eachBoxAndChooserOpensCentredOnThePluginWindow)
+TEST_F (BoxPlacementOnScreen, EachBoxAndChooserOpensCentredOnThePluginWindow)
 {
     const BoxCase cases[] {
         { "the message of a failed load", writeCutOff, {}, "Demo - Velmora" },

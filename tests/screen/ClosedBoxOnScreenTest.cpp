@@ -14,7 +14,7 @@ bool lightGrey (juce::Colour c)
 } // namespace
 
 // The layout error's box, closed, stayed painted on the dark panel it had covered.
-TEST_F (EditorOnScreen, aBoxOrMenuClosedOverThePanelLeavesNothingOfItOnScreen)
+TEST_F (EditorOnScreen, ABoxOrMenuClosedOverThePanelLeavesNothingOfItOnScreen)
 {
     const juce::Rectangle<int> menuButton { 350, 10, 112, 24 };   // the fallback strip's
     const struct

@@ -3,7 +3,7 @@
 
 using namespace screentest;
 
-TEST_F (EditorOnScreen, anEmptyInstrumentsFolderShowsAGreyWindowThatSaysSoWithAButtonInTheMiddle)
+TEST_F (EditorOnScreen, AnEmptyInstrumentsFolderShowsAGreyWindowThatSaysSoWithAButtonInTheMiddle)
 {
     openEditor ({ 0, 0, 600, 250 });
     expectOnScreen ("no-instruments", {

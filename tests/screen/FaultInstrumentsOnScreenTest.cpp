@@ -111,7 +111,7 @@ protected:
 };
 } // namespace
 
-TEST_F (FaultInstrumentsOnScreen, eachFaultOpensTheEditorInTimeAndReachesTheUserThroughIt)
+TEST_F (FaultInstrumentsOnScreen, EachFaultOpensTheEditorInTimeAndReachesTheUserThroughIt)
 {
     const Fault faults[] {
         { "missing samples", writeMissingSamples, {}, true },
@@ -159,7 +159,7 @@ TEST_F (FaultInstrumentsOnScreen, eachFaultOpensTheEditorInTimeAndReachesTheUser
     }
 }
 
-TEST_F (FaultInstrumentsOnScreen, theStripOfMissingSamplesAsksForTheirFolderWhenTheUserClicksIt)
+TEST_F (FaultInstrumentsOnScreen, TheStripOfMissingSamplesAsksForTheirFolderWhenTheUserClicksIt)
 {
     writeMissingSamples (instruments);
     const Watchdog watchdog ("locating missing samples", std::chrono::seconds (60));
@@ -174,7 +174,7 @@ TEST_F (FaultInstrumentsOnScreen, theStripOfMissingSamplesAsksForTheirFolderWhen
     EXPECT_FALSE (screen.windowTitles().contains ("Locate Sample Folder for gone.wav")) << "the chooser goes with the plug-in";
 }
 
-TEST_F (FaultInstrumentsOnScreen, aPanelWhoseLayoutCannotBeReadStillReachesTheFoldersOtherInstrumentsAndOtherFolders)
+TEST_F (FaultInstrumentsOnScreen, APanelWhoseLayoutCannotBeReadStillReachesTheFoldersOtherInstrumentsAndOtherFolders)
 {
     const std::string defaultText (defaultLayoutXml);
     const struct

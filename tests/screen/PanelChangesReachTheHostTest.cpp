@@ -32,7 +32,7 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, 
 
 // A knob turned on the panel left the host's parameter where it was and the session clean:
 // the change was lost when the host saved.
-TEST_F (EditorOnScreen, aKnobTurnedOnThePanelMovesItsHostParameterAndMarksTheStateChanged)
+TEST_F (EditorOnScreen, AKnobTurnedOnThePanelMovesItsHostParameterAndMarksTheStateChanged)
 {
     writeInstrumentWithLayout (instruments / "default.nse", std::string (defaultLayoutXml), {});
     openEditor ({ 0, 0, 593, 242 });

@@ -13,7 +13,7 @@
 using namespace screentest;
 using namespace screentest::every;
 
-TEST_F (EditorOnScreen, theDefaultLayoutShowsItsPanelAndItsKeysAndKnobReachTheEngine)
+TEST_F (EditorOnScreen, TheDefaultLayoutShowsItsPanelAndItsKeysAndKnobReachTheEngine)
 {
     writeInstrumentWithLayout (instruments / "default.nse", std::string (defaultLayoutXml), {});
     openEditor ({ 0, 0, 593, 242 });
@@ -79,7 +79,7 @@ const ToolInstrument toolInstruments[] {
 };
 } // namespace
 
-TEST_F (EditorOnScreen, everyInstrumentOurToolsWriteOpensWithItsPanelAndNoLayoutError)
+TEST_F (EditorOnScreen, EveryInstrumentOurToolsWriteOpensWithItsPanelAndNoLayoutError)
 {
     const fs::path sources = home.path ("sources");
     for (const auto& tool : toolInstruments)
@@ -101,7 +101,7 @@ TEST_F (EditorOnScreen, everyInstrumentOurToolsWriteOpensWithItsPanelAndNoLayout
     }
 }
 
-TEST_F (EditorOnScreen, theDemoInstrumentShowsItsControlsAndItsInstrumentMenuListsTheFolder)
+TEST_F (EditorOnScreen, TheDemoInstrumentShowsItsControlsAndItsInstrumentMenuListsTheFolder)
 {
     ASSERT_TRUE (toolInstruments[0].write (instruments, {}));
     writeOtherInstrument (instruments);
@@ -154,7 +154,7 @@ std::function<bool (const juce::Image&)> showsOnlyFrame (size_t frame)
 }
 }
 
-TEST_F (EditorOnScreen, aLayoutWithEveryControlKindShowsEachControlWithItsPicturesAndColours)
+TEST_F (EditorOnScreen, ALayoutWithEveryControlKindShowsEachControlWithItsPicturesAndColours)
 {
     writeEveryControlInstrument (instruments);
     openEditor (panel);
@@ -176,7 +176,7 @@ TEST_F (EditorOnScreen, aLayoutWithEveryControlKindShowsEachControlWithItsPictur
     });
 }
 
-TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
+TEST_F (EditorOnScreen, EveryControlKindWorkedWithThePointerReachesTheEngine)
 {
     writeEveryControlInstrument (instruments);
     openEditor (panel);
@@ -238,7 +238,7 @@ TEST_F (EditorOnScreen, everyControlKindWorkedWithThePointerReachesTheEngine)
     shoot ("every-control-high-pass");
 }
 
-TEST_F (EditorOnScreen, aNoteTheHostPlaysShowsItsKeyDownOnTheKeyboardUntilItsNoteOff)
+TEST_F (EditorOnScreen, ANoteTheHostPlaysShowsItsKeyDownOnTheKeyboardUntilItsNoteOff)
 {
     writeEveryControlInstrument (instruments);
     openEditor (panel);
@@ -262,7 +262,7 @@ TEST_F (EditorOnScreen, aNoteTheHostPlaysShowsItsKeyDownOnTheKeyboardUntilItsNot
     expectOnScreen ("every-control-host-note-off", { { "the key shown up again", showsNone (keyE, keyDown) } });
 }
 
-TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLauncherAndNeverThroughAShell)
+TEST_F (EditorOnScreen, TheWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLauncherAndNeverThroughAShell)
 {
     StandInLauncher launcher;
     const std::string marker = launcher.file ("ran");
@@ -291,7 +291,7 @@ TEST_F (EditorOnScreen, theWebButtonOpensTheLayoutsWebsiteAsOneArgumentOfTheLaun
     }
 }
 
-TEST_F (EditorOnScreen, hostAutomationMovesThePanelsControls)
+TEST_F (EditorOnScreen, HostAutomationMovesThePanelsControls)
 {
     writeEveryControlInstrument (instruments);
     openEditor (panel);

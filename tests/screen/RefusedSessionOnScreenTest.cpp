@@ -11,7 +11,7 @@ using namespace screentest;
 
 // Regression: the host learnt nothing of a refused session but what the window's box told
 // its user, and nsp-render --plugin waited out its whole load timeout.
-TEST_F (EditorOnScreen, aSessionRefusedWhileTheWindowShowsSaysSoInABoxOverItAndInTheHostsState)
+TEST_F (EditorOnScreen, ASessionRefusedWhileTheWindowShowsSaysSoInABoxOverItAndInTheHostsState)
 {
     writeInstrumentWithLayout (instruments / "default.nse", std::string (defaultLayoutXml), {});
     openEditor ({ 0, 0, 593, 242 });

@@ -123,7 +123,7 @@ juce::Point<int> middleC (juce::Rectangle<int> window)
 }
 }
 
-TEST_F (StandaloneWithJack, playsThroughJackWhenAServerRunsAndHearsItsOnScreenKeyboard)
+TEST_F (StandaloneWithJack, PlaysThroughJackWhenAServerRunsAndHearsItsOnScreenKeyboard)
 {
     RunningStandalone program (environment());
     ASSERT_TRUE (program.started());
@@ -150,7 +150,7 @@ TEST_F (StandaloneWithJack, playsThroughJackWhenAServerRunsAndHearsItsOnScreenKe
     EXPECT_EQ (savedAudioSetup(), nullptr);
 }
 
-TEST_F (StandaloneWithJack, keepsTheDeviceTheUserChoseInItsSettings)
+TEST_F (StandaloneWithJack, KeepsTheDeviceTheUserChoseInItsSettings)
 {
     struct Case { const char* name; const char* deviceType; const char* outputDevice; bool onJack; };
     const Case cases[] {

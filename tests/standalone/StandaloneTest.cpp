@@ -24,7 +24,7 @@ juce::String newTitle (const juce::StringArray& before, juce::StringArray after)
 }
 }
 
-TEST (Standalone, startsOpensItsAudioSettingsAndQuitsCleanlyWithNoDeviceAndWithAlsasNullDevice)
+TEST (Standalone, StartsOpensItsAudioSettingsAndQuitsCleanlyWithNoDeviceAndWithAlsasNullDevice)
 {
     screentest::XScreen screen;
     ASSERT_EQ (screen.problem(), "");

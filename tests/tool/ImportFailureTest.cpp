@@ -105,7 +105,7 @@ protected:
 
 // A failed import left the samples written so far; import-sfz on a filling disk noted the
 // failed conversions and succeeded with regions missing.
-TEST_F (ImportFailure, anImportThatFillsTheDiskFailsWithTheReasonAndLeavesTheLibraryAsItWas)
+TEST_F (ImportFailure, AnImportThatFillsTheDiskFailsWithTheReasonAndLeavesTheLibraryAsItWas)
 {
     struct Case
     {
@@ -156,7 +156,7 @@ TEST_F (ImportFailure, anImportThatFillsTheDiskFailsWithTheReasonAndLeavesTheLib
 
 // A font whose sample headers gave a rate above 2^31-1 imported into WAV files the player
 // refused; a preset none of whose zones could be imported became an instrument without a zone.
-TEST_F (ImportFailure, aPresetThePlayerCouldNotPlayIsRefusedWithTheReason)
+TEST_F (ImportFailure, APresetThePlayerCouldNotPlayIsRefusedWithTheReason)
 {
     struct Case
     {
@@ -191,7 +191,7 @@ TEST_F (ImportFailure, aPresetThePlayerCouldNotPlayIsRefusedWithTheReason)
 }
 
 // The player's highest rate is imported, and the player reads the sample written at it.
-TEST_F (ImportFailure, aSampleAtThePlayersHighestRateImportsAndPlays)
+TEST_F (ImportFailure, ASampleAtThePlayersHighestRateImportsAndPlays)
 {
     sf2test::Font font = sf2test::singleZoneFont ({}, 100);
     font.samples[0].rate = 2147483647u;

@@ -20,7 +20,7 @@ std::string readText (const fs::path& path)
     return std::string (std::istreambuf_iterator<char> (in), {});
 }
 
-TEST (StagedFiles, aFileThatCannotBePutInPlaceUndoesTheWholeImport)
+TEST (StagedFiles, AFileThatCannotBePutInPlaceUndoesTheWholeImport)
 {
     TempFolder folder;
     const fs::path library = folder.file ("Library");
@@ -43,7 +43,7 @@ TEST (StagedFiles, aFileThatCannotBePutInPlaceUndoesTheWholeImport)
     EXPECT_EQ (std::distance (fs::directory_iterator (library), {}), 2) << "no staged file left";
 }
 
-TEST (StagedFiles, aFolderThatCannotBeMadeIsNamedWithTheReason)
+TEST (StagedFiles, AFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     TempFolder folder;
     std::ofstream (folder.file ("Library")) << "a file, not a folder";
@@ -54,7 +54,7 @@ TEST (StagedFiles, aFolderThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_EQ (readText (folder.file ("Library")), "a file, not a folder");
 }
 
-TEST (StagedFiles, whatIsCommittedStaysAndNothingStagedIsLeftBeside)
+TEST (StagedFiles, WhatIsCommittedStaysAndNothingStagedIsLeftBeside)
 {
     TempFolder folder;
     std::string error;

@@ -50,7 +50,7 @@ private:
     void (*previousHandler) (int) = SIG_DFL;
 };
 
-TEST (WaveFile16, writesAStereoHeaderAndInterleavedFrames)
+TEST (WaveFile16, WritesAStereoHeaderAndInterleavedFrames)
 {
     TempFolder folder;
     const auto path = folder.file ("pair.wav");
@@ -63,7 +63,7 @@ TEST (WaveFile16, writesAStereoHeaderAndInterleavedFrames)
     EXPECT_EQ (readBytes (path), expected);
 }
 
-TEST (WaveFile16, writesEverySixteenBitValueUnchanged)
+TEST (WaveFile16, WritesEverySixteenBitValueUnchanged)
 {
     TempFolder folder;
     const auto path = folder.file ("all.wav");
@@ -82,7 +82,7 @@ TEST (WaveFile16, writesEverySixteenBitValueUnchanged)
     }
 }
 
-TEST (WaveFile16, leavesNoFileBehindWhenItCannotBeWritten)
+TEST (WaveFile16, LeavesNoFileBehindWhenItCannotBeWritten)
 {
     TempFolder folder;
     std::string error;
@@ -97,7 +97,7 @@ TEST (WaveFile16, leavesNoFileBehindWhenItCannotBeWritten)
 }
 
 // A write that failed removed the file that was at its path before.
-TEST (WaveFile16, aFailedWriteLeavesTheFileThatWasThereAndSaysWhy)
+TEST (WaveFile16, AFailedWriteLeavesTheFileThatWasThereAndSaysWhy)
 {
     TempFolder folder;
     const auto path = folder.file ("kept.wav");

@@ -49,7 +49,7 @@ std::string modulePath()
 }
 }
 
-TEST (Vst3Module, factoryNamesTheVendorAndTwoClasses)
+TEST (Vst3Module, FactoryNamesTheVendorAndTwoClasses)
 {
     LoadedModule module (modulePath());
     ASSERT_NE (module.handle, nullptr) << dlerror();
@@ -72,7 +72,7 @@ TEST (Vst3Module, factoryNamesTheVendorAndTwoClasses)
     EXPECT_EQ (categories, (std::vector<std::string> { "Audio Module Class", "Component Controller Class" }));
 }
 
-TEST (Vst3Module, processorClassIsAnInstrumentOfVersion284)
+TEST (Vst3Module, ProcessorClassIsAnInstrumentOfVersion284)
 {
     LoadedModule module (modulePath());
     ASSERT_NE (module.factory, nullptr);
