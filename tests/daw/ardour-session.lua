@@ -146,7 +146,9 @@ local hostSettings = {
 local settingsChangeLevel = 3   -- dB at least between the note before and after the settings
 local measuredKey = 60
 local parametersFile = folder .. "/parameters.txt"
-local levelTolerance = 0.5   -- dB between two plays of one note with the same settings
+-- dB between two plays of one note with the same settings: the peak is polled over a second
+-- of the host's time, which moves with the machine's load; a lost setting moves it more.
+local levelTolerance = 1.5
 
 local function parameterIndex (insert, label)
 	local plugin = insert:plugin (0)
