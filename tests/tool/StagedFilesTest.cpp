@@ -43,6 +43,32 @@ TEST (StagedFiles, AFileThatCannotBePutInPlaceUndoesTheWholeImport)
     EXPECT_EQ (std::distance (fs::directory_iterator (library), {}), 2) << "no staged file left";
 }
 
+// A move that failed after others had gone through left the files those had replaced
+// replaced: an earlier import of the same name was half overwritten.
+TEST (StagedFiles, AMoveThatFailsLateBringsBackEveryFileTheEarlierMovesReplaced)
+{
+    TempFolder folder;
+    const fs::path library = folder.file ("Library");
+    fs::create_directories (library);
+    std::ofstream (library / "a.wav") << "old a";
+    std::ofstream (library / "Piano.nse") << "old instrument";
+    std::string error;
+    {
+        importer::StagedFiles files;
+        std::ofstream (files.stage (library / "a.wav")) << "new a";
+        std::ofstream (files.stage (library / "b.wav")) << "new b";
+        const fs::path instrument = files.stage (library / "Piano.nse");
+        std::ofstream (instrument) << "new instrument";
+        fs::remove (instrument);   // its move fails after the samples have moved
+        EXPECT_FALSE (files.commit (error));
+    }
+    EXPECT_EQ (error, "cannot put in place " + (library / "Piano.nse").string() + ": " + std::strerror (ENOENT));
+    EXPECT_EQ (readText (library / "a.wav"), "old a") << "the file the first move replaced";
+    EXPECT_EQ (readText (library / "Piano.nse"), "old instrument");
+    EXPECT_FALSE (fs::exists (library / "b.wav")) << "a file moved to an empty place";
+    EXPECT_EQ (std::distance (fs::directory_iterator (library), {}), 2) << "no staged file or copy left";
+}
+
 TEST (StagedFiles, AFolderThatCannotBeMadeIsNamedWithTheReason)
 {
     TempFolder folder;
@@ -66,5 +92,19 @@ TEST (StagedFiles, WhatIsCommittedStaysAndNothingStagedIsLeftBeside)
     }
     EXPECT_EQ (readText (folder.file ("A") / "B" / "x.wav"), "x");
     EXPECT_EQ (std::distance (fs::directory_iterator (folder.file ("A") / "B"), {}), 1);
+}
+
+TEST (StagedFiles, AFileReplacedByACompleteImportLeavesNoCopyBehind)
+{
+    TempFolder folder;
+    std::ofstream (folder.file ("x.wav")) << "old";
+    std::string error;
+    {
+        importer::StagedFiles files;
+        std::ofstream (files.stage (folder.file ("x.wav"))) << "new";
+        ASSERT_TRUE (files.commit (error)) << error;
+    }
+    EXPECT_EQ (readText (folder.file ("x.wav")), "new");
+    EXPECT_EQ (std::distance (fs::directory_iterator (folder.file ("x.wav").parent_path()), {}), 1);
 }
 } // namespace

@@ -44,19 +44,43 @@ bool StagedFiles::makeFolder (const fs::path& folder, std::string& error)
 
 fs::path StagedFiles::stage (const fs::path& target)
 {
+    const fs::path written = hiddenBeside (target, ".part");
+    files.push_back ({ written, target, {} });
+    return written;
+}
+
+fs::path StagedFiles::hiddenBeside (const fs::path& target, const std::string& ending) const
+{
     // Hidden, and named after the process, so that two imports into one folder never meet.
     std::string prefix (1, '.');
     prefix.append (target.filename().string()).append (".").append (std::to_string (::getpid())).append ("-");
-    fs::path written;
+    fs::path hidden;
     std::error_code status;
     for (size_t n = files.size();; ++n)
     {
-        written = target.parent_path() / (prefix + std::to_string (n) + ".part");
-        if (! fs::exists (fs::symlink_status (written, status)))
-            break;
+        hidden = target.parent_path() / (prefix + std::to_string (n) + ending);
+        if (! fs::exists (fs::symlink_status (hidden, status)))
+            return hidden;
     }
-    files.push_back ({ written, target });
-    return written;
+}
+
+bool StagedFiles::keepWhatIsReplaced (std::string& error)
+{
+    std::error_code status;
+    for (auto& file : files)
+    {
+        if (! fs::exists (fs::symlink_status (file.target, status)))
+            continue;
+        const fs::path kept = hiddenBeside (file.target, ".old");
+        // A second name for the file costs nothing; where links are refused, a copy.
+        if (::link (file.target.c_str(), kept.c_str()) != 0 && ! fs::copy_file (file.target, kept, status))
+        {
+            error = failureText ("keep a copy of", file.target, status.value());
+            return false;
+        }
+        file.kept = kept;
+    }
+    return true;
 }
 
 bool StagedFiles::commit (std::string& error)
@@ -70,9 +94,10 @@ bool StagedFiles::commit (std::string& error)
             error = failureText ("put in place", file.target, EISDIR);
             return false;
         }
+    if (! keepWhatIsReplaced (error))
+        return false;
     for (auto& file : files)
     {
-        file.replaced = fs::exists (fs::symlink_status (file.target, status));
         if (std::rename (file.written.c_str(), file.target.c_str()) != 0)
         {
             error = failureText ("put in place", file.target, errno);
@@ -81,6 +106,9 @@ bool StagedFiles::commit (std::string& error)
         file.placed = true;
     }
     committed = true;
+    for (const auto& file : files)
+        if (! file.kept.empty())
+            fs::remove (file.kept, status);
     return true;
 }
 
@@ -103,10 +131,18 @@ void StagedFiles::removeAll()
 {
     std::error_code ignored;
     for (const auto& file : files)
+    {
         if (! file.placed)
+        {
             fs::remove (file.written, ignored);
-        else if (! file.replaced)
+            if (! file.kept.empty())
+                fs::remove (file.kept, ignored);   // its place never changed
+        }
+        else if (file.kept.empty())
             fs::remove (file.target, ignored);
+        else
+            std::rename (file.kept.c_str(), file.target.c_str());   // should that fail, the copy stays beside
+    }
     // A folder that something else has put a file into meanwhile is not empty and stays.
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
         ::rmdir (folder->c_str());

@@ -29,9 +29,9 @@ public:
     std::filesystem::path stage (const std::filesystem::path& target);
 
     // Moves every staged file to its place. False, with the reason naming the file, when one
-    // cannot be moved: a folder in the place of one is found before any file moves; should a
-    // move fail later, the files already moved to places that were empty are removed with
-    // the rest (those that replaced a file stay).
+    // cannot be moved: a folder in the place of one is found before any file moves; a file
+    // to be replaced is first linked (or copied) under a hidden name, so should a move fail
+    // later, every file already moved is taken back and each one it replaced returns.
     bool commit (std::string& error);
 
     // message with every hidden name of a staged file replaced by the place it is written for.
@@ -39,12 +39,14 @@ public:
 
 private:
     void removeAll();
+    bool keepWhatIsReplaced (std::string& error);
+    std::filesystem::path hiddenBeside (const std::filesystem::path& target, const std::string& ending) const;
 
     struct Staged
     {
         std::filesystem::path written, target;
-        bool placed = false;     // moved to target by commit
-        bool replaced = false;   // target held a file before it was moved there
+        std::filesystem::path kept;   // the file target held before, under a hidden name
+        bool placed = false;          // moved to target by commit
     };
     std::vector<Staged> files;
     std::vector<std::filesystem::path> folders;   // made by this import, parents first
