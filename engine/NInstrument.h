@@ -281,6 +281,9 @@ public:
     uint64_t streamUnderruns() const { return underruns.load (std::memory_order_relaxed); }
     // [any] Sounding voices taken for a new note, for want of a free one, since construction.
     uint64_t voicesStolen() const { return stolenVoices.load (std::memory_order_relaxed); }
+    // [any] Runs of the render that were silence and skipped (NSilentRuns.h) since
+    // construction (tests, benchmarks).
+    uint64_t silentRunsSkipped() const { return skippedSilentRuns.load (std::memory_order_relaxed); }
 
     // [any] Atomic values, and the LFO and filters, whose values other threads may look at
     // (the LFO's output and phase are the render's).
@@ -431,6 +434,9 @@ private:
     std::mutex streamMutex;
     std::atomic<uint64_t> underruns { 0 };
     std::atomic<uint64_t> stolenVoices { 0 };
+    // This engine's own: a count every instance shares would put one cache line between the
+    // audio threads of all of them, in the very runs that are to cost nothing.
+    std::atomic<uint64_t> skippedSilentRuns { 0 };
     bool offlineRender = false;   // [audio]
     NEventQueue<MidiEvent> postedEvents { postedEventCapacity };
     // [audio] Both made with room for blockEventCapacity events: the host's events

@@ -18,9 +18,7 @@
 
 namespace
 {
-std::atomic<bool> silentRunsSkipped { true };
-// A plain global: a thread-local one in a loaded plug-in can allocate on its first use.
-std::atomic<uint64_t> silentRunsSkippedSoFar { 0 };
+std::atomic<bool> skippingSilentRuns { true };
 
 // Both channels of a pair must exist for it to be mixed into or processed.
 bool pairExists (float* const* outputs, int pair)
@@ -42,12 +40,7 @@ int outputPairOf (const NVoice& voice, int pairCount)
 
 void setSilentRunsSkipped (bool skipped)
 {
-    silentRunsSkipped.store (skipped, std::memory_order_relaxed);
-}
-
-uint64_t skippedSilentRuns()
-{
-    return silentRunsSkippedSoFar.load (std::memory_order_relaxed);
+    skippingSilentRuns.store (skipped, std::memory_order_relaxed);
 }
 
 void NInstrument::render (float* const* outputs, int channelCount, int sampleCount)
@@ -330,10 +323,10 @@ void NInstrument::runMasterSection (float* const* outputs, int pairCount, uint32
         // silence already, and clipping keeps it so. What processing would have changed
         // plays as it is: zeros of either sign in the filters' and the reverb's memory,
         // wherever the reverb reads next, give the same samples once sound comes again.
-        if (voicesRun.count == 0 && silentRunsSkipped.load (std::memory_order_relaxed)
+        if (voicesRun.count == 0 && skippingSilentRuns.load (std::memory_order_relaxed)
             && (! filtering || (leftFilter.isAtRest() && rightFilter.isAtRest())) && (! (amount > 0.0f) || reverb.isAtRest()))
         {
-            silentRunsSkippedSoFar.fetch_add (1, std::memory_order_relaxed);
+            skippedSilentRuns.store (skippedSilentRuns.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return;
         }
         if (filtering)

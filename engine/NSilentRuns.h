@@ -11,5 +11,4 @@
 // [any] Only while no render runs (tests, benchmarks): whether such runs are skipped.
 void setSilentRunsSkipped (bool skipped);
 
-// [any] How many such runs all renders have skipped so far (tests, benchmarks).
-uint64_t skippedSilentRuns();
+// Each engine counts the runs it skipped: NInstrument::silentRunsSkipped.

@@ -81,7 +81,7 @@ Rendered render (const Scene& scene, bool skipped)
         pointers.push_back (b.data());
     Rendered out;
     out.channels.resize (4);
-    const uint64_t skippedBefore = skippedSilentRuns();
+    const uint64_t skippedBefore = rig.engine.silentRunsSkipped();
     for (int done = 0; done < total; done += scene.blockSize)
     {
         const int n = std::min (scene.blockSize, total - done);
@@ -98,7 +98,7 @@ Rendered render (const Scene& scene, bool skipped)
         for (size_t c = 0; c < out.channels.size(); ++c)
             out.channels[c].insert (out.channels[c].end(), block[c].begin(), block[c].begin() + n);
     }
-    out.skippedRuns = skippedSilentRuns() - skippedBefore;
+    out.skippedRuns = rig.engine.silentRunsSkipped() - skippedBefore;
     return out;
 }
 
