@@ -14,6 +14,7 @@ packages=(
   libjack-jackd2-dev jackd2
   fluid-soundfont-gm fluidsynth musescore-general-soundfont-small timgm6mb-soundfont
   ardour
+  openbox xdotool x11-utils x11-apps netpbm
   "$@"
 )
 
