@@ -12,6 +12,8 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 plugin_name="Demo - Velmora"
 plugin_vendor="Qarsten Instrument Sounds"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
@@ -32,21 +34,9 @@ for tool in "$ardour_gui" "$ardour_lua" "$scanner" Xvfb xdotool xprop xwininfo x
   fi
 done
 [ -d "$bundle" ] || { echo "FAIL: no bundle at $bundle"; exit 1; }
-case "$bundle" in
-  *.lv2|*.lv2/) format=LV2 ;;
-  *) format=VST3 ;;
-esac
+format=$(bundle_format "$bundle")
+check_label="[$format]"
 
-passed=0
-failed=0
-report() {   # ok|fail what [detail]
-  local detail=${3:+: $3}
-  if [ "$1" = ok ]; then
-    passed=$((passed + 1)); echo "PASS [$format] $2$detail"
-  else
-    failed=$((failed + 1)); echo "FAIL [$format] $2$detail"
-  fi
-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nsp-daw-panel-XXXXXX") || { echo "FAIL: temporary folder"; exit 1; }
 pids=()   # processes this test started, each in a process group of its own
@@ -325,10 +315,4 @@ else
   show_screen
 fi
 
-total=$((passed + failed))
-if [ "$failed" -eq 0 ]; then
-  echo "All $total checks passed ($format)"
-  exit 0
-fi
-echo "$failed of $total checks failed ($format)"
-exit 1
+finish_checks "$format"

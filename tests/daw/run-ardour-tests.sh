@@ -16,6 +16,8 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 plugin_name="Demo - Velmora"
 plugin_vendor="Qarsten Instrument Sounds"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
@@ -44,10 +46,7 @@ for tool in "$scanner" "$ardour_lua"; do
   fi
 done
 [ -d "$bundle" ] || { echo "FAIL: no bundle at $bundle"; exit 1; }
-case "$bundle" in
-  *.lv2|*.lv2/) format=LV2 ;;
-  *) format=VST3 ;;
-esac
+format=$(bundle_format "$bundle")
 label="$format, $label"
 
 # What each case's notes must do: 60 sounds on every instrument that loads; a key whose
@@ -70,21 +69,10 @@ describe_status() {
   fi
 }
 
-passed=0
-failed=0
-current=""
 work=""
 # A case's folder goes however the run ends, unless NSP_DAW_KEEP asks to look into it.
 trap '[ -n "$work" ] && [ -z "${NSP_DAW_KEEP:-}" ] && rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
-report() {   # ok|fail what [detail]
-  local detail=${3:+: $3}
-  if [ "$1" = ok ]; then
-    passed=$((passed + 1)); echo "PASS $current [$label] $2$detail"
-  else
-    failed=$((failed + 1)); echo "FAIL $current [$label] $2$detail"
-  fi
-}
 
 # The log's last lines that are not check lines, indented, to show why a run ended.
 show_tail() {
@@ -141,7 +129,7 @@ session_run() {   # phase title session-folder log notes...
 
 run_case() {
   local name=$1
-  current=$name
+  check_label="$name [$label]"
   work=$(mktemp -d "${TMPDIR:-/tmp}/nsp-daw-XXXXXX") || { report fail "temporary folder"; return; }
   # Nothing of the user's: Ardour's settings, caches and the plug-in's settings file all
   # land in the case's own home.
@@ -226,10 +214,4 @@ for name in "$@"; do
   run_case "$name"
 done
 
-total=$((passed + failed))
-if [ "$failed" -eq 0 ]; then
-  echo "All $total checks passed ($*, $label)"
-  exit 0
-fi
-echo "$failed of $total checks failed ($*, $label)"
-exit 1
+finish_checks "$*, $label"
