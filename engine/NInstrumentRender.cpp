@@ -206,9 +206,8 @@ void NInstrument::mixSharedVoices()
 void NInstrument::stepEnvelopesAhead (int from, int to)
 {
     NEnvelopeStepper stepper (voicesRun.length);
-    const bool pitchMoves = std::any_of (run.pitchChanging, run.pitchChanging + voicesRun.length, [] (uint8_t changing) { return changing != 0; });
     for (int i = from; i < to; ++i)
-        stepper.add (voices[runOrder[static_cast<size_t> (i)]]->envelopeToStepAhead (pitchMoves));
+        stepper.add (voices[runOrder[static_cast<size_t> (i)]]->envelopeToStepAhead());
 }
 
 void NInstrument::renderSharedVoices (int thread)

@@ -59,6 +59,25 @@ double sideGain (float balance, const NZone& zone, float velocityGain)
     return static_cast<double> (balance) * zone.zoneGain.load (std::memory_order_relaxed) * velocityGain;
 }
 
+// Frames advanced per output sample: the voice's base ratio at the pitch wheel's, the
+// glide's and the LFO's ratios.
+[[gnu::always_inline]] inline double pitchedIncrement (double baseRatio, float pitchRatio, float glideRatio, float lfoRatio)
+{
+    return baseRatio * (pitchRatio * glideRatio * lfoRatio);
+}
+
+// The LFO's pitch ratio at its output, 1 while it modulates something else.
+[[gnu::always_inline]] inline float lfoPitchRatio (const NInstrument& instrument, float lfoOutput, float lfoDepth)
+{
+    return loadField (instrument.settings.lfoTarget) == NLfoTarget::pitch ? semitoneRatio (lfoOutput * lfoDepth) : 1.0f;
+}
+
+// One glide step from ratio towards target.
+[[gnu::always_inline]] inline float glidedRatio (float ratio, float target, float step)
+{
+    return std::abs (step) > std::abs (target - ratio) ? target : ratio + step;
+}
+
 // One envelope step on level; true when it ends the voice (a release reaching silence).
 // Pure, so that a run can look ahead and leave the sample that ends a voice to the
 // sample-by-sample loop.
@@ -207,15 +226,11 @@ NVoice::RunConstants NVoice::runConstants() const
     };
 }
 
-NEnvelopeAhead& NVoice::envelopeToStepAhead (bool pitchMovesInRun)
+NEnvelopeAhead& NVoice::envelopeToStepAhead()
 {
     envelopeAhead.chain = {};
     envelopeAhead.count = 0;
     if (! active.load (std::memory_order_relaxed) || currentZone == nullptr)
-        return envelopeAhead;
-    // A voice whose pitch moves steps its envelope sample by sample with its position, and
-    // would take none of the levels.
-    if (pitchMovesInRun || loadField (engine().settings.lfoDepth) > 0.0f || glideTime > 0.0f)
         return envelopeAhead;
     const NZone& zone = *currentZone;
     envelopeAhead.chain = envelopeChain (attacking, releasing, stealing || killed, zone.decayCoefficient.load (std::memory_order_relaxed),
@@ -325,13 +340,30 @@ void NVoice::updateIncrement()
     // Within a run the engine's members hold the run's last values, not this sample's.
     const NInstrument& instrument = engine();
     const float pitchRatio = pitchInput != nullptr ? pitchInput->pitchRatio[pitchSample] : instrument.getSmoothedPitchRatio();
-    float lfoRatio = 1.0f;
-    if (loadField (instrument.settings.lfoTarget) == NLfoTarget::pitch)
+    const float lfoOutput = pitchInput != nullptr ? pitchInput->lfoOutput[pitchSample] : instrument.getLfo().output;
+    increment = pitchedIncrement (baseRatio, pitchRatio, glideRatio, lfoPitchRatio (instrument, lfoOutput, loadField (instrument.settings.lfoDepth)));
+}
+
+void NVoice::pitchSteps (const RunConstants& constants, const NPitchInput& input, int from, int count, double* increments, float* glides) const
+{
+    const NInstrument& instrument = engine();
+    const bool gliding = glideTime > 0.0f;
+    const bool followsLfo = constants.lfoDepth > 0.0f;
+    float glide = glideRatio;
+    double step = increment;
+    for (int k = 0; k < count; ++k)
     {
-        const float lfoOutput = pitchInput != nullptr ? pitchInput->lfoOutput[pitchSample] : instrument.getLfo().output;
-        lfoRatio = semitoneRatio (lfoOutput * loadField (instrument.settings.lfoDepth));
+        const int now = from + k;
+        bool pitchMoves = input.pitchChanging[now] != 0 || followsLfo;
+        if (gliding)
+        {
+            glides[k] = glide = glidedRatio (glide, glideTarget, glideStep);
+            pitchMoves = true;
+        }
+        if (pitchMoves)
+            step = pitchedIncrement (baseRatio, input.pitchRatio[now], glide, lfoPitchRatio (instrument, input.lfoOutput[now], constants.lfoDepth));
+        increments[k] = step;
     }
-    increment = baseRatio * (pitchRatio * glideRatio * lfoRatio);
 }
 
 bool NVoice::render (float& left, float& right)
@@ -412,8 +444,9 @@ int NVoice::renderRun (const NPitchInput& input, int from, int to, float* left, 
 
 int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right)
 {
-    // The envelope, gains, pitch and position go sample by sample as in the loop of
-    // renderRun, the read positions, levels and gains kept; then the data is read and
+    // The envelope's levels, then the pitch and positions, then the gains, each as the loop
+    // of renderRun steps it sample by sample (they depend on one another only where the
+    // voice ends), the read positions, levels and gains kept; then the data is read and
     // scaled for the whole chunk. A sample in which the voice would end is not taken, nor
     // one that a disk voice reads from its next buffer. The chunk is the rest of the run (at
     // most a whole run), so the work of starting one (the window, the checks, the kernels'
@@ -423,7 +456,6 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
     alignas (32) double streamPositions[chunk + maxVoiceLanes];
     alignas (32) float levels[chunk + maxVoiceLanes];
     alignas (32) double gains[2][chunk + maxVoiceLanes];
-    const bool fastRelease = stealing || killed;
     const bool pitchFollowsLfo = constants.lfoDepth > 0.0f;
 
     StreamWindow window;
@@ -446,12 +478,15 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
         return static_cast<double> (readPosition) + streamFramesAheadAfterLoops (at, readPosition, window.offset, loopLength, loopsWrapped)
                - window.bufferStart;
     };
-    if (gainsHeld && pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f))
+    // A disk voice whose gains smooth compares each sample's stream position, the chain of
+    // additions, with its buffer's limit; samplesBelow, a division, counts them at held gains.
+    const bool stepsFixed = pitchChanges == 0 && ! pitchFollowsLfo && ! (glideTime > 0.0f) && (gainsHeld || ! streaming);
+    if (streaming && stepsFixed)
+        count = samplesBelow (window.next, window.limit, increment, count);
+    const LevelSteps taken = count > 0 ? stepLevels (constants, sample, count, levels) : LevelSteps {};
+    if (stepsFixed)
     {
-        if (streaming)
-            count = samplesBelow (window.next, window.limit, increment, count);
-        if (count > 0)
-            n = stepsAtFixedPitch (constants, sample, count, positions, levels);
+        n = positionsAtFixedPitch (constants, taken, positions, levels);
         if (streaming)
         {
             double at = window.next;
@@ -462,57 +497,60 @@ int NVoice::renderFramesAhead (const RunConstants& constants, const NPitchInput&
             }
         }
     }
-    else for (double at = window.next; n < count; ++n)
+    else
     {
-        if (streaming && ! (at < window.limit))
-            break;
-        const int now = sample + n;
+        alignas (32) double increments[chunk];
+        alignas (32) float glides[chunk];
+        pitchSteps (constants, input, sample, taken.steps, increments, glides);
+        // Below the loop's end and the sample's end a step is one addition.
+        const double bound = constants.looping ? std::min (constants.loopEnd, constants.sampleEnd) : constants.sampleEnd;
         float nextLevel = level;
-        bool nextAttacking = attacking;
-        if (stepEnvelope (nextLevel, nextAttacking, releasing, fastRelease, constants.attackCoefficient, constants.decayCoefficient,
-                          constants.releaseCoefficient, constants.sustainGain))
-            break;
-        const float glideBefore = glideRatio;
-        const double incrementBefore = increment;
-        pitchSample = now;
-        bool pitchMoves = input.pitchChanging[now] != 0 || pitchFollowsLfo;
-        if (glideTime > 0.0f)
+        double read = position;
+        for (double at = window.next; n < taken.steps; ++n)
         {
-            advanceGlide();
-            pitchMoves = true;
+            if (streaming && ! (at < window.limit))
+                break;
+            const double step = increments[n];
+            double next = read + step;
+            if (! (next < bound))
+            {
+                next = nextPosition (read, step, constants);
+                // Written so that a position that is not a number ends the voice too.
+                if (! (next < constants.sampleEnd))
+                    break;
+            }
+            positions[n] = static_cast<float> (read);
+            if (streaming)
+            {
+                streamPositions[n] = streamRead (at, positions[n]);
+                lastStreamPosition = at;
+            }
+            if (taken.decaysWithPosition)
+                levels[n] = nextLevel = decayStep (nextLevel, constants.decayCoefficient, constants.sustainGain);
+            read = next;
+            at += step;
         }
-        if (pitchMoves)
-            updateIncrement();
-        const double next = nextPosition (position, increment, constants);
-        // Written so that a position that is not a number ends the voice too.
-        if (! (next < constants.sampleEnd))
+        if (n > 0)
         {
-            glideRatio = glideBefore;
-            increment = incrementBefore;
-            break;
+            position = read;
+            increment = stepTaken = increments[n - 1];
+            if (glideTime > 0.0f)
+                glideRatio = glides[n - 1];
         }
-        positions[n] = static_cast<float> (position);
-        if (streaming)
-        {
-            streamPositions[n] = streamRead (at, positions[n]);
-            lastStreamPosition = at;
-        }
-        level = nextLevel;
-        attacking = nextAttacking;
-        levels[n] = level;
-        if (! gainsHeld)
-        {
-            leftGain = smoothTowards (leftGain, constants.leftGainTarget);
-            rightGain = smoothTowards (rightGain, constants.rightGainTarget);
-            gains[0][n] = leftGain;
-            gains[1][n] = rightGain;
-        }
-        position = next;
-        stepTaken = increment;
-        at += increment;
     }
     if (n == 0)
         return sample;
+    takeLevels (taken, levels, n);
+    if (! gainsHeld)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            leftGain = smoothTowards (leftGain, constants.leftGainTarget);
+            rightGain = smoothTowards (rightGain, constants.rightGainTarget);
+            gains[0][k] = leftGain;
+            gains[1][k] = rightGain;
+        }
+    }
 
     for (int pad = n; pad < n + maxVoiceLanes; ++pad)
     {
@@ -564,23 +602,21 @@ void NVoice::renderChunk (const NStereoFrames& data, const Position* positions, 
     }
 }
 
-int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels)
+NVoice::LevelSteps NVoice::stepLevels (const RunConstants& constants, int from, int count, float* levels) const
 {
-    // The envelope first, up to the sample that would end the voice; then the position
-    // over those samples, up to the sample that would end it. Both in locals. Levels
-    // stepped ahead with other voices' are taken where they continue this voice's. A
-    // decay, which ends nothing, steps along with the position otherwise: the two chains of
-    // additions then overlap in the processor instead of waiting for each other.
+    // Up to the sample that would end the voice, in locals. Levels stepped ahead with other
+    // voices' are taken where they continue this voice's. A decay, which ends nothing, is
+    // left to step along with the position otherwise: the two chains of additions then
+    // overlap in the processor instead of waiting for each other.
     const bool fastRelease = stealing || killed;
     float nextLevel = level;
     bool nextAttacking = attacking;
-    int attackEndsAt = -1;
-    int steps = 0;
+    LevelSteps taken;
+    int& steps = taken.steps;
     const float decay = constants.decayCoefficient;
     const float sustain = constants.sustainGain;
     const NEnvelopeAhead::Chain chain = envelopeChain (attacking, releasing, fastRelease, decay, constants.releaseCoefficient, sustain);
     const float* ahead = envelopeAhead.continuing (chain, level, from, count);
-    bool decaysWithPosition = false;
     if (ahead != nullptr)
     {
         // A release ends the voice at its first level at or below zero; looked for eight
@@ -607,7 +643,7 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
     }
     else if (chain.stage == NEnvelopeAhead::Stage::decay)
     {
-        decaysWithPosition = true;
+        taken.decaysWithPosition = true;
         steps = count;
     }
     else if (! releasing && ! attacking)
@@ -625,18 +661,33 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
                               constants.releaseCoefficient, constants.sustainGain))
                 break;
             if (attackingBefore && ! nextAttacking)
-                attackEndsAt = steps;
+                taken.attackEndsAt = steps;
             nextLevel = stepped;
             levels[steps] = stepped;
         }
     }
+    return taken;
+}
 
+void NVoice::takeLevels (const LevelSteps& taken, const float* levels, int count)
+{
+    level = levels[count - 1];
+    if (taken.attackEndsAt >= 0 && taken.attackEndsAt < count)
+        attacking = false;
+}
+
+int NVoice::positionsAtFixedPitch (const RunConstants& constants, const LevelSteps& taken, float* positions, float* levels)
+{
     // Below the loop's end and the sample's end a step is one addition.
     const double bound = constants.looping ? std::min (constants.loopEnd, constants.sampleEnd) : constants.sampleEnd;
     const double sampleEnd = constants.sampleEnd;
+    const float decay = constants.decayCoefficient;
+    const float sustain = constants.sustainGain;
+    float nextLevel = level;
     double at = position;
     const double step = increment;
-    int n = decaysWithPosition ? 0 : stepPositionsBelow (at, step, bound, steps, positions);
+    const int steps = taken.steps;
+    int n = taken.decaysWithPosition ? 0 : stepPositionsBelow (at, step, bound, steps, positions);
     for (; n < steps; ++n)
     {
         double next = at + step;
@@ -648,7 +699,7 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
                 break;
         }
         positions[n] = static_cast<float> (at);
-        if (decaysWithPosition)
+        if (taken.decaysWithPosition)
             levels[n] = nextLevel = decayStep (nextLevel, decay, sustain);
         at = next;
     }
@@ -656,19 +707,13 @@ int NVoice::stepsAtFixedPitch (const RunConstants& constants, int from, int coun
     {
         position = at;
         stepTaken = step;
-        level = levels[n - 1];
-        if (attackEndsAt >= 0 && attackEndsAt < n)
-            attacking = false;
     }
     return n;
 }
 
 void NVoice::advanceGlide()
 {
-    if (std::abs (glideStep) > std::abs (glideTarget - glideRatio))
-        glideRatio = glideTarget;
-    else
-        glideRatio += glideStep;
+    glideRatio = glidedRatio (glideRatio, glideTarget, glideStep);
 }
 
 [[gnu::always_inline]] inline double NVoice::nextPosition (double position, double increment, const RunConstants& constants)

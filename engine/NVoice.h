@@ -95,10 +95,9 @@ public:
     virtual bool matchesPending (uint8_t key, uint8_t channelTag) const;
 
     // [audio] Before a run: the envelope chain the run will step, its stage none while the
-    // voice is idle, attacks or holds its level, or its pitch moves (pitchMovesInRun: the
-    // engine's pitch changes within the run). The engine steps it together with other
+    // voice is idle, attacks or holds its level. The engine steps it together with other
     // voices' (NEnvelopeStepper); the run takes the levels where they continue its own.
-    NEnvelopeAhead& envelopeToStepAhead (bool pitchMovesInRun);
+    NEnvelopeAhead& envelopeToStepAhead();
 
     // [any] Audio stopped: set by the engine's createVoices. The bit of the owning engine's
     // set of sounding voices that every start sets, so that the engine renders only those.
@@ -203,9 +202,26 @@ private:
     // The samples of a run ahead of anything that ends the voice, in one chunk with the
     // reads and scaling several samples at a time; returns the first sample not rendered.
     int renderFramesAhead (const RunConstants& constants, const NPitchInput& input, int from, int to, float* left, float* right);
-    // Their envelope and positions while the pitch and gains hold, for count samples from
-    // sample from of the run (where levels stepped ahead are looked up); returns how many.
-    int stepsAtFixedPitch (const RunConstants& constants, int from, int count, float* positions, float* levels);
+    // The envelope's levels of up to count samples from sample from of the run (where levels
+    // stepped ahead are looked up), the voice left as it was: steps, the samples before the
+    // one that would end the voice; the step at which the attack ends (-1 for none); and
+    // whether a decay is left for the positions' loop to step (its levels not written).
+    struct LevelSteps
+    {
+        int steps = 0;
+        int attackEndsAt = -1;
+        bool decaysWithPosition = false;
+    };
+    LevelSteps stepLevels (const RunConstants& constants, int from, int count, float* levels) const;
+    // The frames each of count samples from sample from of the run advances while the pitch
+    // moves, as updateIncrement makes them, and the glide's ratios then (while it glides);
+    // the voice left as it was.
+    void pitchSteps (const RunConstants& constants, const NPitchInput& input, int from, int count, double* increments, float* glides) const;
+    // The voice's envelope after count of those levels.
+    void takeLevels (const LevelSteps& taken, const float* levels, int count);
+    // The positions of those samples while the pitch holds, up to the sample that would end
+    // the voice, and a decay left to them; returns how many, the voice moved past them.
+    int positionsAtFixedPitch (const RunConstants& constants, const LevelSteps& taken, float* positions, float* levels);
     // The chunk's reads, levels and gains, four, eight or sixteen samples at a time (voiceLaneWidth),
     // from its read positions in data (floats in the zone's data, or doubles from
     // bufferStart in a stream buffer).

@@ -165,7 +165,7 @@ struct DecayingPair
     template <typename Alter>
     void renderRun (int length, Alter&& alter)
     {
-        NEnvelopeAhead& chain = rig.voice (0).envelopeToStepAhead (false);
+        NEnvelopeAhead& chain = rig.voice (0).envelopeToStepAhead();
         {
             NEnvelopeStepper stepper (length);
             stepper.add (chain);

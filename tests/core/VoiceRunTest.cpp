@@ -168,7 +168,7 @@ TEST_P (VoiceRun, TwoChannelsMatchOneChannelVoicesSampleBySample)
         if (steppedAhead)
         {
             NEnvelopeStepper stepper (to);
-            stepper.add (rig.voice (0).envelopeToStepAhead (false));
+            stepper.add (rig.voice (0).envelopeToStepAhead());
             stepper.finish();
         }
         float out[3][2][NEngineRun::maxLength] = {};
