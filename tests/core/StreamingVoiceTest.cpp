@@ -130,6 +130,78 @@ INSTANTIATE_TEST_SUITE_P (Cases, StreamingPlayback, ::testing::ValuesIn (playCas
 
 namespace
 {
+// A note whose pitch moves on every sample, over a loop read across many halves: a disk
+// voice must read each sample where the voice in memory reads it, step by step of the
+// moving pitch, through every switch to its next buffer.
+struct MovingPitchCase
+{
+    const char* name;
+    int32_t voiceMode;
+    float glideMs;      // legato to a second key at the tenth block
+    float lfoDepth;     // on pitch: semitones at the LFO's peak
+    bool wheelMoves;    // a new pitch-wheel position every block
+};
+
+const MovingPitchCase movingPitchCases[] = {
+    { "Vibrato", NVoiceMode::poly, 0.0f, 0.7f, false },
+    { "GlideToASecondKey", NVoiceMode::legato, 40.0f, 0.0f, false },
+    { "WheelSwingingUnderAVibratoAndAGlide", NVoiceMode::legato, 25.0f, 0.3f, true },
+};
+
+void PrintTo (const MovingPitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamingMovingPitch : public ::testing::TestWithParam<MovingPitchCase>
+{
+};
+} // namespace
+
+TEST_P (StreamingMovingPitch, PlaysExactlyAsTheSoundInMemory)
+{
+    const auto& c = GetParam();
+    StreamRig rig (true, halfFrames, 2);
+    for (NInstrument* engine : { &rig.streamed(), &rig.reference })
+    {
+        storeField (engine->settings.voiceMode, c.voiceMode);
+        storeField (engine->settings.glideTime, c.glideMs);
+        storeField (engine->settings.lfoTarget, static_cast<int32_t> (NLfoTarget::pitch));
+        storeField (engine->settings.lfoShape, static_cast<int32_t> (NLfoShape::sine));
+        storeField (engine->settings.lfoRate, 6.0f);
+        storeField (engine->settings.lfoDepth, c.lfoDepth);
+        engine->updateSettings();
+    }
+    rig.addSound (repeatingWave (2, soundFrames, 700, 44100), [] (NZoneSettings& s) {
+        s.loopMode = NLoopMode::forwardLoop;
+        s.loopStart = 300;
+        s.loopEnd = 1000;
+    });
+
+    rig.post (0x90, 60);
+    constexpr int blocks = 80;
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block == 10 && c.glideMs > 0.0f)
+            rig.post (0x90, 67);
+        if (c.wheelMoves)
+            rig.post (0xE0, 0, static_cast<uint8_t> ((block * 37) % 128));
+        rig.renderBlock (blockSize);
+    }
+
+    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
+            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
+    const auto& left = rig.referenceOut[0];
+    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, StreamingMovingPitch, ::testing::ValuesIn (movingPitchCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
 // Offline the render makes a fill itself when it reaches a half before the service did, so
 // every note plays as from memory whatever the service's pace, also with no service at
 // all (a half read before its fill would sound silent or stale) and in blocks that span
