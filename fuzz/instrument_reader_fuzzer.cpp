@@ -167,10 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes = withSmallVoices (data, size);
     REQUIRE (instrumentFile().replace (bytes.data(), bytes.size()));
 
-    std::string text = "untouched";
-    const uint32_t colour = readInstrumentInfo (path, text, true);
-    REQUIRE (size >= 4 || (colour == 0 && text == "untouched"));
-    readInstrumentInfo (path, text, false);
+    // A file too short for the magic gives no header.
+    REQUIRE (size >= 4 || ! readInstrumentInfo (path).has_value());
 
     delegate.start (size > 9 ? data[9] : 0, located);
     engine.setDelegate (&delegate);

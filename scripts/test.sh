@@ -25,23 +25,29 @@ suite_count() {   # file attribute
   grep -m 1 -o "\b$2=\"[0-9]*\"" "$1" | grep -o '[0-9]\+'
 }
 
+# A suite that could not be built or gave no results counts as one failure, named: the
+# summary must never read "0 failed" when a suite did not run.
+suite_broken() {   # title what
+  failed=$((failed + 1)); failed_names+=("$1: $2"); status=1
+}
+
 run_suite() {   # title preset ctest-wrapper...
   local title=$1 preset=$2; shift 2
   local dir="out/$preset"
   mkdir -p "$dir"
   echo "=== $title: configure and build (preset $preset)"
   if ! cmake --preset "$preset" >"$dir.configure.log" 2>&1; then
-    cat "$dir.configure.log"; status=1; return
+    cat "$dir.configure.log"; suite_broken "$title" "configure"; return
   fi
   if ! cmake --build --preset "$preset" -j"$jobs" >"$dir.build.log" 2>&1; then
-    tail -n 80 "$dir.build.log"; status=1; return
+    tail -n 80 "$dir.build.log"; suite_broken "$title" "build"; return
   fi
   echo "=== $title: tests"
   local results="$dir/ctest-results.xml"
   rm -f "$results"
   "$@" ctest --preset "$preset" --timeout 600 -j"$jobs" --output-junit "$PWD/$results" || status=1
   if [ ! -s "$results" ]; then
-    echo "no result file from CTest: $results"; status=1; return
+    echo "no result file from CTest: $results"; suite_broken "$title" "no results"; return
   fi
   local total bad skipped
   total=$(suite_count "$results" tests)
