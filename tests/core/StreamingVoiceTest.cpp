@@ -56,6 +56,18 @@ riff::Bytes repeatingWave (uint16_t channels, uint32_t frames, uint32_t period, 
     return riff::wave (channels, 16, std::move (samples), rate);
 }
 
+// The streamed engine played every sample as the memory engine did, with no underrun, and
+// sounded well past the preload, so the comparison covers the halves.
+void expectStreamedAsInMemory (StreamRig& rig)
+{
+    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
+            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
+    const auto& left = rig.referenceOut[0];
+    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+}
+
 // The case's counting sound, with its loop and start, as the rig's one zone.
 void addCaseSound (StreamRig& rig, const PlayCase& c)
 {
@@ -116,13 +128,7 @@ TEST_P (StreamingPlayback, PlaysExactlyAsTheSoundInMemory)
         rig.renderBlock (blockSize);
     }
 
-    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
-            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
-    // Sound well past the preload, so the comparison covers the halves.
-    const auto& left = rig.referenceOut[0];
-    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+    expectStreamedAsInMemory (rig);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StreamingPlayback, ::testing::ValuesIn (playCases),
@@ -189,12 +195,7 @@ TEST_P (StreamingMovingPitch, PlaysExactlyAsTheSoundInMemory)
         rig.renderBlock (blockSize);
     }
 
-    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
-            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
-    const auto& left = rig.referenceOut[0];
-    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+    expectStreamedAsInMemory (rig);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, StreamingMovingPitch, ::testing::ValuesIn (movingPitchCases),
@@ -230,12 +231,7 @@ TEST_P (OfflineStreamingPlayback, PlaysExactlyAsTheSoundInMemoryWhateverTheServi
         }
     }
 
-    EXPECT_EQ (rig.streamed().streamUnderruns(), 0u);
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < rig.referenceOut[ch].size(); ++i)
-            ASSERT_EQ (rig.streamedOut[ch][i], rig.referenceOut[ch][i]) << "channel " << ch << " sample " << i;
-    const auto& left = rig.referenceOut[0];
-    EXPECT_TRUE (std::any_of (left.begin() + 3 * halfFrames, left.end(), [] (float v) { return v != 0.0f; }));
+    expectStreamedAsInMemory (rig);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, OfflineStreamingPlayback,

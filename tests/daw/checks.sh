@@ -1,5 +1,11 @@
-# What the Ardour runners share, sourced by them: one line per check, the closing summary,
-# and which format a bundle is. A runner sets check_label, the name each line carries.
+# What the Ardour runners share, sourced by them: the plug-in's names, Debian's Ardour
+# programs, one line per check, the closing summary, and which format a bundle is. A runner
+# sets check_label, the name each line carries.
+plugin_name="Demo - Velmora"
+plugin_vendor="Qarsten Instrument Sounds"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+ardour_lua=/usr/bin/ardour7-lua
+
 passed=0
 failed=0
 check_label=""

@@ -14,10 +14,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 . "$here/checks.sh"
-plugin_name="Demo - Velmora"
-plugin_vendor="Qarsten Instrument Sounds"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-ardour_lua=/usr/bin/ardour7-lua
 ardour_gui=/usr/bin/ardour
 session_limit=240   # seconds for the headless session
 window_limit=120    # seconds for Ardour's window to show the session

@@ -18,10 +18,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks.sh
 . "$here/checks.sh"
-plugin_name="Demo - Velmora"
-plugin_vendor="Qarsten Instrument Sounds"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-ardour_lua=/usr/bin/ardour7-lua
 scan_limit=120     # seconds; a plug-in that waits for a person shows as a time-out
 session_limit=240
 
